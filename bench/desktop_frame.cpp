@@ -12,7 +12,11 @@
 // And the inspector's Fields page over a 10,000-field form being prepared,
 // three fields selected: under 8 ms.
 // And the window scrolling the tools panel's Redact pane over a page with
-// 100,000 redaction marks: under 50 ms a frame.
+// 100,000 redaction marks: under 50 ms a frame. And the window with a
+// measuring tool hovering a page that draws 19,999 segments (just within
+// snapping's limit of 20,000), a measurement begun: the first frame, which
+// fetches the page's drawing, under 300 ms; the frames after it, which only
+// snap to it, under 2 ms.
 // And the window's accessibility check of a 200-page tagged document (a
 // figure on every page), kept with its report, against the console's
 // accessibility_check tool with every rule on the same file in the same
@@ -39,6 +43,7 @@
 #include "files/files.h"
 #include "form_sample.h"
 #include "forms/prepare.h"
+#include "measure/measure_view.h"
 #include "panels/inspector.h"
 #include "panels/regions.h"
 #include "ui/harness.h"
@@ -288,6 +293,91 @@ void BM_ScrollingTheRedactPaneOver100000Marks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollingTheRedactPaneOver100000Marks)->Unit(benchmark::kMillisecond);
+
+// A page of 8,199 straight segments in 82 polylines and 200 curves that
+// snapping cuts into 59 pieces each: 19,999 segments, just within the
+// snapping limit; a distance begun on it.
+struct MeasuredPage {
+  ui::Harness h{{1440, 920}};
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  ui::Rect page;
+
+  MeasuredPage() {
+    std::string content;
+    for (int row = 0; row < 82; ++row) {
+      const double y = 20 + row * 5;
+      content += "20 " + std::to_string(y) + " m";
+      for (int i = 1; i <= (row < 81 ? 100 : 99); ++i) {
+        content += " " + std::to_string(20 + i * 5.7) + " " + std::to_string(y + (i % 2) * 1.5) + " l";
+      }
+      content += " S\n";
+    }
+    for (int row = 0; row < 200; ++row) {
+      const double y = 400 + row * 1.9;
+      content += "20 " + std::to_string(y) + " m 200 " + std::to_string(y + 400) + " 400 " + std::to_string(y + 400) +
+                 " 590 " + std::to_string(y) + " c S\n";
+    }
+    const std::string bodies_content =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    const auto bytes = engine::testing::pdf_of(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", bodies_content,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+         "/Contents 3 0 R >>"},
+        "/Root 1 0 R");
+    const auto id = app.session.open("Plan.pdf", std::nullopt, bytes, std::nullopt);
+    app.tabs.emplace_back(*id, 1);
+    app.active = 0;
+    app.canvas_tool = desktop::measure_ui::Tool(desktop::measure_ui::Tool::Distance).canvas_tool();
+    for (int i = 0; i < 5; ++i) h.frame(app);
+    const auto& shown = app.tabs[0].pages_on_screen;
+    page = shown.empty() ? ui::Rect{} : shown.front().second.rect;
+    // The first point.
+    const ui::Vec2 at = page.center();
+    h.move_pointer(at);
+    h.frame(app);
+    h.push(ui::event::PointerButton{at, ui::PointerButton::Primary, true, {}});
+    h.frame(app);
+    h.push(ui::event::PointerButton{at, ui::PointerButton::Primary, false, {}});
+    h.frame(app);
+    h.advance_time(1);
+  }
+  bool measuring() const { return !app.tabs[0].measure->points.empty() && app.tabs[0].measure->geometry; }
+  // The segments snapping holds for the page.
+  double segments() const {
+    const auto& geometry = app.tabs[0].measure->geometry;
+    return geometry && geometry->result ? static_cast<double>(geometry->result->segments.size()) : 0;
+  }
+  // The pointer a little farther along each frame.
+  void hover(int step) {
+    h.move_pointer(page.center() + ui::Vec2{static_cast<float>(step % 40) * 3, static_cast<float>(step % 7) * 2});
+  }
+};
+
+void BM_MeasureFirstHoverOver20000Segments(benchmark::State& state) {
+  MeasuredPage m;
+  if (!m.measuring()) state.SkipWithError("no measurement began");
+  int step = 0;
+  for (auto _ : state) {
+    // Another revision would fetch the drawing so too.
+    m.app.tabs[0].measure->geometry.reset();
+    m.hover(++step);
+    benchmark::DoNotOptimize(m.h.frame(m.app));
+  }
+  state.counters["segments"] = m.segments();
+}
+BENCHMARK(BM_MeasureFirstHoverOver20000Segments)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureHoverOver20000Segments(benchmark::State& state) {
+  MeasuredPage m;
+  if (!m.measuring()) state.SkipWithError("no measurement began");
+  int step = 0;
+  for (auto _ : state) {
+    m.hover(++step);
+    benchmark::DoNotOptimize(m.h.frame(m.app));
+  }
+  state.counters["segments"] = m.segments();
+}
+BENCHMARK(BM_MeasureHoverOver20000Segments)->Unit(benchmark::kMicrosecond);
 
 namespace {
 

@@ -132,14 +132,19 @@ std::string utf8_lossy(std::string_view bytes) {
   return to_utf8(decode_utf8_lossy(bytes));
 }
 
-std::string excerpt(std::string_view utf8) {
+std::string_view first_characters(std::string_view utf8, std::size_t count) {
   std::size_t i = 0;
-  for (std::size_t shown = 0; i < utf8.size(); ++shown) {
-    if (shown == kShownCharacters) return std::string(utf8.substr(0, i)) + "\u2026";
+  for (std::size_t kept = 0; i < utf8.size() && kept < count; ++kept) {
     bool ok = true;
     next_code_point(utf8, i, ok);
   }
-  return std::string(utf8);
+  return utf8.substr(0, i);
+}
+
+std::string excerpt(std::string_view utf8) {
+  const std::string_view shown = first_characters(utf8, kShownCharacters);
+  if (shown.size() == utf8.size()) return std::string(utf8);
+  return std::string(shown) + "\u2026";
 }
 
 std::string quoted(std::string_view utf8) {

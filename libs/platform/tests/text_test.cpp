@@ -64,6 +64,15 @@ TEST(Text, QuotedFormShowsAtMostTwoHundredCharacters) {
   EXPECT_EQ(platform::excerpt(z200 + "Z"), z200 + "\u2026");
   EXPECT_EQ(platform::excerpt(e200 + "x"), e200 + "\u2026");
   EXPECT_EQ(platform::excerpt(""), "");
+  // Kept whole characters: never half of one, an invalid byte one of them.
+  EXPECT_EQ(platform::first_characters("h\u00e9llo", 2), "h\u00e9");
+  EXPECT_EQ(platform::first_characters("\u00e9\u00e9", 1), "\u00e9");
+  EXPECT_EQ(platform::first_characters("a\xff"
+                                       "b",
+                                       2),
+            "a\xff");
+  EXPECT_EQ(platform::first_characters("abc", 3), "abc");
+  EXPECT_EQ(platform::first_characters("abc", 0), "");
 }
 
 TEST(Text, TrimWhiteSpace) {

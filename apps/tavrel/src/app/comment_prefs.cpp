@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/excerpt.h"
 #include "platform/text.h"
 
 namespace tavrel::desktop::comments {
@@ -94,12 +95,7 @@ CommentPrefs CommentPrefs::make_default() {
 }
 
 std::string author_name(std::string_view text) {
-  std::size_t end = 0;
-  for (std::size_t n = 0; end < text.size() && n < kMaxAuthorCharacters; ++n) {
-    bool ok = true;
-    (void)platform::next_code_point(text, end, ok);
-  }
-  return std::string(text.substr(0, end));
+  return std::string(platform::first_characters(text, kMaxAuthorCharacters));
 }
 
 }  // namespace tavrel::desktop::comments

@@ -22,6 +22,7 @@
 #include "forms/plug_in.h"
 #include "home/home.h"
 #include "marks/marks_draft.h"
+#include "measure/plug_in.h"
 #include "ocr/ocr_state.h"
 #include "optimize/optimize_ui.h"
 #include "organizer/organizer_view.h"
@@ -74,6 +75,7 @@ void TavrelApp::plug_in_rooms() {
   actions_ui::plug_in(room(), actions);
   pdfa_ui::plug_in(room());
   ocr_ui::plug_in(room());
+  measure_ui::plug_in(room());
   optimize_ui::plug_in(room());
   print_ui::plug_in(room());
   stamps_ui::plug_in(room(), custom_stamps, canvas_tool);

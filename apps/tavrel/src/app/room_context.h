@@ -164,6 +164,8 @@ class RoomHost {
                            std::vector<std::size_t> delete_pages) = 0;
   // The choice may still be applied; otherwise says why and gives false.
   virtual bool still_target(const PickTarget& target) = 0;
+  // The folder exports are written into without a dialog, when one is set.
+  virtual std::optional<std::filesystem::path> export_folder() const = 0;
   // The look of new text boxes (a text box with no text).
   virtual edit::added::Content& text_box_format() = 0;
   // What the progress notice's Cancel does from now on (the job that shows

@@ -53,6 +53,7 @@ class AppHost final : public RoomHost {
                           app_.delete_after_extracting(std::move(delete_pages), doc, deleting));
   }
   bool still_target(const PickTarget& target) override { return app_.file_layer.still_pick_target(target); }
+  std::optional<std::filesystem::path> export_folder() const override { return app_.export_folder; }
   edit::added::Content& text_box_format() override { return app_.text_box_format; }
   void on_progress_cancel(std::function<void()> cancel) override { app_.progress_cancel = std::move(cancel); }
 

@@ -507,6 +507,8 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   std::vector<DigitalIdEntry> digital_ids;
   std::vector<comments::CustomStamp> custom_stamps;
   std::vector<engine::actions::Action> actions;
+  // Where exports go without asking; nothing sets it yet but the tests.
+  std::optional<std::filesystem::path> export_folder;
   AppState<CombineColumns> combine_columns{room_states};
   AppState<CombineLook> combine_look{room_states};
 

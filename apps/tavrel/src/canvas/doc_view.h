@@ -61,6 +61,9 @@ struct ObjectSelection;
 namespace edit_text_ui {
 struct ParagraphView;
 }
+namespace measure_ui {
+struct MeasureView;
+}
 namespace content_ui {
 class ContentView;
 }
@@ -731,6 +734,8 @@ class DocView {
   // selected.
   std::optional<std::size_t> comment_page;
   TabState<forms_ui::FormView> form_view;
+  // The measuring tools' state of the tab.
+  TabState<measure_ui::MeasureView> measure;
   // Typing not yet an edit, one source per tool that holds some.
   std::vector<std::unique_ptr<PendingTyping>> typing;
   // A comment tool asks for the default tool after the next edit.

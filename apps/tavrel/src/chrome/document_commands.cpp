@@ -16,6 +16,7 @@
 #include "forms/prepare_commands.h"
 #include "forms/tab_order.h"
 #include "marks/marks_draft.h"
+#include "measure/measure_view.h"
 #include "optimize/optimize_ui.h"
 #include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
@@ -257,6 +258,15 @@ void bates(TavrelApp& app) {
   open(app, Dialog::marks(MarkKind::HeaderFooter));
 }
 
+// The measuring room handles its commands itself.
+constexpr std::string_view kMeasureCommands[] = {"measure.distance", "measure.perimeter", "measure.area",
+                                                 "measure.scale",    "measure.info",      "measure.snap",
+                                                 "measure.export"};
+template <std::size_t I>
+void measure_command(TavrelApp& app) {
+  measure_ui::command(app.room(), app.canvas_tool, kMeasureCommands[I]);
+}
+
 // clang-format off
 constexpr HandlerRow kDocumentHandlers[] = {
     // Pages.
@@ -308,6 +318,14 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"comment.stamp", [](TavrelApp& a) { reveal_group(a, "stamp"); }},
     {"comment.hide_all", hide_comments},
     {"comment.summarize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::SummarizeComments}); }},
+    // Measuring.
+    {kMeasureCommands[0], measure_command<0>},
+    {kMeasureCommands[1], measure_command<1>},
+    {kMeasureCommands[2], measure_command<2>},
+    {kMeasureCommands[3], measure_command<3>},
+    {kMeasureCommands[4], measure_command<4>},
+    {kMeasureCommands[5], measure_command<5>},
+    {kMeasureCommands[6], measure_command<6>},
     // Forms.
     {"form.clear", [](TavrelApp& a) {
        drop_form_focus(a);

@@ -13,6 +13,7 @@
 #include "comments/comment_view.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
+#include "measure/measure_view.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -117,8 +118,6 @@ DocView& view_of(TavrelApp& app) { return app.tabs[*app.active]; }
 
 // --- Canvas tools of `quick` ---
 
-constexpr std::string_view kMeasureTools[] = {"distance", "perimeter", "area", "calibrate"};
-
 // The standard stamp named so in any ASCII case, without the private prefix.
 std::optional<annot::StampKind> stamp_named(std::string_view name) {
   for (const annot::StampKind kind : annot::StampKind::all()) {
@@ -136,7 +135,7 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   if (value == "select") return plain(Kind::Select);
   if (value == "redact") return plain(Kind::Redact);
   if (value.starts_with("measure-")) {
-    if (const auto i = tool_choice(kMeasureTools, value.substr(8))) return CanvasTool{Kind::Measure, *i};
+    if (const auto tool = measure_ui::Tool::from_name(value.substr(8))) return tool->canvas_tool();
     return unknown();
   }
   if (value == "hand") return plain(Kind::Hand);
@@ -192,7 +191,7 @@ std::string quick_tool_text(const CanvasTool& tool) {
     case Kind::Hand: return "hand";
     case Kind::Comment:
       return without(comments::command_id(static_cast<comments::CommentTool>(tool.choice)), "comment.");
-    case Kind::Measure: return named(kMeasureTools, "measure-");
+    case Kind::Measure: return named(measure_ui::kMeasureTools, "measure-");
     case Kind::Crop: return "crop";
     case Kind::Straighten: return "enhance-camera";
     case Kind::FillSign: return named(kFillTools, "fill-");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/af_format.h"
+#include "platform/excerpt.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::forms_ui {
@@ -55,14 +56,7 @@ const PageXform* shown_page(const DocView& view, std::size_t page) {
 
 // At most `limit` characters of UTF-8 text.
 void cut_to(std::string& text, std::uint64_t limit) {
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count++ == limit) {
-      text.resize(i);
-      return;
-    }
-  }
+  text.resize(platform::first_characters(text, static_cast<std::size_t>(limit)).size());
 }
 
 // Commits the open focus, then opens the next or previous entry of the tab

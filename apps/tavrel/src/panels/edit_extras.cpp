@@ -6,7 +6,17 @@
 
 namespace tavrel::desktop::panels {
 
-void PaneWidgets::measure_panel(const PanelContext&, ui::Ui&) {}
+namespace {
+MeasurePanel& measure_body() {
+  static MeasurePanel body = nullptr;
+  return body;
+}
+}  // namespace
+
+void plug_measure_panel(MeasurePanel panel) { measure_body() = panel; }
+void PaneWidgets::measure_panel(const PanelContext& cx, ui::Ui& ui) {
+  if (measure_body() != nullptr) measure_body()(cx, ui);
+}
 namespace {
 CustomStampsSection& custom_section() {
   static CustomStampsSection section = nullptr;

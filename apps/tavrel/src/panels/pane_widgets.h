@@ -79,5 +79,10 @@ class PaneWidgets {
   virtual void replace_image_dialog(const PanelContext& cx, engine::ItemRef item);
 };
 
+// The measuring panel's body, which its room plugs in; until then the
+// panel draws nothing.
+using MeasurePanel = void (*)(const PanelContext& cx, ui::Ui& ui);
+void plug_measure_panel(MeasurePanel panel);
+
 }  // namespace panels
 }  // namespace tavrel::desktop

@@ -593,11 +593,8 @@ TEST(DocumentCommands, WaitingCommandsRefuseAndChangeNothing) {
     std::string_view id;
     Doc doc;
   };
-  const Case cases[] = {
-      {"measure.distance", Doc::Plain}, {"measure.perimeter", Doc::Plain}, {"measure.area", Doc::Plain},
-      {"measure.scale", Doc::Plain},    {"measure.info", Doc::Plain},      {"measure.snap", Doc::Plain},
-      {"measure.export", Doc::Plain},
-  };
+  // None waits now; a command added before its feature joins here.
+  const std::vector<Case> cases;
   std::set<std::string_view> waiting;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -18,4 +18,8 @@ inline constexpr std::size_t kShownCharacters = 200;
 // without quotes ("unknown option {key}").
 std::string excerpt(std::string_view utf8);
 
+// The start of the text of at most `count` characters (counted as excerpt
+// counts them), for fields that keep a number of characters.
+std::string_view first_characters(std::string_view utf8, std::size_t count);
+
 }  // namespace tavrel::platform
