@@ -522,7 +522,10 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
     fz_drop_pixmap(ctx, pixmap);
   }
   fz_catch(ctx) { failed = true; }
-  if (failed) throw InterpreterError(caught(ctx));
+  // A draw stopped midway leaves the device's clips and groups open, and
+  // closing it then fails; the raster is dropped anyway, and the parse is
+  // as sound as before.
+  if (failed && !cookie.aborted()) throw InterpreterError(caught(ctx));
 }
 
 void MupdfDocument::render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,

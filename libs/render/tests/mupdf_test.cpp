@@ -460,6 +460,29 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
 
 // The file with its startxref pointing nowhere, so that it is read only
 // after repair.
+// A render cancelled while it draws an interpreted page (the page's list
+// kept from an earlier render, so only the drawing is left) stops inside
+// the page's clip; that is a cancellation, not a failure of the document.
+TEST(MupdfRender, ARenderCancelledWhileDrawingIsNoFailure) {
+  std::string content = "q 0 0 100 100 re W n\n";
+  for (int i = 0; i < 20000; ++i) content += "0.5 g 0 0 100 100 re f\n";
+  content += "Q";
+  auto document = raster::parse(shared(one_page(content, "/MediaBox [0 0 100 100]")), nullptr);
+  ASSERT_TRUE(document);
+  auto cache = document->new_cache();
+  InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  ASSERT_TRUE(raster::render_page(*document, *cache, settings, false, whole(2)));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    settings.cancel = std::make_shared<CancelFlag>();
+    std::thread cancel([flag = settings.cancel] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      flag->set();
+    });
+    EXPECT_NO_THROW(raster::render_page(*document, *cache, settings, false, whole(2)));
+    cancel.join();
+  }
+}
+
 std::string needing_repair(std::string pdf) {
   const std::size_t at = pdf.rfind("startxref\n");
   EXPECT_NE(at, std::string::npos);
