@@ -145,14 +145,39 @@ Outcome overlay(ui::Ui& ui, DocView& view, const PageXform& xform, std::span<con
       // One edit waits at a time: the field's replaces an earlier one.
       view.queued_edits.clear();
       view.queued_edits.push_back(std::move(*edit));
+      for (const auto& source : view.typing) {
+        if (auto* mine = dynamic_cast<InlineTyping*>(source.get())) mine->committed(editor);
+      }
     }
   }
   view.line_editor.reset();
   return out;
 }
 
-bool InlineTyping::follow(DocView& view) {
+void InlineTyping::committed(LineEditor editor) {
+  editor.want_focus = true;
+  committed_ = std::move(editor);
+  committed_at_.reset();
+}
+
+bool InlineTyping::follow(DocView& view, std::uint64_t revision) {
   if (finished_) return false;
+  if (committed_ && !view.line_editor) {
+    if (!committed_at_) committed_at_ = revision;
+    // Still waiting to be applied.
+    if (!view.queued_edits.empty() && *committed_at_ == revision) return true;
+    if (*committed_at_ == revision) {
+      // Applied and refused, or dropped: what was typed comes back.
+      view.line_editor = std::move(committed_);
+      committed_.reset();
+      held_ = view.line_editor;
+      taken_ = false;
+      return true;
+    }
+    finished_ = true;
+    return false;
+  }
+  committed_.reset();
   if (view.line_editor) {
     held_ = view.line_editor;
     taken_ = false;
@@ -200,7 +225,7 @@ void InlineTyping::settle(bool accepted) {
   finished_ = true;
 }
 
-void follow_typing(DocView& view) {
+void follow_typing(DocView& view, std::uint64_t revision) {
   InlineTyping* mine = nullptr;
   for (const auto& source : view.typing) {
     if (auto* s = dynamic_cast<InlineTyping*>(source.get())) mine = s;
@@ -211,7 +236,7 @@ void follow_typing(DocView& view) {
     mine = made.get();
     view.typing.push_back(std::move(made));
   }
-  if (!mine->follow(view)) {
+  if (!mine->follow(view, revision)) {
     std::erase_if(view.typing, [&](const auto& s) { return s.get() == mine; });
   }
 }

@@ -61,12 +61,15 @@ Outcome overlay(ui::Ui& ui, DocView& view, const PageXform& xform, std::span<con
 // The open editor as the tab's pending typing: it mirrors the view's
 // editor (`follow`, each frame) and, when saving or closing, takes it out
 // of the view to commit it; a commit refused or not reached gives it back
-// on the next frame.
+// on the next frame. An editor the field itself committed (Ctrl+Enter, a
+// focus loss) comes back too when its edit leaves the document unchanged.
 class InlineTyping final : public PendingTyping {
  public:
-  // Keeps the mirror in step with the view; false when the source is done
-  // and may go.
-  bool follow(DocView& view);
+  // Keeps the mirror in step with the view of the document at `revision`;
+  // false when the source is done and may go.
+  bool follow(DocView& view, std::uint64_t revision);
+  // The field queued `editor`'s edit and closed.
+  void committed(LineEditor editor);
 
   bool holds_work(const engine::Document& doc) const override;
   std::optional<std::string> refusal(DocView& view) override;
@@ -78,10 +81,14 @@ class InlineTyping final : public PendingTyping {
   std::optional<LineEditor> held_;
   bool taken_ = false;
   bool finished_ = false;
+  // The editor whose queued edit has not been seen applied, and the
+  // revision it was made against (set at the next follow).
+  std::optional<LineEditor> committed_;
+  std::optional<std::uint64_t> committed_at_;
 };
 
 // Registers or drops the view's InlineTyping source as its editor opens
-// and closes.
-void follow_typing(DocView& view);
+// and closes; `revision`: the document's now.
+void follow_typing(DocView& view, std::uint64_t revision);
 
 }  // namespace tavrel::desktop::edit_text_ui

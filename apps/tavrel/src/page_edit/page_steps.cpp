@@ -62,12 +62,13 @@ bool paragraph_step(ui::Ui& ui, canvas::PageStepCx& cx) {
 
 bool selection_overlay_step(ui::Ui& ui, canvas::PageStepCx& cx) {
   DocView& view = *cx.pass.view;
-  edit_text_ui::follow_typing(view);
+  const std::uint64_t revision = cx.pass.doc != nullptr ? cx.pass.doc->revision : 0;
+  edit_text_ui::follow_typing(view, revision);
   if (!editing(cx.pass)) return false;
   object_ui::paint_selection(ui, view.objects, cx.page, cx.xform, cx.pass.pages);
   if (view.line_editor && view.line_editor->page == cx.page && !view.input_suspended) {
     edit_text_ui::overlay(ui, view, cx.xform, cx.pass.pages, view.viewport);
-    edit_text_ui::follow_typing(view);
+    edit_text_ui::follow_typing(view, revision);
   }
   return false;
 }

@@ -359,6 +359,35 @@ TEST(InlineEditor, EndsAsOneTextEditOrNone) {
     EXPECT_EQ(t.doc().text_blocks(0).at(0).text, "Gamma");
   }
   {
+    // A commit of the field itself that the document refuses gives the
+    // editor back with what was typed; once accepted, it stays closed.
+    EditCanvas t;
+    retype(t, 0, "Zeta");
+    t.view().line_editor->block = 99;
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_EQ(t.view().queued_edits.size(), 1u);
+    EXPECT_FALSE(t.view().line_editor);
+    const std::uint64_t revision = t.doc().revision;
+    t.app.apply_queued_edit(0);
+    EXPECT_EQ(t.doc().revision, revision);
+    EXPECT_FALSE(t.app.status.value_or("").empty()) << "the refusal is said";
+    t.frame();
+    ASSERT_TRUE(t.view().line_editor) << "the refused typing comes back";
+    EXPECT_EQ(t.view().line_editor->text, "Zeta");
+    t.view().line_editor->block = 0;
+    t.frame();
+    t.h.key(ui::Key::Enter, ctrl);
+    t.frame();
+    ASSERT_EQ(t.view().queued_edits.size(), 1u);
+    ASSERT_TRUE(t.app.apply_queued_edit(0)) << t.app.status.value_or("");
+    t.frame();
+    t.frame();
+    EXPECT_FALSE(t.view().line_editor);
+    EXPECT_EQ(t.doc().text_blocks(0).at(0).text, "Zeta");
+    EXPECT_TRUE(t.view().typing.empty());
+  }
+  {
     // Save and Close commit an editor still open.
     EditCanvas t;
     retype(t, 1, "Delta");
