@@ -33,8 +33,11 @@ inline CliRun ui(const std::filesystem::path& control, const std::vector<std::st
   CliRun result;
   for (int attempt = 0; attempt < 4; ++attempt) {
     const auto run = platform::run_captured(argv, options);
-    if (!run || !run->exit) return result;
+    // A client that never ran, overran or was killed says so in its errors.
+    if (!run) return {-1, "", "could not run the console program: " + run.error().display()};
+    if (!run->exit) return {-1, run->out, run->err + " (killed after the time limit)"};
     result = {run->exit->code.value_or(-1), run->out, run->err};
+    if (!run->exit->code) result.err += " (" + run->exit->display() + ")";
     if (result.err.find("the window is not being drawn") == std::string::npos &&
         result.err.find("did not answer within") == std::string::npos) {
       break;
