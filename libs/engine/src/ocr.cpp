@@ -145,6 +145,9 @@ std::optional<OcrJob> Session::ocr_job(DocId id, const std::vector<std::size_t>&
 }
 
 EditResult<std::size_t> Session::apply_ocr(DocId id, const std::vector<OcrPage>& pages) {
+  // A document closed while its pages were read has nothing to report,
+  // words or none.
+  if (!get(id)) return std::unexpected(EditError::no_such_document());
   Edit::Batch batch{"Recognize text", {}};
   std::size_t words = 0;
   for (const OcrPage& page : pages) {

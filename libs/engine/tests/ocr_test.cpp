@@ -126,6 +126,7 @@ TEST(OcrJobs, OnlyPagesPastTheEndDoNothing) {
   EXPECT_EQ(o.session.apply_ocr(o.id, pages).value(), 0u);
   EXPECT_FALSE(o.session.get(o.id)->modified);
   EXPECT_FALSE(o.session.ocr_job(DocId{99}, {}, OcrSettings{}));
+  EXPECT_FALSE(o.session.apply_ocr(DocId{99}, pages)) << "no such document, even without words";
 }
 
 TEST(OcrJobs, StoppingAtTheSecondCallLeavesOnePage) {
