@@ -81,6 +81,19 @@ std::optional<engine::Edit> commit_edit(const LineEditor& editor) {
   return engine::Edit(engine::Edit::RewriteBlock{edit::text::BlockStyle{}, editor.text, editor.page, editor.block});
 }
 
+namespace {
+
+// The view's inline typing source; null when its editor never opened.
+InlineTyping* inline_typing(DocView& view) {
+  InlineTyping* mine = nullptr;
+  for (const auto& source : view.typing) {
+    if (auto* s = dynamic_cast<InlineTyping*>(source.get())) mine = s;
+  }
+  return mine;
+}
+
+}  // namespace
+
 Outcome overlay(ui::Ui& ui, DocView& view, const PageXform& xform, std::span<const engine::PageInfo> pages,
                 ui::Rect visible) {
   if (!view.line_editor || view.line_editor->page >= pages.size()) return Outcome::None;
@@ -145,9 +158,7 @@ Outcome overlay(ui::Ui& ui, DocView& view, const PageXform& xform, std::span<con
       // One edit waits at a time: the field's replaces an earlier one.
       view.queued_edits.clear();
       view.queued_edits.push_back(std::move(*edit));
-      for (const auto& source : view.typing) {
-        if (auto* mine = dynamic_cast<InlineTyping*>(source.get())) mine->committed(editor);
-      }
+      if (InlineTyping* mine = inline_typing(view)) mine->committed(editor);
     }
   }
   view.line_editor.reset();
@@ -226,10 +237,7 @@ void InlineTyping::settle(bool accepted) {
 }
 
 void follow_typing(DocView& view, std::uint64_t revision) {
-  InlineTyping* mine = nullptr;
-  for (const auto& source : view.typing) {
-    if (auto* s = dynamic_cast<InlineTyping*>(source.get())) mine = s;
-  }
+  InlineTyping* mine = inline_typing(view);
   if (mine == nullptr) {
     if (!view.line_editor) return;
     auto made = std::make_unique<InlineTyping>();
