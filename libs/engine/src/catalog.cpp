@@ -1,5 +1,7 @@
 #include "engine/catalog.h"
 
+#include <utility>
+
 namespace tavrel::engine::catalog {
 namespace {
 
@@ -7,14 +9,14 @@ using A = Availability;
 
 constexpr ToolItem k_export_0[] = {
     {A::ready(), "Microsoft Word (.docx)", "file-text", "export.docx"},
-    {A::planned("M10"), "Spreadsheet (.xlsx)", "grid-3x3", "export.xlsx"},
-    {A::planned("M10"), "Presentation (.pptx)", "presentation", "export.pptx"},
+    {A::planned(), "Spreadsheet (.xlsx)", "grid-3x3", "export.xlsx"},
+    {A::planned(), "Presentation (.pptx)", "presentation", "export.pptx"},
     {A::ready(), "Image (PNG)", "image", "export.image"},
     {A::ready(), "Export all images", "image", "export.all_images"},
     {A::ready(), "HTML web page", "file-symlink", "export.html"},
     {A::ready(), "Rich Text Format (.rtf)", "file-text", "export.rtf"},
     {A::ready(), "Text (plain)", "type", "export.text"},
-    {A::planned("M10"), "PostScript / EPS", "file-down", "export.ps"},
+    {A::planned(), "PostScript / EPS", "file-down", "export.ps"},
 };
 constexpr ToolSection k_export[] = {{"Export to", k_export_0}};
 constexpr ToolItem k_fill_sign_0[] = {
@@ -46,7 +48,7 @@ constexpr ToolItem k_edit_1[] = {
     {A::ready(), "Link", "link-2", "edit.link"},
     {A::ready(), "Bates numbering", "hash", "edit.bates"},
     {A::ready(), "Background", "palette", "edit.background"},
-    {A::planned("M12"), "Attach file", "paperclip", "edit.attach"},
+    {A::ready(), "Attach file", "paperclip", "edit.attach"},
 };
 constexpr ToolSection k_edit[] = {{"Modify page", k_edit_0}, {"Add content", k_edit_1}};
 constexpr ToolItem k_create_0[] = {
@@ -72,7 +74,7 @@ constexpr ToolItem k_organize_1[] = {
     {A::ready(), "Crop pages", "crop", "page.crop"},
     {A::ready(), "Duplicate pages", "copy-plus", "page.duplicate"},
     {A::ready(), "Page labels", "tag", "page.number"},
-    {A::planned("M4"), "Page transitions", "presentation", "page.transitions"},
+    {A::planned(), "Page transitions", "presentation", "page.transitions"},
 };
 constexpr ToolSection k_organize[] = {{"Page options", k_organize_0}, {"More", k_organize_1}};
 constexpr ToolItem k_comment_0[] = {
@@ -86,8 +88,8 @@ constexpr ToolItem k_comment_0[] = {
 constexpr ToolItem k_comment_1[] = {
     {A::ready(), "Draw freehand", "pencil", "comment.ink"}, {A::ready(), "Rectangle", "square", "comment.square"},
     {A::ready(), "Oval", "circle", "comment.circle"},       {A::ready(), "Line", "minus", "comment.line"},
-    {A::ready(), "Arrow", "move-right", "comment.arrow"},   {A::planned("M5"), "Cloud", "cloud", "comment.cloud"},
-    {A::planned("M5"), "Stamp", "stamp", "comment.stamp"},
+    {A::ready(), "Arrow", "move-right", "comment.arrow"},   {A::ready(), "Cloud", "cloud", "comment.cloud"},
+    {A::ready(), "Stamp", "stamp", "comment.stamp"},
 };
 constexpr ToolItem k_comment_2[] = {
     {A::ready(), "Comment list", "message-square-text", "comment.list"},
@@ -97,9 +99,9 @@ constexpr ToolSection k_comment[] = {{"Markup", k_comment_0}, {"Drawing", k_comm
 constexpr ToolItem k_scan_0[] = {
     {A::ready(), "In this file", "scan-text", "ocr.recognize"},
     {A::ready(), "In multiple files", "files", "ocr.recognize_batch"},
-    {A::planned("M10"), "Enhance scanned file", "sparkles", "ocr.enhance"},
+    {A::planned(), "Enhance scanned file", "sparkles", "ocr.enhance"},
     {A::ready(), "Enhance camera image", "camera", "ocr.enhance_camera"},
-    {A::planned("M10"), "Correct recognized text", "text-select", "ocr.correct"},
+    {A::planned(), "Correct recognized text", "text-select", "ocr.correct"},
 };
 constexpr ToolSection k_scan[] = {{"Recognize text", k_scan_0}};
 constexpr ToolItem k_protect_0[] = {
@@ -107,7 +109,7 @@ constexpr ToolItem k_protect_0[] = {
     {A::ready(), "Remove hidden information", "eye-off", "protect.remove_hidden"},
 };
 constexpr ToolItem k_protect_1[] = {
-    {A::planned("M8"), "Encrypt with certificate", "file-lock-2", "protect.certificate"},
+    {A::planned(), "Encrypt with certificate", "file-lock-2", "protect.certificate"},
     {A::ready(), "Security properties", "shield-check", "protect.properties"},
     {A::ready(), "Remove security", "lock-open", "protect.remove"},
 };
@@ -123,7 +125,7 @@ constexpr ToolSection k_redact[] = {{"Redact", k_redact_0}};
 constexpr ToolItem k_compress_0[] = {
     {A::ready(), "Reduce file size", "file-down", "optimize.reduce"},
     {A::ready(), "Advanced optimization", "settings-2", "optimize.advanced"},
-    {A::planned("M11"), "Audit space usage", "gauge", "optimize.audit"},
+    {A::ready(), "Audit space usage", "gauge", "optimize.audit"},
 };
 constexpr ToolSection k_compress[] = {{"Optimize", k_compress_0}};
 constexpr ToolItem k_form_0[] = {
@@ -155,19 +157,19 @@ constexpr ToolItem k_stamp_0[] = {
 constexpr ToolSection k_stamp[] = {{"Stamps", k_stamp_0}};
 constexpr ToolItem k_certificate_0[] = {
     {A::ready(), "Digitally sign", "signature", "sign.digital"},
-    {A::planned("M9"), "Timestamp", "clock-3", "sign.timestamp"},
+    {A::planned(), "Timestamp", "clock-3", "sign.timestamp"},
     {A::ready(), "Validate all signatures", "badge-check", "sign.validate"},
     {A::ready(), "Certify (visible signature)", "badge-check", "sign.certify"},
     {A::ready(), "Certify (invisible signature)", "badge-check", "sign.certify_invisible"},
 };
 constexpr ToolSection k_certificate[] = {{"Certificates", k_certificate_0}};
 constexpr ToolItem k_print_production_0[] = {
-    {A::planned("M11"), "Output preview", "layers", "prepress.output_preview"},
-    {A::planned("M11"), "Preflight", "file-check", "preflight.run"},
-    {A::planned("M11"), "Convert colors", "palette", "prepress.convert_colors"},
+    {A::planned(), "Output preview", "layers", "prepress.output_preview"},
+    {A::planned(), "Preflight", "file-check", "preflight.run"},
+    {A::planned(), "Convert colors", "palette", "prepress.convert_colors"},
     {A::ready(), "Set page boxes", "square-dashed-mouse-pointer", "page.boxes"},
-    {A::planned("M11"), "Add printer marks", "ruler", "prepress.marks"},
-    {A::planned("M11"), "Fix hairlines", "minus", "prepress.hairlines"},
+    {A::planned(), "Add printer marks", "ruler", "prepress.marks"},
+    {A::planned(), "Fix hairlines", "minus", "prepress.hairlines"},
 };
 constexpr ToolSection k_print_production[] = {{"Print production", k_print_production_0}};
 constexpr ToolItem k_measure_0[] = {
@@ -178,7 +180,7 @@ constexpr ToolItem k_measure_0[] = {
     {A::ready(), "Measurement information", "ruler", "measure.info"},
     {A::ready(), "Snapping", "ruler", "measure.snap"},
     {A::ready(), "Export measurements", "file-output", "measure.export"},
-    {A::planned("M12"), "Geospatial location", "compass", "measure.geo"},
+    {A::planned(), "Geospatial location", "compass", "measure.geo"},
 };
 constexpr ToolSection k_measure[] = {{"Measure", k_measure_0}};
 constexpr ToolItem k_compare_0[] = {
@@ -187,36 +189,36 @@ constexpr ToolItem k_compare_0[] = {
 constexpr ToolSection k_compare[] = {{"Compare", k_compare_0}};
 constexpr ToolItem k_actions_0[] = {
     {A::ready(), "Action Wizard", "list-checks", "actions.wizard"},
-    {A::planned("M13"), "Make accessible", "accessibility", "actions.make_accessible"},
+    {A::planned(), "Make accessible", "accessibility", "actions.make_accessible"},
     {A::ready(), "Prepare for distribution", "send", "actions.distribution"},
     {A::ready(), "Optimize scanned documents", "scan-text", "actions.optimize_scans"},
-    {A::planned("M13"), "Archive documents", "file-check", "actions.archive"},
+    {A::planned(), "Archive documents", "file-check", "actions.archive"},
 };
 constexpr ToolSection k_actions[] = {{"Actions list", k_actions_0}};
 constexpr ToolItem k_accessibility_0[] = {
-    {A::planned("M12"), "Automatically tag PDF", "tag", "a11y.autotag"},
+    {A::planned(), "Automatically tag PDF", "tag", "a11y.autotag"},
     {A::ready(), "Change reading options", "book-open", "a11y.reading_options"},
     {A::ready(), "Check for accessibility", "accessibility", "a11y.check"},
     {A::ready(), "Open accessibility report", "file-text", "a11y.report"},
     {A::ready(), "Add alternate text", "image", "a11y.alt_text"},
-    {A::planned("M12"), "Fix reading order", "list-ordered", "a11y.reading_order"},
+    {A::planned(), "Fix reading order", "list-ordered", "a11y.reading_order"},
 };
 constexpr ToolSection k_accessibility[] = {{"Accessibility", k_accessibility_0}};
 constexpr ToolItem k_standards_0[] = {
     {A::ready(), "Save as PDF/A", "file-check", "standards.pdfa"},
-    {A::planned("M11"), "Save as PDF/X", "file-check", "standards.pdfx"},
-    {A::planned("M11"), "Save as PDF/UA", "accessibility", "standards.pdfua"},
-    {A::planned("M11"), "Preflight", "file-check", "preflight.run"},
+    {A::planned(), "Save as PDF/X", "file-check", "standards.pdfx"},
+    {A::planned(), "Save as PDF/UA", "accessibility", "standards.pdfua"},
+    {A::planned(), "Preflight", "file-check", "preflight.run"},
 };
 constexpr ToolSection k_standards[] = {{"Standards", k_standards_0}};
 constexpr ToolItem k_search_index_0[] = {
-    {A::planned("M12"), "Manage embedded index", "file-search", "search.index"},
+    {A::planned(), "Manage embedded index", "file-search", "search.index"},
 };
 constexpr ToolSection k_search_index[] = {{"Index", k_search_index_0}};
 constexpr ToolItem k_javascript_0[] = {
-    {A::planned("M6"), "Console", "braces", "js.console"},
-    {A::planned("M6"), "Document JavaScripts", "file-text", "js.document"},
-    {A::planned("M6"), "Document actions", "list-checks", "js.actions"},
+    {A::ready(), "Console", "braces", "js.console"},
+    {A::ready(), "Document JavaScripts", "file-text", "js.document"},
+    {A::planned(), "Document actions", "list-checks", "js.actions"},
 };
 constexpr ToolSection k_javascript[] = {{"JavaScript", k_javascript_0}};
 constexpr ToolItem k_ai_0[] = {
@@ -231,19 +233,19 @@ constexpr ToolSection k_ai[] = {{"Bring your own model (off by default)", k_ai_0
 const std::array<ToolGroup, 23> TOOL_GROUPS = {{
     {A::ready(), "export", "Export a PDF", "file-output", k_export, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {A::ready(), "fill_sign", "Fill & Sign", "pen-line", k_fill_sign, std::nullopt, {0x8E, 0x4E, 0xE6}},
-    {A::planned("M7"), "edit", "Edit a PDF", "file-pen-line", k_edit, std::nullopt, {0xD6, 0x3B, 0x8F}},
+    {A::ready(), "edit", "Edit a PDF", "file-pen-line", k_edit, std::nullopt, {0xD6, 0x3B, 0x8F}},
     {A::ready(), "create", "Create a PDF", "file-plus-2", k_create, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {A::ready(), "combine", "Combine files", "files", k_combine, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {A::ready(), "organize", "Organize pages", "layout-grid", k_organize, std::nullopt, {0x2D, 0x9D, 0x5B}},
     {A::ready(), "comment", "Add comments", "message-square-text", k_comment, std::nullopt, {0xE8, 0x8A, 0x1A}},
     {A::ready(), "scan", "Scan & OCR", "scan-text", k_scan, std::nullopt, {0x2D, 0x9D, 0x5B}},
-    {A::planned("M8"), "protect", "Protect a PDF", "shield-check", k_protect, std::nullopt, {0x3A, 0x6F, 0xE8}},
+    {A::ready(), "protect", "Protect a PDF", "shield-check", k_protect, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {A::ready(), "redact", "Redact a PDF", "rectangle-horizontal", k_redact, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {A::ready(), "compress", "Compress a PDF", "file-down", k_compress, std::nullopt, {0xE0, 0x3E, 0x3E}},
     {A::ready(), "form", "Prepare a form", "text-cursor-input", k_form, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {A::ready(), "stamp", "Add a stamp", "stamp", k_stamp, std::nullopt, {0x8E, 0x4E, 0xE6}},
     {A::ready(), "certificate", "Use a certificate", "badge-check", k_certificate, std::nullopt, {0x14, 0x9C, 0xA8}},
-    {A::planned("M11"),
+    {A::planned(),
      "print_production",
      "Use print production",
      "printer",
@@ -261,14 +263,8 @@ const std::array<ToolGroup, 23> TOOL_GROUPS = {{
      std::nullopt,
      {0x8E, 0x4E, 0xE6}},
     {A::ready(), "standards", "Apply PDF standards", "file-check", k_standards, std::nullopt, {0xE0, 0x3E, 0x3E}},
-    {A::planned("M12"),
-     "search_index",
-     "Add search index",
-     "file-search",
-     k_search_index,
-     std::nullopt,
-     {0x2D, 0x9D, 0x5B}},
-    {A::planned("M6"), "javascript", "Use JavaScript", "braces", k_javascript, std::nullopt, {0x3A, 0x6F, 0xE8}},
+    {A::planned(), "search_index", "Add search index", "file-search", k_search_index, std::nullopt, {0x2D, 0x9D, 0x5B}},
+    {A::ready(), "javascript", "Use JavaScript", "braces", k_javascript, std::nullopt, {0x3A, 0x6F, 0xE8}},
     {A::needs_provider(), "ai", "AI assistant", "sparkles", k_ai, "Optional", {0xD6, 0x3B, 0x8F}},
 }};
 
@@ -277,6 +273,21 @@ const ToolGroup* group(std::string_view id) {
     if (g.id == id) return &g;
   }
   return nullptr;
+}
+
+std::optional<std::string_view> runs_as(std::string_view entry) {
+  // The features came as commands under other names; the Space Audit is
+  // judged as the PDF Optimizer it belongs to.
+  static constexpr std::pair<std::string_view, std::string_view> kRunsAs[] = {
+      {"edit.attach", "comment.attach"},
+      {"optimize.audit", "optimize.advanced"},
+      {"js.console", "tools.js_console"},
+      {"js.document", "tools.document_js"},
+  };
+  for (const auto& [id, command] : kRunsAs) {
+    if (id == entry) return command;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrel::engine::catalog

@@ -394,26 +394,26 @@ struct GroupRow {
 constexpr GroupRow kGroups[] = {
       {"export", "Export a PDF", "file-output", "#3A6FE8", "Ready", ""},
       {"fill_sign", "Fill & Sign", "pen-line", "#8E4EE6", "Ready", ""},
-      {"edit", "Edit a PDF", "file-pen-line", "#D63B8F", "Planned M7", ""},
+      {"edit", "Edit a PDF", "file-pen-line", "#D63B8F", "Ready", ""},
       {"create", "Create a PDF", "file-plus-2", "#E03E3E", "Ready", ""},
       {"combine", "Combine files", "files", "#3A6FE8", "Ready", ""},
       {"organize", "Organize pages", "layout-grid", "#2D9D5B", "Ready", ""},
       {"comment", "Add comments", "message-square-text", "#E88A1A", "Ready", ""},
       {"scan", "Scan & OCR", "scan-text", "#2D9D5B", "Ready", ""},
-      {"protect", "Protect a PDF", "shield-check", "#3A6FE8", "Planned M8", ""},
+      {"protect", "Protect a PDF", "shield-check", "#3A6FE8", "Ready", ""},
       {"redact", "Redact a PDF", "rectangle-horizontal", "#E03E3E", "Ready", ""},
       {"compress", "Compress a PDF", "file-down", "#E03E3E", "Ready", ""},
       {"form", "Prepare a form", "text-cursor-input", "#8E4EE6", "Ready", ""},
       {"stamp", "Add a stamp", "stamp", "#8E4EE6", "Ready", ""},
       {"certificate", "Use a certificate", "badge-check", "#149CA8", "Ready", ""},
-      {"print_production", "Use print production", "printer", "#8E4EE6", "Planned M11", ""},
+      {"print_production", "Use print production", "printer", "#8E4EE6", "Planned", ""},
       {"measure", "Measure objects", "ruler", "#D63B8F", "Ready", ""},
       {"compare", "Compare files", "git-compare", "#D63B8F", "Ready", ""},
       {"actions", "Use guided actions", "list-checks", "#8E4EE6", "Ready", ""},
       {"accessibility", "Prepare for accessibility", "accessibility", "#8E4EE6", "Ready", ""},
       {"standards", "Apply PDF standards", "file-check", "#E03E3E", "Ready", ""},
-      {"search_index", "Add search index", "file-search", "#2D9D5B", "Planned M12", ""},
-      {"javascript", "Use JavaScript", "braces", "#3A6FE8", "Planned M6", ""},
+      {"search_index", "Add search index", "file-search", "#2D9D5B", "Planned", ""},
+      {"javascript", "Use JavaScript", "braces", "#3A6FE8", "Ready", ""},
       {"ai", "AI assistant", "sparkles", "#D63B8F", "NeedsProvider", "Optional"},
 };
 // clang-format on
@@ -424,14 +424,14 @@ struct ItemRow {
 // clang-format off
 constexpr ItemRow kItems[] = {
       {"export", "Export to", "Microsoft Word (.docx)", "file-text", "export.docx", "Ready"},
-      {"export", "Export to", "Spreadsheet (.xlsx)", "grid-3x3", "export.xlsx", "Planned M10"},
-      {"export", "Export to", "Presentation (.pptx)", "presentation", "export.pptx", "Planned M10"},
+      {"export", "Export to", "Spreadsheet (.xlsx)", "grid-3x3", "export.xlsx", "Planned"},
+      {"export", "Export to", "Presentation (.pptx)", "presentation", "export.pptx", "Planned"},
       {"export", "Export to", "Image (PNG)", "image", "export.image", "Ready"},
       {"export", "Export to", "Export all images", "image", "export.all_images", "Ready"},
       {"export", "Export to", "HTML web page", "file-symlink", "export.html", "Ready"},
       {"export", "Export to", "Rich Text Format (.rtf)", "file-text", "export.rtf", "Ready"},
       {"export", "Export to", "Text (plain)", "type", "export.text", "Ready"},
-      {"export", "Export to", "PostScript / EPS", "file-down", "export.ps", "Planned M10"},
+      {"export", "Export to", "PostScript / EPS", "file-down", "export.ps", "Planned"},
       {"fill_sign", "Fill", "Add text", "type", "sign.fill.text", "Ready"},
       {"fill_sign", "Fill", "Checkmark", "check", "sign.fill.check", "Ready"},
       {"fill_sign", "Fill", "Cross", "x", "sign.fill.cross", "Ready"},
@@ -455,7 +455,7 @@ constexpr ItemRow kItems[] = {
       {"edit", "Add content", "Link", "link-2", "edit.link", "Ready"},
       {"edit", "Add content", "Bates numbering", "hash", "edit.bates", "Ready"},
       {"edit", "Add content", "Background", "palette", "edit.background", "Ready"},
-      {"edit", "Add content", "Attach file", "paperclip", "edit.attach", "Planned M12"},
+      {"edit", "Add content", "Attach file", "paperclip", "edit.attach", "Ready"},
       {"create", "Create from", "Single file", "file-input", "create.file", "Ready"},
       {"create", "Create from", "Multiple files", "files", "create.multiple", "Ready"},
       {"create", "Create from", "Images", "image", "create.images", "Ready"},
@@ -473,7 +473,7 @@ constexpr ItemRow kItems[] = {
       {"organize", "More", "Crop pages", "crop", "page.crop", "Ready"},
       {"organize", "More", "Duplicate pages", "copy-plus", "page.duplicate", "Ready"},
       {"organize", "More", "Page labels", "tag", "page.number", "Ready"},
-      {"organize", "More", "Page transitions", "presentation", "page.transitions", "Planned M4"},
+      {"organize", "More", "Page transitions", "presentation", "page.transitions", "Planned"},
       {"comment", "Markup", "Sticky note", "sticky-note", "comment.note", "Ready"},
       {"comment", "Markup", "Highlight text", "highlighter", "comment.highlight", "Ready"},
       {"comment", "Markup", "Underline", "underline", "comment.underline", "Ready"},
@@ -485,18 +485,18 @@ constexpr ItemRow kItems[] = {
       {"comment", "Drawing", "Oval", "circle", "comment.circle", "Ready"},
       {"comment", "Drawing", "Line", "minus", "comment.line", "Ready"},
       {"comment", "Drawing", "Arrow", "move-right", "comment.arrow", "Ready"},
-      {"comment", "Drawing", "Cloud", "cloud", "comment.cloud", "Planned M5"},
-      {"comment", "Drawing", "Stamp", "stamp", "comment.stamp", "Planned M5"},
+      {"comment", "Drawing", "Cloud", "cloud", "comment.cloud", "Ready"},
+      {"comment", "Drawing", "Stamp", "stamp", "comment.stamp", "Ready"},
       {"comment", "Review", "Comment list", "message-square-text", "comment.list", "Ready"},
       {"comment", "Review", "Flatten comments", "layers", "comment.flatten", "Ready"},
       {"scan", "Recognize text", "In this file", "scan-text", "ocr.recognize", "Ready"},
       {"scan", "Recognize text", "In multiple files", "files", "ocr.recognize_batch", "Ready"},
-      {"scan", "Recognize text", "Enhance scanned file", "sparkles", "ocr.enhance", "Planned M10"},
+      {"scan", "Recognize text", "Enhance scanned file", "sparkles", "ocr.enhance", "Planned"},
       {"scan", "Recognize text", "Enhance camera image", "camera", "ocr.enhance_camera", "Ready"},
-      {"scan", "Recognize text", "Correct recognized text", "text-select", "ocr.correct", "Planned M10"},
+      {"scan", "Recognize text", "Correct recognized text", "text-select", "ocr.correct", "Planned"},
       {"protect", "Protect", "Protect with password", "lock", "protect.password", "Ready"},
       {"protect", "Protect", "Remove hidden information", "eye-off", "protect.remove_hidden", "Ready"},
-      {"protect", "Advanced options", "Encrypt with certificate", "file-lock-2", "protect.certificate", "Planned M8"},
+      {"protect", "Advanced options", "Encrypt with certificate", "file-lock-2", "protect.certificate", "Planned"},
       {"protect", "Advanced options", "Security properties", "shield-check", "protect.properties", "Ready"},
       {"protect", "Advanced options", "Remove security", "lock-open", "protect.remove", "Ready"},
       {"redact", "Redact", "Redact text and images", "rectangle-horizontal", "redact.mark", "Ready"},
@@ -506,7 +506,7 @@ constexpr ItemRow kItems[] = {
       {"redact", "Redact", "Sanitize document", "sparkles", "redact.sanitize", "Ready"},
       {"compress", "Optimize", "Reduce file size", "file-down", "optimize.reduce", "Ready"},
       {"compress", "Optimize", "Advanced optimization", "settings-2", "optimize.advanced", "Ready"},
-      {"compress", "Optimize", "Audit space usage", "gauge", "optimize.audit", "Planned M11"},
+      {"compress", "Optimize", "Audit space usage", "gauge", "optimize.audit", "Ready"},
       {"form", "Fields", "Field list", "list", "form.fields", "Ready"},
       {"form", "Fields", "Detect form fields", "scan", "form.detect", "Ready"},
       {"form", "Fields", "Clear form", "eraser", "form.clear", "Ready"},
@@ -527,16 +527,16 @@ constexpr ItemRow kItems[] = {
       {"form", "Add form components", "Digital signature", "signature", "form.add.signature", "Ready"},
       {"stamp", "Stamps", "Stamp palette", "stamp", "comment.stamp", "Ready"},
       {"certificate", "Certificates", "Digitally sign", "signature", "sign.digital", "Ready"},
-      {"certificate", "Certificates", "Timestamp", "clock-3", "sign.timestamp", "Planned M9"},
+      {"certificate", "Certificates", "Timestamp", "clock-3", "sign.timestamp", "Planned"},
       {"certificate", "Certificates", "Validate all signatures", "badge-check", "sign.validate", "Ready"},
       {"certificate", "Certificates", "Certify (visible signature)", "badge-check", "sign.certify", "Ready"},
       {"certificate", "Certificates", "Certify (invisible signature)", "badge-check", "sign.certify_invisible", "Ready"},
-      {"print_production", "Print production", "Output preview", "layers", "prepress.output_preview", "Planned M11"},
-      {"print_production", "Print production", "Preflight", "file-check", "preflight.run", "Planned M11"},
-      {"print_production", "Print production", "Convert colors", "palette", "prepress.convert_colors", "Planned M11"},
+      {"print_production", "Print production", "Output preview", "layers", "prepress.output_preview", "Planned"},
+      {"print_production", "Print production", "Preflight", "file-check", "preflight.run", "Planned"},
+      {"print_production", "Print production", "Convert colors", "palette", "prepress.convert_colors", "Planned"},
       {"print_production", "Print production", "Set page boxes", "square-dashed-mouse-pointer", "page.boxes", "Ready"},
-      {"print_production", "Print production", "Add printer marks", "ruler", "prepress.marks", "Planned M11"},
-      {"print_production", "Print production", "Fix hairlines", "minus", "prepress.hairlines", "Planned M11"},
+      {"print_production", "Print production", "Add printer marks", "ruler", "prepress.marks", "Planned"},
+      {"print_production", "Print production", "Fix hairlines", "minus", "prepress.hairlines", "Planned"},
       {"measure", "Measure", "Distance", "ruler", "measure.distance", "Ready"},
       {"measure", "Measure", "Perimeter", "ruler", "measure.perimeter", "Ready"},
       {"measure", "Measure", "Area", "ruler", "measure.area", "Ready"},
@@ -544,27 +544,27 @@ constexpr ItemRow kItems[] = {
       {"measure", "Measure", "Measurement information", "ruler", "measure.info", "Ready"},
       {"measure", "Measure", "Snapping", "ruler", "measure.snap", "Ready"},
       {"measure", "Measure", "Export measurements", "file-output", "measure.export", "Ready"},
-      {"measure", "Measure", "Geospatial location", "compass", "measure.geo", "Planned M12"},
+      {"measure", "Measure", "Geospatial location", "compass", "measure.geo", "Planned"},
       {"compare", "Compare", "Select files to compare", "git-compare", "doc.compare", "Ready"},
       {"actions", "Actions list", "Action Wizard", "list-checks", "actions.wizard", "Ready"},
-      {"actions", "Actions list", "Make accessible", "accessibility", "actions.make_accessible", "Planned M13"},
+      {"actions", "Actions list", "Make accessible", "accessibility", "actions.make_accessible", "Planned"},
       {"actions", "Actions list", "Prepare for distribution", "send", "actions.distribution", "Ready"},
       {"actions", "Actions list", "Optimize scanned documents", "scan-text", "actions.optimize_scans", "Ready"},
-      {"actions", "Actions list", "Archive documents", "file-check", "actions.archive", "Planned M13"},
-      {"accessibility", "Accessibility", "Automatically tag PDF", "tag", "a11y.autotag", "Planned M12"},
+      {"actions", "Actions list", "Archive documents", "file-check", "actions.archive", "Planned"},
+      {"accessibility", "Accessibility", "Automatically tag PDF", "tag", "a11y.autotag", "Planned"},
       {"accessibility", "Accessibility", "Change reading options", "book-open", "a11y.reading_options", "Ready"},
       {"accessibility", "Accessibility", "Check for accessibility", "accessibility", "a11y.check", "Ready"},
       {"accessibility", "Accessibility", "Open accessibility report", "file-text", "a11y.report", "Ready"},
       {"accessibility", "Accessibility", "Add alternate text", "image", "a11y.alt_text", "Ready"},
-      {"accessibility", "Accessibility", "Fix reading order", "list-ordered", "a11y.reading_order", "Planned M12"},
+      {"accessibility", "Accessibility", "Fix reading order", "list-ordered", "a11y.reading_order", "Planned"},
       {"standards", "Standards", "Save as PDF/A", "file-check", "standards.pdfa", "Ready"},
-      {"standards", "Standards", "Save as PDF/X", "file-check", "standards.pdfx", "Planned M11"},
-      {"standards", "Standards", "Save as PDF/UA", "accessibility", "standards.pdfua", "Planned M11"},
-      {"standards", "Standards", "Preflight", "file-check", "preflight.run", "Planned M11"},
-      {"search_index", "Index", "Manage embedded index", "file-search", "search.index", "Planned M12"},
-      {"javascript", "JavaScript", "Console", "braces", "js.console", "Planned M6"},
-      {"javascript", "JavaScript", "Document JavaScripts", "file-text", "js.document", "Planned M6"},
-      {"javascript", "JavaScript", "Document actions", "list-checks", "js.actions", "Planned M6"},
+      {"standards", "Standards", "Save as PDF/X", "file-check", "standards.pdfx", "Planned"},
+      {"standards", "Standards", "Save as PDF/UA", "accessibility", "standards.pdfua", "Planned"},
+      {"standards", "Standards", "Preflight", "file-check", "preflight.run", "Planned"},
+      {"search_index", "Index", "Manage embedded index", "file-search", "search.index", "Planned"},
+      {"javascript", "JavaScript", "Console", "braces", "js.console", "Ready"},
+      {"javascript", "JavaScript", "Document JavaScripts", "file-text", "js.document", "Ready"},
+      {"javascript", "JavaScript", "Document actions", "list-checks", "js.actions", "Planned"},
       {"ai", "Bring your own model (off by default)", "Summarize", "sparkles", "ai.summary", "NeedsProvider"},
       {"ai", "Bring your own model (off by default)", "Ask about this document", "message-circle-reply", "ai.ask", "NeedsProvider"},
       {"ai", "Bring your own model (off by default)", "Translate", "languages", "ai.translate", "NeedsProvider"},
@@ -584,7 +584,7 @@ std::string fmt_accent(const std::array<std::uint8_t, 3>& rgb) {
 std::string availability_name(const catalog::Availability& a) {
   switch (a.kind) {
     case catalog::Availability::Kind::Ready: return "Ready";
-    case catalog::Availability::Kind::Planned: return "Planned " + std::string(a.milestone);
+    case catalog::Availability::Kind::Planned: return "Planned";
     case catalog::Availability::Kind::NeedsProvider: return "NeedsProvider";
   }
   return "";
@@ -616,9 +616,15 @@ TEST(Catalog, TheWholeCatalogue) {
         EXPECT_EQ(entry.icon, want.icon);
         EXPECT_EQ(entry.command, want.command);
         EXPECT_EQ(availability_name(entry.availability), want.availability);
-        // Entries that work today run a command of the table.
+        // Entries that work today run a command of the table, under their
+        // own id or as the command that serves them.
+        const std::optional<std::string_view> as = catalog::runs_as(entry.command);
         if (entry.availability.kind == catalog::Availability::Kind::Ready) {
-          EXPECT_NE(commands::command(entry.command), nullptr);
+          EXPECT_NE(commands::command(as.value_or(entry.command)), nullptr);
+        }
+        if (as) {
+          EXPECT_EQ(commands::command(entry.command), nullptr) << "a table command runs under its own id";
+          EXPECT_EQ(entry.availability.kind, catalog::Availability::Kind::Ready);
         }
       }
     }
@@ -632,9 +638,28 @@ TEST(Catalog, GroupLookupIsExact) {
   EXPECT_EQ(catalog::group("Fill_Sign"), nullptr);
   EXPECT_EQ(catalog::group("PRINT_PRODUCTION"), nullptr);
   EXPECT_EQ(catalog::group("fill_sign "), nullptr);
-  // Planned entries may name commands that exist; the group's state is its own.
-  EXPECT_EQ(catalog::group("edit")->availability, catalog::Availability::planned("M7"));
   EXPECT_EQ(catalog::group("ai")->badge, "Optional");
+}
+
+// A group whose entries all work is Ready, one with none that works has
+// their state, and a Planned group has an entry that is not available.
+TEST(Catalog, GroupStatesFollowTheirEntries) {
+  using Kind = catalog::Availability::Kind;
+  for (const catalog::ToolGroup& group : catalog::TOOL_GROUPS) {
+    SCOPED_TRACE(group.id);
+    std::set<Kind> kinds;
+    for (const catalog::ToolSection& section : group.sections) {
+      for (const catalog::ToolItem& entry : section.items) kinds.insert(entry.availability.kind);
+    }
+    if (!kinds.contains(Kind::Ready)) {
+      EXPECT_EQ(kinds, std::set<Kind>{group.availability.kind});
+    } else if (kinds.size() == 1) {
+      EXPECT_EQ(group.availability.kind, Kind::Ready);
+    }
+    if (group.availability.kind == Kind::Planned) EXPECT_TRUE(kinds.contains(Kind::Planned));
+  }
+  // Only an entry borrowed from another group works in print production.
+  EXPECT_EQ(catalog::group("print_production")->availability, catalog::Availability::planned());
 }
 
 }  // namespace

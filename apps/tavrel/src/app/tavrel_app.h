@@ -168,8 +168,9 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // The lookup, the checks and the handlers without the guard.
   virtual CommandOutcome execute_unguarded(std::string_view id);
   // A command or tool-catalogue item chosen in the palette, a panel or a
-  // script: a command runs (after asking for a document when a catalogue
-  // tool needs one); an item that is not a command says when it comes.
+  // script: a command, or a catalogue tool that runs as one, runs (after
+  // asking for a document when the tool needs one); any other item says
+  // what it is.
   virtual void run_command(std::string_view id);
   // Asks for a document with the Open dialog titled by the command's label,
   // then runs the command on it.

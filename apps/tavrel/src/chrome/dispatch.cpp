@@ -14,10 +14,13 @@
 #include "comments/link_draft.h"
 #include "creation/create_ui.h"
 #include "data/data_dialogs.h"
+#include "engine/catalog.h"
 #include "engine/enablement.h"
 #include "home/home.h"
+#include "panels/docking.h"
 #include "panels/regions.h"
 #include "ui/i18n.h"
+#include "ui/widgets.h"
 #include "updates/updates.h"
 
 namespace tavrel::desktop {
@@ -167,11 +170,13 @@ void open_recent(TavrelApp& app) {
   app.open_recent(std::string(app.recent.front().path));
 }
 
-// The handlers of the window's own commands whose operations exist, beside
-// the document commands' (document_commands.cpp); every other command of the
-// table says it is not available yet, until its feature comes.
+// The handlers of the window's own commands, beside the document commands'
+// (document_commands.cpp); a command of the table without one would say it
+// is not available yet.
 constexpr HandlerRow kHandlers[] = {
     {"file.open", [](TavrelApp& app) { app.open_dialog(); }},
+    // The Open picker makes a new PDF of an image or a text file.
+    {"create.file", [](TavrelApp& app) { app.open_dialog(); }},
     {"file.open_recent", open_recent},
     {"file.clear_recent",
      [](TavrelApp& app) {
@@ -271,6 +276,13 @@ constexpr HandlerRow kHandlers[] = {
     // The script draft the dialog edits comes with the scripts feature.
     {"tools.document_js", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::DocumentJs}; }},
     {"help.shortcuts", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::Shortcuts}; }},
+    {"help.contact", [](TavrelApp& app) { app.open_url(std::string(ui::widgets::kContactAddress)); }},
+    {"help.app_page", [](TavrelApp& app) { app.open_url(std::string(ui::widgets::kProductPage)); }},
+    {"help.website", [](TavrelApp& app) { app.open_url(std::string(ui::widgets::kMakerSite)); }},
+    {"ui.dock.reset",
+     [](TavrelApp& app) {
+       if (auto reset = docking::command(app.panel_context(), true, json::Value()); !reset) app.notify(reset.error());
+     }},
     {"help.about", [](TavrelApp& app) { app.dialog = Dialog{Dialog::Kind::About}; }},
     {"view.focus_page_input", [](TavrelApp& app) { chrome::focus_page_input(app); }},
     {"ocr.enhance_camera", [](TavrelApp& app) { chrome::enhance_camera(app); }},
@@ -287,17 +299,17 @@ constexpr HandlerRow kHandlers[] = {
     {"export.rtf", [](TavrelApp& app) { data_files::export_office(app.room(), 2); }},
 };
 
-Handler handler_of(std::string_view id) {
+}  // namespace
+
+chrome::Handler chrome::handler_of(std::string_view id) {
   for (const HandlerRow& row : kHandlers) {
     if (row.id == id) return row.run;
   }
-  for (const HandlerRow& row : chrome::document_handlers()) {
+  for (const HandlerRow& row : document_handlers()) {
     if (row.id == id) return row.run;
   }
   return nullptr;
 }
-
-}  // namespace
 
 bool TavrelApp::combine_showing() const { return !active_doc() && combine->open && combine->shown; }
 
@@ -341,6 +353,9 @@ CommandOutcome TavrelApp::execute(std::string_view id) {
 
 CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
   const CommandSpec* row = engine::commands::command(id);
+  // A catalogue tool served by a command under another name.
+  const std::optional<std::string_view> runs_as = row ? std::nullopt : engine::catalog::runs_as(id);
+  if (runs_as) row = engine::commands::command(*runs_as);
   if (row == nullptr) return CommandOutcome::unknown();
   const std::optional<engine::DocId> doc = active_doc();
 
@@ -361,7 +376,10 @@ CommandOutcome TavrelApp::execute_unguarded(std::string_view id) {
       pages.assign(view.selected_pages.begin(), view.selected_pages.end());
     }
   }
-  if (const Handler run = handler_of(id)) {
+  // The tool's own handler, else the command's it runs as.
+  Handler run = chrome::handler_of(id);
+  if (run == nullptr && runs_as) run = chrome::handler_of(row->id);
+  if (run != nullptr) {
     run(*this);
     return CommandOutcome::ran();
   }

@@ -397,6 +397,8 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"export.all_images", [](TavrelApp& a) { open(a, Dialog::export_of(ExportKind::AllImages)); }},
     {"optimize.reduce", [](TavrelApp& a) { optimize_ui::reduce_file_size(a.room()); }},
     {"optimize.advanced", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::Optimize}); }},
+    // A tool of the catalogue judged as the PDF Optimizer.
+    {"optimize.audit", [](TavrelApp& a) { optimize_ui::open_space_audit(a.room()); }},
     {"ocr.recognize", [](TavrelApp& a) { open(a, Dialog{Dialog::Kind::RecognizeText}); }},
     {"ocr.recognize_batch", [](TavrelApp& a) { a.pick_files(FileUse::Recognize, true); }},
     {"a11y.reading_options", [](TavrelApp& a) { open(a, Dialog::properties(PropertiesTab::Advanced)); }},

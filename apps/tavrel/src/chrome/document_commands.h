@@ -26,6 +26,10 @@ struct HandlerRow {
 // and say they are not available yet.
 std::span<const HandlerRow> document_handlers();
 
+// The handler of an id: the window's own command's (dispatch.cpp), else a
+// document command's or a catalogue tool's; none for any other id.
+Handler handler_of(std::string_view id);
+
 // The active tab's view; none without an active tab.
 DocView* active_view(TavrelApp& app);
 

@@ -26,25 +26,25 @@ const catalog::ToolItem* catalogue_item(std::string_view id) {
 }  // namespace
 
 void TavrelApp::run_command(std::string_view id) {
-  if (const engine::commands::CommandSpec* row = engine::commands::command(id)) {
+  const catalog::ToolItem* item = catalogue_item(id);
+  const std::optional<std::string_view> runs_as = catalog::runs_as(id);
+  if (const engine::commands::CommandSpec* row = engine::commands::command(runs_as.value_or(id))) {
     const Rule rule = row->rule.kind;
     const bool needs_document = rule != Rule::Always && rule != Rule::CanUndo && rule != Rule::CanRedo;
     // A catalogue tool chosen without a document asks for one first.
-    if (needs_document && !active_doc() && catalogue_item(id) != nullptr &&
+    if (needs_document && !active_doc() && item != nullptr &&
         !(engine::commands::is_enabled(*row, nullptr) && rule != Rule::CoverPage)) {
-      open_then_run(id, row->label);
+      open_then_run(id, runs_as ? item->label : row->label);
       return;
     }
     (void)execute(id);
     return;
   }
   std::string when;
-  if (const catalog::ToolItem* item = catalogue_item(id)) {
+  if (item != nullptr) {
     switch (item->availability.kind) {
       case catalog::Availability::Kind::Ready: when = i18n::t("is available"); break;
-      case catalog::Availability::Kind::Planned:
-        when = i18n::fmt(i18n::t("ships in milestone {m}"), {{"m", item->availability.milestone}});
-        break;
+      case catalog::Availability::Kind::Planned: when = i18n::t("is not available in this version"); break;
       case catalog::Availability::Kind::NeedsProvider: when = i18n::t("needs an AI provider (off by default)"); break;
     }
   } else {

@@ -133,7 +133,7 @@ std::vector<Candidate> candidates(const TavrelApp& app, std::string_view query) 
       hit.hint = i18n::t("Tool");
       hit.icon = tool.icon;
       hit.tool = tool.id;
-      hit.enabled = tool.availability.milestone.empty();
+      hit.enabled = tool.availability.kind != catalog::Availability::Kind::Planned;
       out.emplace_back(*s, std::move(hit));
     }
     for (; item != items_end && item->tool == &tool; ++item) {
@@ -146,11 +146,19 @@ std::vector<Candidate> candidates(const TavrelApp& app, std::string_view query) 
       if (!s) continue;
       Hit hit;
       hit.label = std::string(entry_title);
-      hit.hint = i18n::t(tool.title);
       hit.icon = entry.icon;
       hit.tool = tool.id;
       hit.command = entry.command;
-      hit.enabled = entry.availability.milestone.empty();
+      if (entry.availability.kind == catalog::Availability::Kind::Planned) {
+        hit.hint = i18n::t("Not available in this version");
+        hit.enabled = false;
+      } else {
+        hit.hint = i18n::t(tool.title);
+        // A tool that runs as a command is usable when that command is.
+        const std::optional<std::string_view> as = catalog::runs_as(entry.command);
+        const commands::CommandSpec* row = as ? commands::command(*as) : nullptr;
+        hit.enabled = row == nullptr || app.command_enabled(*row, active);
+      }
       out.emplace_back(*s + kToolPenalty, std::move(hit));
     }
   }

@@ -23,7 +23,8 @@ namespace palette {
 struct Hit {
   // Translated.
   std::string label;
-  // A shortcut, a menu group or the owning tool.
+  // A shortcut, a menu group, the owning tool, or that the tool is not
+  // available in this version.
   std::string hint;
   std::string_view icon;
   // The tool the tools panel shows when the row is chosen.

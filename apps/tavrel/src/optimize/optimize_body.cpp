@@ -251,6 +251,11 @@ void body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& o
   outcome.next = Dialog{Dialog::Kind::AuditSpace};
 }
 
+void open_space_audit(RoomContext cx) {
+  cx.state<OptimizeState>().space_audit = audit_of(cx);
+  cx.dialog = Dialog{Dialog::Kind::AuditSpace};
+}
+
 void audit_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
   const std::vector<optimize::SpaceUse>& rows = cx.state<OptimizeState>().space_audit;
   const ui::FontId font = ui.ctx().style().text_style(ui::TextStyle::Body);

@@ -19,6 +19,9 @@ void plug_in(RoomContext cx);
 // Reduce File Size: the fixed preset, nothing discarded, a copy only when
 // it is smaller.
 void reduce_file_size(RoomContext cx);
+// The Space Audit of the active document, opened by itself; its OK goes on
+// to the PDF Optimizer as from there.
+void open_space_audit(RoomContext cx);
 // Once a frame: the running job's progress notice, or its outcome.
 void poll_optimize(RoomContext cx, ui::Context* ctx);
 

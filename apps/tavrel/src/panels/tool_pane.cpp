@@ -1,5 +1,6 @@
-// A group's pane in the tools panel: the milestone notice, the group's own
-// controls, its sections of tool rows and, for redaction, the footer.
+// A group's pane in the tools panel: the notice of a group that is not
+// available, the group's own controls, its sections of tool rows and, for
+// redaction, the footer.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -35,7 +36,7 @@ PaneExtras pane_extras(std::string_view group) {
 constexpr ui::Color32 kReadyText = ui::Color32::rgb(0x1e, 0x7b, 0x43);
 constexpr ui::Color32 kReadyFill = ui::Color32::rgb(0xdd, 0xf3, 0xe4);
 
-void notice(ui::Ui& ui, const catalog::ToolGroup& group, const ui::Tokens& t) {
+void notice(ui::Ui& ui, const ui::Tokens& t) {
   ui::FrameStyle style;
   style.inner_margin = ui::Margin::same(10);
   style.fill = t.accent_soft;
@@ -43,8 +44,7 @@ void notice(ui::Ui& ui, const catalog::ToolGroup& group, const ui::Tokens& t) {
   ui.frame(style, std::nullopt, [&](ui::Ui& inner) {
     // Wrapped at the panel's width, however short the text.
     inner.allocate_exact_size({std::max(0.0f, inner.available_rect().width()), 0});
-    const std::string text = std::string(i18n::t("Coming in milestone")) + " " +
-                             std::string(group.availability.milestone) + ". " +
+    const std::string text = std::string(i18n::t("Not available in this version.")) + " " +
                              std::string(i18n::t("Items marked Ready work today."));
     inner.label_wrapped(text, ui::FontId{"proportional", 12}, t.text);
   });
@@ -71,10 +71,10 @@ void item_row(ui::Ui& ui, const catalog::ToolGroup& group, const catalog::ToolIt
   p.text({rect.min.x + 34, rect.center().y - font.size / 2}, font, label, ready ? t.text : t.text_muted);
   switch (item.availability.kind) {
     case Status::Ready: paint_badge(ui, rect, i18n::t("Ready"), kReadyText, kReadyFill); break;
-    case Status::Planned: paint_badge(ui, rect, item.availability.milestone, t.text_muted, t.pressed); break;
+    case Status::Planned: paint_badge(ui, rect, i18n::t("Planned"), t.text_muted, t.pressed); break;
     case Status::NeedsProvider: paint_badge(ui, rect, "AI", t.text_muted, t.pressed); break;
   }
-  describe(ui, r, item.command);
+  describe(ui, r, item.availability.kind == Status::Planned ? i18n::t("Not available in this version") : item.command);
   if (r.clicked) pending = std::string(item.command);
 }
 
@@ -124,7 +124,7 @@ void plug_pane_extras(std::string_view group, PaneExtras extras) { pane_extras_r
 std::optional<std::string> tool_detail(ui::Ui& ui, const PanelContext& cx, const catalog::ToolGroup& group,
                                        const ui::Tokens& t) {
   std::optional<std::string> pending;
-  if (group.availability.kind == Status::Planned) notice(ui, group, t);
+  if (group.availability.kind == Status::Planned) notice(ui, t);
   std::optional<std::size_t> marks;
   if (group.id == "form") {
     preview_switch(cx, ui);

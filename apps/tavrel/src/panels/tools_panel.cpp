@@ -56,8 +56,8 @@ std::string group_tip(const catalog::Availability& a) {
   switch (a.kind) {
     case Status::Ready: return std::string(i18n::t("Available"));
     case Status::Planned:
-      return std::string(i18n::t("Planned for milestone")) + " " + std::string(a.milestone) + " \u2014 " +
-             std::string(i18n::t("open to see what it will include"));
+      return std::string(i18n::t("Not available in this version")) + " \u2014 " +
+             std::string(i18n::t("open to see what works today"));
     case Status::NeedsProvider: return std::string(i18n::t("Optional: needs an AI provider you configure"));
   }
   return {};
@@ -76,7 +76,7 @@ void group_row(ui::Ui& ui, const catalog::ToolGroup& group, LeftPanel& selected,
     paint_badge(ui, rect, i18n::t(*group.badge), ui::Color32::white(), t.accent_solid);
   } else if (group.availability.kind == Status::Planned && r.hovered) {
     const ui::FontId hint_font = ui::theme::medium(10.5f);
-    const std::string hint = std::string(i18n::t("Planned")) + " \u00b7 " + std::string(group.availability.milestone);
+    const std::string_view hint = i18n::t("Planned");
     const float w = ui.ctx().text_width(hint_font, hint);
     p.text({rect.max.x - 10 - w, rect.center().y - hint_font.size / 2}, hint_font, hint, t.text_faint);
   }

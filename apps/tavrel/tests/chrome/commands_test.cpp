@@ -5,11 +5,15 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "app/tavrel_app.h"
+#include "chrome/document_commands.h"
 #include "combine/model.h"
+#include "comments/comment_tools.h"
 #include "dialogs/command_labels.h"
+#include "engine/catalog.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "test_files.h"
@@ -40,18 +44,21 @@ cos::SharedBuffer read_file(const std::filesystem::path& path) {
   return std::make_shared<const cos::Buffer>(bytes.begin(), bytes.end());
 }
 
-// A three-page file that only its owner may change: qpdf's AES-256 with no
-// changes allowed, opened with the user password "u".
-cos::SharedBuffer locked_pdf() {
+// The file under qpdf's AES-256 with the user password "u", the owner
+// password "o" and the permissions option given.
+cos::SharedBuffer encrypted(const cos::SharedBuffer& plain, std::string_view permissions) {
   testing::TempDir dir;
-  const cos::SharedBuffer plain = engine::testing::make_pdf(3);
   std::ofstream(dir.path / "plain.pdf", std::ios::binary)
       .write(reinterpret_cast<const char*>(plain->data()), static_cast<std::streamsize>(plain->size()));
-  const auto rc = platform::run_quietly({"timeout", "20", "qpdf", "--encrypt", "u", "o", "256", "--modify=none", "--",
-                                         (dir.path / "plain.pdf").string(), (dir.path / "locked.pdf").string()});
+  const auto rc =
+      platform::run_quietly({"timeout", "20", "qpdf", "--encrypt", "u", "o", "256", std::string(permissions), "--",
+                             (dir.path / "plain.pdf").string(), (dir.path / "locked.pdf").string()});
   if (!rc || (*rc != 0 && *rc != 3)) throw std::runtime_error("qpdf did not encrypt the test file");
   return read_file(dir.path / "locked.pdf");
 }
+
+// A three-page file that only its owner may change, opened with "u".
+cos::SharedBuffer locked_pdf() { return encrypted(engine::testing::make_pdf(3), "--modify=none"); }
 
 TEST(Commands, EachRuleRefusesWithItsSentenceWithAndWithoutATab) {
   enum class Doc { Plain, Locked };
@@ -211,10 +218,14 @@ TEST(Commands, HandlersOfTheWindowsOwnCommands) {
     c.check(app);
   }
 
-  // A command whose operation comes later says so, and does not claim it ran.
+  // Every command of the table has a handler: none says it is not available.
+  for (const engine::commands::CommandSpec& row : engine::commands::table()) {
+    EXPECT_NE(chrome::handler_of(row.id), nullptr) << row.id;
+  }
   App app;
   app.open(engine::testing::make_pdf(3));
-  EXPECT_EQ(app.execute("create.file"), CommandOutcome::refused("`create.file` is not available yet"));
+  EXPECT_EQ(app.execute("help.website"), CommandOutcome::ran());
+  EXPECT_EQ(app.last_url, "https://veltrane.example");
   // Page commands get the selection in ascending order, else the current page.
   app.tabs[0].page = 1;
   app.execute("edit.find");
@@ -289,7 +300,7 @@ TEST(Commands, RunningCatalogueItemsAndCommandsWithoutADocument) {
     std::string_view status;
   };
   const Case cases[] = {
-      {"export.xlsx", "`export.xlsx` ships in milestone M10"},
+      {"export.xlsx", "`export.xlsx` is not available in this version"},
       {"ai.summary", "`ai.summary` needs an AI provider (off by default)"},
       {"no.such.thing", "`no.such.thing` is not available yet"},
   };
@@ -320,6 +331,78 @@ TEST(Commands, RunningCatalogueItemsAndCommandsWithoutADocument) {
   other.run_command("edit.undo");
   EXPECT_EQ(other.status, "Nothing to undo");
   EXPECT_FALSE(other.file_dialog);
+}
+
+// Every tool of the catalogue that is Ready runs: its command, or the one
+// it runs as, has a handler and is enabled on a document that has what the
+// tools need (a field, a comment, a password, opened by its owner). Tools
+// that are not available have no handler and say so.
+TEST(Commands, TheCataloguesReadyToolsRunAndTheOthersSaySo) {
+  using Status = engine::catalog::Availability::Kind;
+  App owner;
+  owner.open(encrypted(engine::testing::hidden_pdf(), "--modify=all"), "o");
+  std::set<std::string_view> seen;
+  for (const engine::catalog::ToolGroup& group : engine::catalog::TOOL_GROUPS) {
+    for (const engine::catalog::ToolSection& section : group.sections) {
+      for (const engine::catalog::ToolItem& item : section.items) {
+        if (!seen.insert(item.command).second) continue;
+        SCOPED_TRACE(item.command);
+        const std::string_view id = item.command;
+        const std::string_view as = engine::catalog::runs_as(id).value_or(id);
+        const engine::commands::CommandSpec* row = engine::commands::command(as);
+        if (item.availability.kind != Status::Ready) {
+          EXPECT_EQ(row, nullptr);
+          EXPECT_EQ(chrome::handler_of(id), nullptr);
+          owner.run_command(id);
+          EXPECT_EQ(owner.status,
+                    "`" + std::string(id) + "` " +
+                        (item.availability.kind == Status::Planned ? "is not available in this version"
+                                                                   : "needs an AI provider (off by default)"));
+          continue;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(chrome::handler_of(id) != nullptr || chrome::handler_of(as) != nullptr);
+        EXPECT_TRUE(owner.command_enabled(*row));
+      }
+    }
+  }
+
+  // The tools that run a feature under another name, on a plain document.
+  struct Case {
+    std::string_view id;
+    std::function<void(const App&)> check;
+  };
+  const auto comment_tool = [](comments::CommentTool tool) {
+    return [tool](const App& a) {
+      EXPECT_EQ(a.canvas_tool, (CanvasTool{CanvasTool::Kind::Comment, static_cast<std::uint32_t>(tool)}));
+    };
+  };
+  const auto dialog = [](Dialog::Kind kind) {
+    return [kind](const App& a) {
+      ASSERT_TRUE(a.dialog);
+      EXPECT_EQ(a.dialog->kind, kind);
+    };
+  };
+  const Case cases[] = {
+      {"optimize.audit", dialog(Dialog::Kind::AuditSpace)},
+      {"js.console", dialog(Dialog::Kind::JsConsole)},
+      {"js.document", dialog(Dialog::Kind::DocumentJs)},
+      {"edit.attach", comment_tool(comments::CommentTool::Attach)},
+      {"comment.cloud", comment_tool(comments::CommentTool::Cloud)},
+      {"comment.stamp", [](const App& a) { EXPECT_EQ(a.selected_tool, LeftPanel{"stamp"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    App app;
+    app.open(engine::testing::make_pdf(2));
+    app.run_command(c.id);
+    EXPECT_FALSE(app.status) << *app.status;
+    c.check(app);
+  }
+  // Without a document the audit asks for one, titled by the tool.
+  App app;
+  app.run_command("optimize.audit");
+  EXPECT_EQ(app.file_dialog, (FileDialogRequest{"Audit space usage", "optimize.audit"}));
 }
 
 TEST(Commands, ReadModeHidesTheInspectorPageAndBringsItBack) {

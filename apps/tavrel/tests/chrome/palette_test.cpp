@@ -146,7 +146,7 @@ struct RunningApp : RecordingApp {
   void run_command(std::string_view id) override { TavrelApp::run_command(id); }
 };
 
-TEST(Palette, APlannedItemOpensItsToolAndSaysWhenItComes) {
+TEST(Palette, APlannedItemOpensItsToolAndSaysItIsNotAvailable) {
   ui::Harness h({1200, 800});
   RunningApp app;
   start_quickly(h, app);
@@ -159,12 +159,12 @@ TEST(Palette, APlannedItemOpensItsToolAndSaysWhenItComes) {
   }
   ASSERT_TRUE(row);
   EXPECT_TRUE(row->disabled) << "planned";
-  EXPECT_EQ(row->description, "Export a PDF");
+  EXPECT_EQ(row->description, "Not available in this version");
   h.access_request(ui::Id{row->id}, ui::AccessAction::Click);
   h.frame(app);
   EXPECT_EQ(app.selected_tool.tool, "export");
   EXPECT_TRUE(app.docking_left_open);
-  EXPECT_EQ(app.status.value_or(""), "`export.xlsx` ships in milestone M10");
+  EXPECT_EQ(app.status.value_or(""), "`export.xlsx` is not available in this version");
 }
 
 TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
@@ -188,7 +188,10 @@ TEST(Palette, UndoFollowsTheCombinePageAndTheCoverPageTheTwoPageLayout) {
 
   *app.combine = {};
   EXPECT_FALSE(enabled("cover page", "view.layout.cover")) << "no document";
+  // A tool that runs as a command follows that command's rule.
+  EXPECT_FALSE(enabled("audit space", "optimize.audit")) << "no document";
   const std::size_t tab = open_tab(app, "a.pdf");
+  EXPECT_TRUE(enabled("audit space", "optimize.audit"));
   EXPECT_FALSE(enabled("cover page", "view.layout.cover"));
   app.tabs[tab].layout = PageLayout::TwoUp;
   EXPECT_TRUE(enabled("cover page", "view.layout.cover"));
@@ -279,8 +282,8 @@ TEST(Palette, ChoosingARowShowsItsToolAndRunsItsCommand) {
     std::optional<std::string> tool;
   };
   const Row rows[] = {
-      // A catalogue item that is not a command (planned, so not usable
-      // yet): its tool shows and its id runs, which says when it comes.
+      // A catalogue item that is not a command (planned, so not usable):
+      // its tool shows and its id runs, which says it is not available.
       {"spreadsheet", "Spreadsheet (.xlsx)", "export.xlsx", "export"},
       // An item that is also a command is listed once, as the command.
       {"header_footer", "Add header & footer…", "edit.header_footer", std::nullopt},

@@ -167,19 +167,19 @@ TEST(ToolsPanelList, HintsBadgesAndTooltipsByStatus) {
   Panel p;
   p.app.all_tools_expanded = true;
   p.frame();
-  const std::string planned_tip = "Planned for milestone M11 — open to see what it will include";
+  const std::string planned_tip = "Not available in this version — open to see what works today";
   const std::string ai_tip = "Optional: needs an AI provider you configure";
   EXPECT_EQ(p.node("Use print production")->description, planned_tip);
   EXPECT_EQ(p.node("AI assistant")->description, ai_tip);
   EXPECT_EQ(p.node("Export a PDF")->description, "Available");
-  EXPECT_FALSE(p.painted("Planned · M11"));
+  EXPECT_FALSE(p.painted("Planned"));
   EXPECT_TRUE(p.painted("Optional"));
 
   p.hover("Use print production");
-  EXPECT_TRUE(p.painted("Planned · M11"));
+  EXPECT_TRUE(p.painted("Planned"));
   EXPECT_TRUE(p.painted(planned_tip));
   p.hover("AI assistant");
-  EXPECT_FALSE(p.painted("Planned · M11"));
+  EXPECT_FALSE(p.painted("Planned"));
   EXPECT_TRUE(p.painted(ai_tip));
   EXPECT_EQ(p.text_colour("Optional"), ui::Color32::white());
   EXPECT_FALSE(
@@ -240,15 +240,16 @@ TEST(ToolsPanelShell, UnknownGroupBackAndClose) {
 }
 
 TEST(ToolsPanelPane, NoticeRowsBadgesAndTheChosenCommand) {
-  constexpr std::string_view kNotice = "Coming in milestone M7. Items marked Ready work today.";
+  constexpr std::string_view kNotice = "Not available in this version. Items marked Ready work today.";
   {
     Panel p;
     p.open_group("export");
     EXPECT_EQ(p.node(kNotice, ui::Role::Label), nullptr);
     const ui::AccessNode* xlsx = p.node("Spreadsheet (.xlsx)");
     ASSERT_NE(xlsx, nullptr);
-    EXPECT_EQ(xlsx->description, "export.xlsx");
-    EXPECT_TRUE(p.painted("M10"));
+    EXPECT_EQ(xlsx->description, "Not available in this version");
+    EXPECT_EQ(p.node("Microsoft Word (.docx)")->description, "export.docx");
+    EXPECT_TRUE(p.painted("Planned"));
     EXPECT_TRUE(p.painted("Ready"));
     const ui::Tokens& t = ui::Tokens::light();
     EXPECT_EQ(p.text_colour("Spreadsheet (.xlsx)"), t.text_muted);
@@ -260,14 +261,23 @@ TEST(ToolsPanelPane, NoticeRowsBadgesAndTheChosenCommand) {
     EXPECT_EQ(p.app.commands_run.size(), 1u) << "one run a click";
   }
   {
+    // Every tool of "edit" works: no notice above its extras.
     Panel p;
     p.app.canvas_tool = CanvasTool{CanvasTool::Kind::EditText, 0};
     p.open_group("edit");
+    EXPECT_EQ(p.node(kNotice, ui::Role::Label), nullptr);
+    EXPECT_NE(p.node("Shift-click to select several objects. Drag empty space to select an area.", ui::Role::Label),
+              nullptr);
+    EXPECT_FALSE(p.painted("Planned"));
+  }
+  {
+    // A group that is not available says so above its rows.
+    Panel p;
+    p.open_group("print_production");
     const ui::AccessNode* notice = p.node(kNotice, ui::Role::Label);
-    const ui::AccessNode* hint =
-        p.node("Shift-click to select several objects. Drag empty space to select an area.", ui::Role::Label);
-    ASSERT_TRUE(notice && hint);
-    EXPECT_LT(notice->bounds->max.y, hint->bounds->min.y);
+    const ui::AccessNode* row = p.node("Output preview");
+    ASSERT_TRUE(notice && row);
+    EXPECT_LT(notice->bounds->max.y, row->bounds->min.y);
   }
   {
     Panel p;

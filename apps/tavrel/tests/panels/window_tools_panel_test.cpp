@@ -1,8 +1,9 @@
 // The tools panel in the running program on a virtual X display, driven by
 // the console program's `ui` client over a document with one redaction
-// mark: the short and full list, the edit group's notice, a planned row's
-// status, the Fill & Sign rows, the mark count, and the stamp tiles arming
-// their stamps.
+// mark: the short and full list, each group's pane with no milestone and
+// the notice only where the group is not available, the Space Audit opened
+// from its row, a planned row's status, the Fill & Sign rows, the mark
+// count, and the stamp tiles arming their stamps.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -87,6 +88,24 @@ bool shows(const fs::path& control, const std::string& text) {
   return false;
 }
 
+// The widgets whose label, value or description holds `text`, any case.
+std::size_t matches(const fs::path& control, const std::string& text) {
+  const auto parsed = json::parse(ui(control, {"inspect", "query=" + text, "limit=2000"}).out);
+  const json::Array* list = parsed ? (*parsed)["widgets"].as_array() : nullptr;
+  return list == nullptr ? std::size_t(-1) : list->size();
+}
+
+// A widget labelled `label` that can be used.
+bool enabled(const fs::path& control, const std::string& label) {
+  const auto parsed = json::parse(ui(control, {"inspect", "query=" + label}).out);
+  const json::Array* list = parsed ? (*parsed)["widgets"].as_array() : nullptr;
+  if (list == nullptr) return false;
+  for (const json::Value& w : *list) {
+    if (w["label"] == json::Value(label) && w["enabled"] == json::Value(true)) return true;
+  }
+  return false;
+}
+
 bool soon(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -114,15 +133,41 @@ TEST(DesktopToolsPanel, ListsGroupsShowsPanesAndArmsStamps) {
   ASSERT_EQ(ui(control, {"click", "label=View less"}).code, 0);
   EXPECT_TRUE(soon([&] { return group_rows(control) == 14; })) << group_rows(control);
 
-  ASSERT_EQ(ui(control, {"set", "key=tool", "value=edit"}).code, 0);
-  EXPECT_TRUE(soon([&] { return shows(control, "Coming in milestone M7. Items marked Ready work today."); }));
+  // No text of the panel names a milestone: not the list, not a group's
+  // pane; a group whose tools all work has no notice.
+  constexpr std::string_view kNotice = "Not available in this version. Items marked Ready work today.";
+  ASSERT_EQ(ui(control, {"click", "label=View more"}).code, 0);
+  EXPECT_TRUE(soon([&] { return group_rows(control) == 23; }));
+  EXPECT_EQ(matches(control, "milestone"), 0u);
+  for (const engine::catalog::ToolGroup& g : engine::catalog::TOOL_GROUPS) {
+    SCOPED_TRACE(g.id);
+    ASSERT_EQ(ui(control, {"set", "key=tool", "value=" + std::string(g.id)}).code, 0);
+    // The pane is drawn once its first row, or its title, is there.
+    const std::string_view first = g.sections.front().items.front().label;
+    const std::string shown(g.id != "stamp" && g.id != "measure" ? first : g.title);
+    const bool planned = g.availability.kind == engine::catalog::Availability::Kind::Planned;
+    EXPECT_TRUE(soon([&] { return shows(control, shown) && shows(control, std::string(kNotice)) == planned; }));
+    EXPECT_EQ(matches(control, "milestone"), 0u);
+  }
+
+  // The Space Audit opens from the tools panel.
+  ASSERT_EQ(ui(control, {"set", "key=tool", "value=compress"}).code, 0);
+  ASSERT_TRUE(soon([&] { return enabled(control, "Audit space usage"); }));
+  const CliRun audit = ui(control, {"click", "label=Audit space usage"});
+  ASSERT_EQ(audit.code, 0) << audit.err;
+  EXPECT_TRUE(soon([&] { return state_of(control)["dialog"] == json::Value("AuditSpace"); }))
+      << json::write(state_of(control));
+  EXPECT_TRUE(soon([&] { return shows(control, "Total"); }));
+  ASSERT_EQ(ui(control, {"key", "key=Escape"}).code, 0);
+  EXPECT_TRUE(soon([&] { return state_of(control)["dialog"].is_null(); })) << json::write(state_of(control));
 
   ASSERT_EQ(ui(control, {"set", "key=tool", "value=export"}).code, 0);
   ASSERT_TRUE(soon([&] { return shows(control, "Spreadsheet (.xlsx)"); }));
   const CliRun xlsx = ui(control, {"click", "label=Spreadsheet (.xlsx)"});
   ASSERT_EQ(xlsx.code, 0) << xlsx.err;
-  EXPECT_TRUE(soon([&] { return state_of(control)["notice"] == json::Value("`export.xlsx` ships in milestone M10"); }))
-      << json::write(state_of(control));
+  EXPECT_TRUE(soon([&] {
+    return state_of(control)["notice"] == json::Value("`export.xlsx` is not available in this version");
+  })) << json::write(state_of(control));
 
   ASSERT_EQ(ui(control, {"set", "key=tool", "value=fill_sign"}).code, 0);
   const std::vector<std::string> fill = {"Add text", "Checkmark", "Cross", "Dot", "Line", "Date"};

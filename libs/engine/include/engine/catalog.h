@@ -10,14 +10,15 @@
 
 namespace tavrel::engine::catalog {
 
+// Ready: works in this version. Planned: not available in this version.
+// NeedsProvider: needs a text-generation provider, off by default.
 struct Availability {
   enum class Kind : std::uint8_t { Ready, Planned, NeedsProvider };
   Kind kind = Kind::Ready;
-  std::string_view milestone;  // "M3" … "M13", for Planned only
 
   static constexpr Availability ready() { return {}; }
-  static constexpr Availability planned(std::string_view m) { return {Kind::Planned, m}; }
-  static constexpr Availability needs_provider() { return {Kind::NeedsProvider, {}}; }
+  static constexpr Availability planned() { return {Kind::Planned}; }
+  static constexpr Availability needs_provider() { return {Kind::NeedsProvider}; }
   friend constexpr bool operator==(const Availability&, const Availability&) = default;
 };
 
@@ -48,5 +49,11 @@ extern const std::array<ToolGroup, 23> TOOL_GROUPS;
 
 // The group whose id equals `id` exactly.
 const ToolGroup* group(std::string_view id);
+
+// The command of the table that a Ready entry whose own id the table does
+// not hold runs as: the window judges the entry by that command's rule and,
+// unless it serves the entry's id itself, runs that command. None for any
+// other id.
+std::optional<std::string_view> runs_as(std::string_view entry);
 
 }  // namespace tavrel::engine::catalog
