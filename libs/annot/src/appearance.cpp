@@ -26,6 +26,30 @@ std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view 
   return value ? nums(*value) : std::nullopt;
 }
 
+std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const std::array<double, 4>& rect) {
+  const auto rd = nums(dict, "RD");
+  if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
+    return std::nullopt;
+  const std::array<double, 4> box{rect[0] + (*rd)[0], rect[1] + (*rd)[3], rect[2] - (*rd)[2], rect[3] - (*rd)[1]};
+  const std::array<double, 4> earlier{rect[0] + (*rd)[0], rect[1] + (*rd)[1], rect[2] - (*rd)[2], rect[3] - (*rd)[3]};
+  const auto cl = nums(dict, "CL");
+  if (!cl || cl->size() != 6 || box == earlier) return box;
+  // Where the leader line meets the box.
+  const double x = (*cl)[4], y = (*cl)[5];
+  const auto on_edge = [&](const std::array<double, 4>& b) {
+    constexpr double kNear = 0.05;
+    const auto near = [](double a, double c) { return std::fabs(a - c) <= kNear; };
+    const bool across = x >= b[0] - kNear && x <= b[2] + kNear;
+    const bool along = y >= b[1] - kNear && y <= b[3] + kNear;
+    return ((near(y, b[1]) || near(y, b[3])) && across) || ((near(x, b[0]) || near(x, b[2])) && along);
+  };
+  return on_edge(earlier) && !on_edge(box) ? earlier : box;
+}
+
+std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box) {
+  return {box[0] - rect[0], rect[3] - box[3], rect[2] - box[2], box[1] - rect[1]};
+}
+
 std::optional<std::vector<double>> nums(const cos::Object& value) {
   const cos::Array* items = value.as_array();
   if (!items) return std::nullopt;

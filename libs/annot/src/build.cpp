@@ -401,13 +401,12 @@ std::optional<cos::Stream> free_text(Prepared& p) {
   if (p.dict.contains("CL")) {
     const auto cl = nums(p.dict, "CL");
     if (!cl || (cl->size() != 4 && cl->size() != 6)) return std::nullopt;
-    const auto rd = nums(p.dict, "RD");
-    if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
-      return std::nullopt;
-    bx0 = p.x0 + (*rd)[0];
-    bx1 = p.x1 - (*rd)[2];
-    by0 = p.y0 + (*rd)[1];
-    by1 = p.y1 - (*rd)[3];
+    const auto box = callout_box(p.dict, p.rect());
+    if (!box) return std::nullopt;
+    bx0 = (*box)[0];
+    by0 = (*box)[1];
+    bx1 = (*box)[2];
+    by1 = (*box)[3];
     if (!(bx1 - bx0 >= 1) || !(by1 - by0 >= 1)) return std::nullopt;
     std::string_view ending = "None";
     if (const cos::Object* le = p.dict.get("LE")) {

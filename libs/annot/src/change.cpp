@@ -134,7 +134,7 @@ AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Re
             std::max(x1, std::max(tip[0], knee[0]) + room), std::max(y1, std::max(tip[1], knee[1]) + room)};
     dict->set("Rect", num_array(rect));
     dict->set("CL", num_array(std::array{tip[0], tip[1], knee[0], knee[1], end[0], end[1]}));
-    dict->set("RD", num_array(std::array{x0 - rect[0], y0 - rect[1], rect[2] - x1, rect[3] - y1}));
+    dict->set("RD", num_array(appearance::callout_insets(rect, {x0, y0, x1, y1})));
   } else {
     dict->set("Rect", num_array(rect));
     remove_all(*dict, "RD");
@@ -175,13 +175,13 @@ AnnotResult<> set_contents(cos::Document& doc, std::uint64_t page, std::uint64_t
     return set_appearance(doc, ref);
   double x0 = (*rect)[0], y0 = (*rect)[1], x1 = (*rect)[2], y1 = (*rect)[3];
   if (fitted.contains("CL")) {
-    const auto rd = appearance::nums(fitted, "RD");
-    if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
-      return set_appearance(doc, ref);
-    x0 += (*rd)[0];
-    y0 += (*rd)[1];
-    x1 -= (*rd)[2];
-    y1 -= (*rd)[3];
+    const auto box =
+        appearance::callout_box(fitted, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+    if (!box) return set_appearance(doc, ref);
+    x0 = (*box)[0];
+    y0 = (*box)[1];
+    x1 = (*box)[2];
+    y1 = (*box)[3];
   }
   double width = x1 - x0;
   if (!std::isfinite(width) || width < 1) {

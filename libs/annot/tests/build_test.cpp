@@ -184,17 +184,17 @@ const Golden kGoldens[] = {
      "S\n"
      "3.934 13.937 m 5 5 l 12.206 10.391 l S\n"
      "1 1 0.8 rg\n"
-     "40 10 80 70 re f\n"
+     "40 0 80 70 re f\n"
      "0 0 1 RG\n"
      "1 w\n"
-     "40.5 10.5 79 69 re S\n"
+     "40.5 0.5 79 69 re S\n"
      "[] 0 d\n"
-     "40 10 80 70 re W n\n"
+     "40 0 80 70 re W n\n"
      "BT\n"
      "/Helv 10 Tf\n"
      "0 0 1 rg\n"
-     "1 0 0 1 54.085 68 Tm (Callout text) Tj\n"
-     "1 0 0 1 69.995 56 Tm (here) Tj\n"
+     "1 0 0 1 54.085 58 Tm (Callout text) Tj\n"
+     "1 0 0 1 69.995 46 Tm (here) Tj\n"
      "ET\n"},
 };
 // clang-format on

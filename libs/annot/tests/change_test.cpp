@@ -103,7 +103,7 @@ TEST(ApplyTextBox, CalloutLeaderFollowsTheBox) {
   EXPECT_EQ(c.numbers("CL"), (std::vector<double>{10, 300, 60, 250, 100, 100}));
   // 10.5 of room around tip and knee (no border style).
   EXPECT_EQ(c.numbers("Rect"), (std::vector<double>{-0.5, 50, 150, 310.5}));
-  EXPECT_EQ(c.numbers("RD"), (std::vector<double>{50.5, 0, 0, 210.5}));
+  EXPECT_EQ(c.numbers("RD"), (std::vector<double>{50.5, 210.5, 0, 0}));
 
   OneComment square("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /RD [1 1 1 1] /C [0 0 0] >>");
   ASSERT_TRUE(apply_text_box(square.p.doc, square.annot, {40, 40, 20, 30}, kMeta));
