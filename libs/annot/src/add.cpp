@@ -247,6 +247,7 @@ class Entries {
   }
   AnnotResult<> operator()(const Shape::TextBox& s) {
     text_box_entries(d_, request_, s.font_size, w_);
+    if (s.rotate % 360 != 0) d_.set("Rotate", static_cast<std::int64_t>(s.rotate % 360 / 90 * 90));
     return {};
   }
   AnnotResult<> operator()(const Shape::Typewriter& s) {

@@ -312,6 +312,38 @@ TEST(Build, TurnedPicture) {
   EXPECT_EQ(nums(stream->dict, "Matrix"), (std::vector<double>{0, 1, -1, 0, 0, 0}));
 }
 
+// A turned text box is laid out in its rectangle as its text stands and
+// turned into it; a callout's /Rotate turns nothing.
+TEST(Build, TurnedTextBox) {
+  const std::string box = "<< /Subtype /FreeText /Rect [100 100 130 300] /DA (0 g /Helv 10 Tf) /Contents (Upright) ";
+  const struct {
+    int rotate;
+    std::vector<double> matrix;  // empty: none
+    std::vector<double> bbox;
+  } cases[] = {
+      {0, {}, {100, 100, 130, 300}},
+      {90, {0, 1, -1, 0, 0, 0}, {0, 0, 200, 30}},
+      {180, {-1, 0, 0, -1, 0, 0}, {0, 0, 30, 200}},
+      {270, {0, -1, 1, 0, 0, 0}, {0, 0, 200, 30}},
+      {45, {}, {100, 100, 130, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    const auto stream = build(parse(box + "/Rotate " + std::to_string(c.rotate) + " >>"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(nums(stream->dict, "Matrix").value_or(std::vector<double>{}), c.matrix);
+    EXPECT_EQ(nums(stream->dict, "BBox"), c.bbox);
+    // Turned a quarter, the frame is 200 wide and holds the word on one
+    // line; upright it is 30 wide and breaks it.
+    EXPECT_EQ(content(*stream).find("(Upright) Tj") != std::string::npos, c.rotate == 90 || c.rotate == 270);
+  }
+  const auto callout =
+      build(parse("<< /Subtype /FreeText /Rect [0 0 120 80] /Contents (x) /DA (0 g /Helv 10 Tf) /CL [5 5 20 40 40 40] "
+                  "/RD [40 10 0 0] /Rotate 90 >>"));
+  ASSERT_TRUE(callout);
+  EXPECT_FALSE(callout->dict.contains("Matrix"));
+}
+
 TEST(Build, HugeCloudsAndSquigglesAreRefusedAtOnce) {
   // 200 edges of 10^6, each capped at 10,000 arcs: 2,000,000 arcs in all.
   std::string vertices;

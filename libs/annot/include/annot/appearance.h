@@ -61,6 +61,8 @@ struct Bezier {
 std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view key);
 // The same for one value: an array whose every element is a number.
 std::optional<std::vector<double>> nums(const cos::Object& value);
+// How far a text box's /Rotate turns its text: 90, 180 or 270, else 0.
+int text_box_turn(const cos::Dict& dict);
 // A callout's text box inside its rectangle (x0, y0, x1, y1 with x0 <= x1
 // and y0 <= y1): the rectangle less the /RD insets, which are the left,
 // top, right and bottom ones. Callouts written by earlier versions of this
