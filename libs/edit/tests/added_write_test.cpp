@@ -241,13 +241,12 @@ TEST(AddedWriting, RecroppingTrimsTheBox) {
     SCOPED_TRACE(::testing::PrintToString(c.to));
     AddedDoc d(1);
     d.image(60);
-    Picture p;
-    p.rect = {100, 200, 150, 220};
-    p.image = {60, 0};
-    p.quarter_turns = c.turns;
-    p.flip_h = c.flip_h;
-    p.flip_v = c.flip_v;
-    p.crop = c.from;
+    const Picture p{.rect = {100, 200, 150, 220},
+                    .crop = c.from,
+                    .image = {60, 0},
+                    .quarter_turns = c.turns,
+                    .flip_h = c.flip_h,
+                    .flip_v = c.flip_v};
     ASSERT_TRUE(add_content(d.doc, 0, Content{p}));
     const Picture after = recropped(p, c.to);
     EXPECT_EQ(after.crop, c.to);
