@@ -34,16 +34,16 @@ std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const st
   const std::array<double, 4> earlier{rect[0] + (*rd)[0], rect[1] + (*rd)[1], rect[2] - (*rd)[2], rect[3] - (*rd)[3]};
   const auto cl = nums(dict, "CL");
   if (!cl || cl->size() != 6 || box == earlier) return box;
-  // Where the leader line meets the box.
+  // Where the leader line meets the box: this program has always ended it
+  // at the middle of one of the box's edges.
   const double x = (*cl)[4], y = (*cl)[5];
-  const auto on_edge = [&](const std::array<double, 4>& b) {
+  const auto at_middle = [&](const std::array<double, 4>& b) {
     constexpr double kNear = 0.05;
     const auto near = [](double a, double c) { return std::fabs(a - c) <= kNear; };
-    const bool across = x >= b[0] - kNear && x <= b[2] + kNear;
-    const bool along = y >= b[1] - kNear && y <= b[3] + kNear;
-    return ((near(y, b[1]) || near(y, b[3])) && across) || ((near(x, b[0]) || near(x, b[2])) && along);
+    return (near(x, (b[0] + b[2]) / 2) && (near(y, b[1]) || near(y, b[3]))) ||
+           (near(y, (b[1] + b[3]) / 2) && (near(x, b[0]) || near(x, b[2])));
   };
-  return on_edge(earlier) && !on_edge(box) ? earlier : box;
+  return at_middle(earlier) && !at_middle(box) ? earlier : box;
 }
 
 std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box) {

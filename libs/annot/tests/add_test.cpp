@@ -201,7 +201,8 @@ TEST(AddAnnotation, CalloutTextBoxInsets) {
     EXPECT_NEAR(y + h, c.box[3], 0.01);
   }
 
-  // Read back: insets in either order, told apart by where the leader ends.
+  // Read back: insets in either order, told apart by where the leader ends
+  // (this program's leaders end at the middle of an edge).
   const struct {
     const char* rd;
     const char* cl;
@@ -211,6 +212,12 @@ TEST(AddAnnotation, CalloutTextBoxInsets) {
       {"[0 82.5 85.49 1.5]", "[260 235 290 270 270 309]", {247.5, 309, 292.51, 327}},
       {"[0 82.5 85.49 1.5]", "[260 235 290 270 270 246]", {247.5, 228, 292.51, 246}},
       {"[0 82.5 85.49 1.5]", "[260 235 290 270]", {247.5, 228, 292.51, 246}},
+      // Ending beside the middle of an edge: as other readers read it.
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 250 309]", {247.5, 228, 292.51, 246}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 247.5 237]", {247.5, 228, 292.51, 246}},
+      // At the middle of a side of the box read the earlier way.
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 247.5 318]", {247.5, 309, 292.51, 327}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 292.51 318]", {247.5, 309, 292.51, 327}},
   };
   for (const auto& s : stored) {
     SCOPED_TRACE(std::string(s.rd) + " " + s.cl);

@@ -67,7 +67,8 @@ int text_box_turn(const cos::Dict& dict);
 // and y0 <= y1): the rectangle less the /RD insets, which are the left,
 // top, right and bottom ones. Callouts written by earlier versions of this
 // program hold the bottom inset second and the top one last; their /CL
-// ends on the box's edge only when read that way, and they are. None
+// ends at the middle of one of the box's edges only when read that way,
+// and they are. None
 // without an /RD of four numbers of at least 0.
 std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const std::array<double, 4>& rect);
 // The /RD insets, in their order, of a text box inside a rectangle.
