@@ -247,6 +247,7 @@ class Entries {
   }
   AnnotResult<> operator()(const Shape::TextBox& s) {
     text_box_entries(d_, request_, s.font_size, w_);
+    if (s.rotate % 360 != 0) d_.set("Rotate", static_cast<std::int64_t>(s.rotate % 360 / 90 * 90));
     return {};
   }
   AnnotResult<> operator()(const Shape::Typewriter& s) {
@@ -267,7 +268,7 @@ class Entries {
     d_.set("IT", cos::Object::name("FreeTextCallout"));
     d_.set("CL", num_array(std::array{s.tip[0], s.tip[1], s.knee[0], s.knee[1], end[0], end[1]}));
     d_.set("LE", cos::Object::name(s.ending.name()));
-    d_.set("RD", num_array(std::array{box[0] - rect_[0], box[1] - rect_[1], rect_[2] - box[2], rect_[3] - box[3]}));
+    d_.set("RD", num_array(appearance::callout_insets(rect_, box)));
     text_box_entries(d_, request_, s.font_size, w_);
     return {};
   }

@@ -26,6 +26,30 @@ std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view 
   return value ? nums(*value) : std::nullopt;
 }
 
+std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const std::array<double, 4>& rect) {
+  const auto rd = nums(dict, "RD");
+  if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
+    return std::nullopt;
+  const std::array<double, 4> box{rect[0] + (*rd)[0], rect[1] + (*rd)[3], rect[2] - (*rd)[2], rect[3] - (*rd)[1]};
+  const std::array<double, 4> earlier{rect[0] + (*rd)[0], rect[1] + (*rd)[1], rect[2] - (*rd)[2], rect[3] - (*rd)[3]};
+  const auto cl = nums(dict, "CL");
+  if (!cl || cl->size() != 6 || box == earlier) return box;
+  // Where the leader line meets the box: this program has always ended it
+  // at the middle of one of the box's edges.
+  const double x = (*cl)[4], y = (*cl)[5];
+  const auto at_middle = [&](const std::array<double, 4>& b) {
+    constexpr double kNear = 0.05;
+    const auto near = [](double a, double c) { return std::fabs(a - c) <= kNear; };
+    return (near(x, (b[0] + b[2]) / 2) && (near(y, b[1]) || near(y, b[3]))) ||
+           (near(y, (b[1] + b[3]) / 2) && (near(x, b[0]) || near(x, b[2])));
+  };
+  return at_middle(earlier) && !at_middle(box) ? earlier : box;
+}
+
+std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box) {
+  return {box[0] - rect[0], rect[3] - box[3], rect[2] - box[2], box[1] - rect[1]};
+}
+
 std::optional<std::vector<double>> nums(const cos::Object& value) {
   const cos::Array* items = value.as_array();
   if (!items) return std::nullopt;

@@ -401,13 +401,12 @@ std::optional<cos::Stream> free_text(Prepared& p) {
   if (p.dict.contains("CL")) {
     const auto cl = nums(p.dict, "CL");
     if (!cl || (cl->size() != 4 && cl->size() != 6)) return std::nullopt;
-    const auto rd = nums(p.dict, "RD");
-    if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
-      return std::nullopt;
-    bx0 = p.x0 + (*rd)[0];
-    bx1 = p.x1 - (*rd)[2];
-    by0 = p.y0 + (*rd)[1];
-    by1 = p.y1 - (*rd)[3];
+    const auto box = callout_box(p.dict, p.rect());
+    if (!box) return std::nullopt;
+    bx0 = (*box)[0];
+    by0 = (*box)[1];
+    bx1 = (*box)[2];
+    by1 = (*box)[3];
     if (!(bx1 - bx0 >= 1) || !(by1 - by0 >= 1)) return std::nullopt;
     std::string_view ending = "None";
     if (const cos::Object* le = p.dict.get("LE")) {
@@ -454,7 +453,35 @@ std::optional<cos::Stream> free_text(Prepared& p) {
   return form(p.rect(), p.content, std::move(p.resources));
 }
 
+// A text box whose /Rotate turns its text: laid out in the rectangle as
+// the text stands, then turned into it by the form's matrix.
+std::optional<cos::Stream> turned_free_text(Prepared& p) {
+  const int turn = p.dict.contains("CL") ? 0 : text_box_turn(p.dict);
+  if (turn == 0) return free_text(p);
+  const bool across = turn != 180;
+  const double w = p.width(), h = p.height();
+  p.x0 = 0;
+  p.y0 = 0;
+  p.x1 = across ? h : w;
+  p.y1 = across ? w : h;
+  std::optional<cos::Stream> stream = free_text(p);
+  if (!stream) return stream;
+  static constexpr std::array<std::array<double, 6>, 3> kTurns = {{
+      {0, 1, -1, 0, 0, 0},
+      {-1, 0, 0, -1, 0, 0},
+      {0, -1, 1, 0, 0, 0},
+  }};
+  stream->dict.set("Matrix", num_array(kTurns[static_cast<std::size_t>(turn / 90 - 1)]));
+  return stream;
+}
+
 }  // namespace
+
+int text_box_turn(const cos::Dict& dict) {
+  const cos::Object* r = dict.get("Rotate");
+  const std::int64_t turn = r ? r->as_int().value_or(0) : 0;
+  return turn == 90 || turn == 180 || turn == 270 ? static_cast<int>(turn) : 0;
+}
 
 Rgb stamp_color(StampKind kind) {
   switch (kind) {
@@ -523,7 +550,7 @@ std::optional<cos::Stream> build(const cos::Dict& dict) {
   if (k == "Square" || k == "Circle") return square_or_circle(p);
   if (k == "Redact") return redact(p);
   if (k == "Polygon" || k == "PolyLine") return polygon(p);
-  if (k == "FreeText") return free_text(p);
+  if (k == "FreeText") return turned_free_text(p);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "cos/shared_objects.h"
 #include "cos/writer.h"
 #include "fonts/written.h"
+#include "model/page.h"
 #include "platform/text.h"
 #include "stored.h"
 
@@ -134,7 +135,7 @@ AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Re
             std::max(x1, std::max(tip[0], knee[0]) + room), std::max(y1, std::max(tip[1], knee[1]) + room)};
     dict->set("Rect", num_array(rect));
     dict->set("CL", num_array(std::array{tip[0], tip[1], knee[0], knee[1], end[0], end[1]}));
-    dict->set("RD", num_array(std::array{x0 - rect[0], y0 - rect[1], rect[2] - x1, rect[3] - y1}));
+    dict->set("RD", num_array(appearance::callout_insets(rect, {x0, y0, x1, y1})));
   } else {
     dict->set("Rect", num_array(rect));
     remove_all(*dict, "RD");
@@ -162,28 +163,37 @@ AnnotResult<> set_contents(cos::Document& doc, std::uint64_t page, std::uint64_t
   }
   touch(*dict, meta);
   const cos::Dict fitted = *dict;
-  if (auto stored = store(doc, ref, std::move(*dict)); !stored) return stored;
-  if (!free_text) return {};
+  if (!free_text) return store(doc, ref, std::move(*dict));
 
-  // The box keeps its left and top edges and takes the height of the text
-  // wrapped to its width (a box without width takes the text's widest line).
+  // The box keeps its left and top edges as its text stands (a turned box
+  // other ones of its rectangle) and takes the height of the text wrapped
+  // to its width (a box without width takes the text's widest line); it
+  // grows no further than the page's edge.
   const double size = appearance::parse_da(fitted).font_size;
   const auto w = border_style_width(fitted);
   const double margin = w ? 2 * (std::max(*w, 0.0) + 2) : 6;
   const auto rect = appearance::nums(fitted, "Rect");
-  if (!rect || rect->size() != 4 || !std::all_of(rect->begin(), rect->end(), [](double v) { return std::isfinite(v); }))
+  if (!rect || rect->size() != 4 ||
+      !std::all_of(rect->begin(), rect->end(), [](double v) { return std::isfinite(v); })) {
+    if (auto stored = store(doc, ref, std::move(*dict)); !stored) return stored;
     return set_appearance(doc, ref);
-  double x0 = (*rect)[0], y0 = (*rect)[1], x1 = (*rect)[2], y1 = (*rect)[3];
-  if (fitted.contains("CL")) {
-    const auto rd = appearance::nums(fitted, "RD");
-    if (!rd || rd->size() != 4 || !std::all_of(rd->begin(), rd->end(), [](double v) { return v >= 0; }))
-      return set_appearance(doc, ref);
-    x0 += (*rd)[0];
-    y0 += (*rd)[1];
-    x1 -= (*rd)[2];
-    y1 -= (*rd)[3];
   }
-  double width = x1 - x0;
+  double x0 = std::min((*rect)[0], (*rect)[2]), y0 = std::min((*rect)[1], (*rect)[3]);
+  double x1 = std::max((*rect)[0], (*rect)[2]), y1 = std::max((*rect)[1], (*rect)[3]);
+  if (fitted.contains("CL")) {
+    const auto box = appearance::callout_box(fitted, {x0, y0, x1, y1});
+    if (!box) {
+      if (auto stored = store(doc, ref, std::move(*dict)); !stored) return stored;
+      return set_appearance(doc, ref);
+    }
+    x0 = (*box)[0];
+    y0 = (*box)[1];
+    x1 = (*box)[2];
+    y1 = (*box)[3];
+  }
+  const int turn = fitted.contains("CL") ? 0 : appearance::text_box_turn(fitted);
+  const bool across = turn == 90 || turn == 270;
+  double width = across ? y1 - y0 : x1 - x0;
   if (!std::isfinite(width) || width < 1) {
     double widest = 0;
     std::string_view rest = text;
@@ -198,9 +208,33 @@ AnnotResult<> set_contents(cos::Document& doc, std::uint64_t page, std::uint64_t
     width = std::min(300.0, std::max(40.0, widest + margin + 4));
   }
   const std::size_t lines = std::max<std::size_t>(fonts::wrap(text, size, std::max(width - margin, 1.0)).size(), 1);
-  const double left = std::min(x0, x1), top = std::max(y0, y1);
-  return apply_text_box(doc, ref, {left, top - 1.2 * size * static_cast<double>(lines) - margin - 2, left + width, top},
-                        meta);
+  const double height = 1.2 * size * static_cast<double>(lines) + margin + 2;
+  // The text grows down as it stands: towards the page's bottom, right,
+  // top or left edge.
+  Rect box{x0, y1 - height, x0 + width, y1};
+  double room = 0;
+  const std::optional<model::Page> shown = model::page_at(doc, page);
+  const content::Rect edge = shown ? shown->crop(doc) : content::Rect{x0, y0, x1, y1};
+  switch (turn) {
+    case 90:
+      box = {x0, y0, x0 + height, y0 + width};
+      room = edge.x1 - x0;
+      break;
+    case 180:
+      box = {x1 - width, y0, x1, y0 + height};
+      room = edge.y1 - y0;
+      break;
+    case 270:
+      box = {x1 - height, y1 - width, x1, y1};
+      room = x1 - edge.x0;
+      break;
+    default: room = y1 - edge.y0; break;
+  }
+  const double had = across ? x1 - x0 : y1 - y0;
+  if (shown && height > room + 0.01 && height > had + 0.01)
+    return std::unexpected(AnnotError::message("the text does not fit on the page"));
+  if (auto stored = store(doc, ref, std::move(*dict)); !stored) return stored;
+  return apply_text_box(doc, ref, box, meta);
 }
 
 double border_width_of(const cos::Dict& dict) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "annot/add.h"
 #include "annot/appearance.h"
@@ -153,6 +154,82 @@ TEST(AddAnnotation, EntriesOfEachKind) {
   EXPECT_EQ(text(spec, "F"), "report.pdf");
   EXPECT_EQ(text(spec, "UF"), "report.pdf");
   EXPECT_EQ(attachment.get("F")->as_int(), 28);
+}
+
+// A callout's /RD holds the insets of its text box as left, top, right and
+// bottom, as other readers take them, and its appearance sets its text in
+// the box where it was asked for. A callout written with the top and bottom insets
+// the other way round still reads back with its box where its leader ends.
+TEST(AddAnnotation, CalloutTextBoxInsets) {
+  struct Case {
+    const char* name;
+    Rect box;
+    Point knee, tip;
+  };
+  const Case cases[] = {
+      {"leader from below", {250, 310, 370, 327}, {290, 270}, {260, 235}},
+      {"leader from the right", {100, 500, 200, 540}, {260, 520}, {300, 450}},
+      {"leader from above", {100, 100, 220, 130}, {150, 200}, {120, 260}},
+  };
+  Pages p(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto index =
+        add_annotation(p.doc, request(Shape::Callout{LineEnding::OpenArrow, c.box, c.knee, c.tip, 10}, "Hi"), kMeta);
+    ASSERT_TRUE(index) << index.error().display();
+    const Dict d = added(p, *index);
+    const std::vector<double> r = numbers(d, "Rect");
+    const std::vector<double> rd = numbers(d, "RD");
+    ASSERT_EQ(r.size(), 4u);
+    ASSERT_EQ(rd.size(), 4u);
+    const double want[] = {c.box[0] - r[0], r[3] - c.box[3], r[2] - c.box[2], c.box[1] - r[1]};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(rd[i], want[i], 0.01) << i;
+    // The box the appearance clips its text to.
+    const auto stream = appearance::build(d);
+    ASSERT_TRUE(stream);
+    const auto plain = stream->decoded();
+    ASSERT_TRUE(plain);
+    const std::string content(plain->begin(), plain->end());
+    const std::size_t fill = content.find(" re W n");
+    ASSERT_NE(fill, std::string::npos) << content;
+    std::istringstream in(content.substr(content.rfind('\n', fill) + 1));
+    double x = 0, y = 0, w = 0, h = 0;
+    in >> x >> y >> w >> h;
+    EXPECT_NEAR(x, c.box[0], 0.01);
+    EXPECT_NEAR(y, c.box[1], 0.01);
+    EXPECT_NEAR(x + w, c.box[2], 0.01);
+    EXPECT_NEAR(y + h, c.box[3], 0.01);
+  }
+
+  // Read back: insets in either order, told apart by where the leader ends
+  // (this program's leaders end at the middle of an edge).
+  const struct {
+    const char* rd;
+    const char* cl;
+    Rect box;
+  } stored[] = {
+      {"[0 1.5 85.49 82.5]", "[260 235 290 270 270 309]", {247.5, 309, 292.51, 327}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 270 309]", {247.5, 309, 292.51, 327}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 270 246]", {247.5, 228, 292.51, 246}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270]", {247.5, 228, 292.51, 246}},
+      // Ending beside the middle of an edge: as other readers read it.
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 250 309]", {247.5, 228, 292.51, 246}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 247.5 237]", {247.5, 228, 292.51, 246}},
+      // At the middle of a side of the box read the earlier way.
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 247.5 318]", {247.5, 309, 292.51, 327}},
+      {"[0 82.5 85.49 1.5]", "[260 235 290 270 292.51 318]", {247.5, 309, 292.51, 327}},
+  };
+  for (const auto& s : stored) {
+    SCOPED_TRACE(std::string(s.rd) + " " + s.cl);
+    const std::string text =
+        std::string("<< /Subtype /FreeText /Rect [247.5 226.5 378 328.5] /RD ") + s.rd + " /CL " + s.cl + " >>";
+    cos::parser::Lexer lexer(cos::parser::as_bytes(text), 0);
+    const auto d = lexer.object();
+    ASSERT_TRUE(d && d->as_dict());
+    const auto box = appearance::callout_box(*d->as_dict(), {247.5, 226.5, 378, 328.5});
+    ASSERT_TRUE(box);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*box)[i], s.box[i], 1e-9) << i;
+  }
 }
 
 TEST(AddAnnotation, NoteWithItsPopup) {

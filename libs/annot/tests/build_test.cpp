@@ -184,17 +184,17 @@ const Golden kGoldens[] = {
      "S\n"
      "3.934 13.937 m 5 5 l 12.206 10.391 l S\n"
      "1 1 0.8 rg\n"
-     "40 10 80 70 re f\n"
+     "40 0 80 70 re f\n"
      "0 0 1 RG\n"
      "1 w\n"
-     "40.5 10.5 79 69 re S\n"
+     "40.5 0.5 79 69 re S\n"
      "[] 0 d\n"
-     "40 10 80 70 re W n\n"
+     "40 0 80 70 re W n\n"
      "BT\n"
      "/Helv 10 Tf\n"
      "0 0 1 rg\n"
-     "1 0 0 1 54.085 68 Tm (Callout text) Tj\n"
-     "1 0 0 1 69.995 56 Tm (here) Tj\n"
+     "1 0 0 1 54.085 58 Tm (Callout text) Tj\n"
+     "1 0 0 1 69.995 46 Tm (here) Tj\n"
      "ET\n"},
 };
 // clang-format on
@@ -310,6 +310,38 @@ TEST(Build, TurnedPicture) {
   EXPECT_EQ(keys(stream->dict),
             (std::vector<std::string>{"Type", "Subtype", "FormType", "BBox", "Resources", "Filter", "Matrix"}));
   EXPECT_EQ(nums(stream->dict, "Matrix"), (std::vector<double>{0, 1, -1, 0, 0, 0}));
+}
+
+// A turned text box is laid out in its rectangle as its text stands and
+// turned into it; a callout's /Rotate turns nothing.
+TEST(Build, TurnedTextBox) {
+  const std::string box = "<< /Subtype /FreeText /Rect [100 100 130 300] /DA (0 g /Helv 10 Tf) /Contents (Upright) ";
+  const struct {
+    int rotate;
+    std::vector<double> matrix;  // empty: none
+    std::vector<double> bbox;
+  } cases[] = {
+      {0, {}, {100, 100, 130, 300}},
+      {90, {0, 1, -1, 0, 0, 0}, {0, 0, 200, 30}},
+      {180, {-1, 0, 0, -1, 0, 0}, {0, 0, 30, 200}},
+      {270, {0, -1, 1, 0, 0, 0}, {0, 0, 200, 30}},
+      {45, {}, {100, 100, 130, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    const auto stream = build(parse(box + "/Rotate " + std::to_string(c.rotate) + " >>"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(nums(stream->dict, "Matrix").value_or(std::vector<double>{}), c.matrix);
+    EXPECT_EQ(nums(stream->dict, "BBox"), c.bbox);
+    // Turned a quarter, the frame is 200 wide and holds the word on one
+    // line; upright it is 30 wide and breaks it.
+    EXPECT_EQ(content(*stream).find("(Upright) Tj") != std::string::npos, c.rotate == 90 || c.rotate == 270);
+  }
+  const auto callout =
+      build(parse("<< /Subtype /FreeText /Rect [0 0 120 80] /Contents (x) /DA (0 g /Helv 10 Tf) /CL [5 5 20 40 40 40] "
+                  "/RD [40 10 0 0] /Rotate 90 >>"));
+  ASSERT_TRUE(callout);
+  EXPECT_FALSE(callout->dict.contains("Matrix"));
 }
 
 TEST(Build, HugeCloudsAndSquigglesAreRefusedAtOnce) {

@@ -94,6 +94,42 @@ TEST(SetContents, TextBoxesFitTheirText) {
   EXPECT_EQ(callout.numbers("Rect"), (std::vector<double>{0, 0, 100, 50}));
 }
 
+// A text box grows down as its text stands, on a turned page too, and never
+// past the page's edge: text that would take it there is refused and the
+// box keeps what it had.
+TEST(SetContents, TextBoxesGrowAsTheirTextStandsAndStayOnThePage) {
+  const std::string three = "The quick brown fox jumps over the lazy dog and then it runs far away from the farm";
+  std::string long_text;
+  while (long_text.size() < 20'000) long_text += "twenty thousand characters ";
+  const struct {
+    const char* rect;
+    int rotate;
+    const std::string& text;
+    std::vector<double> want;  // empty: refused
+  } cases[] = {
+      {"[100 100 300 200]", 0, three, {100, 148.8, 300, 200}},
+      {"[100 100 200 300]", 90, three, {100, 100, 151.2, 300}},
+      {"[100 100 300 200]", 180, three, {100, 100, 300, 151.2}},
+      {"[100 100 200 300]", 270, three, {148.8, 100, 200, 300}},
+      {"[100 100 300 200]", 0, long_text, {}},
+      {"[100 100 200 300]", 90, long_text, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rect) + " " + std::to_string(c.rotate));
+    OneComment box(std::string("<< /Type /Annot /Subtype /FreeText /Rect ") + c.rect + " /Rotate " +
+                   std::to_string(c.rotate) + " /DA (0 g /Helv 12 Tf) /Contents (old) >>");
+    const auto done = set_contents(box.p.doc, 0, 0, c.text, kMeta);
+    if (c.want.empty()) {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error().display(), "the text does not fit on the page");
+      EXPECT_EQ(box.dict().get("Contents")->as_string()->to_text(), "old");
+      continue;
+    }
+    ASSERT_TRUE(done) << done.error().display();
+    expect_near(box.numbers("Rect"), c.want);
+  }
+}
+
 TEST(ApplyTextBox, CalloutLeaderFollowsTheBox) {
   OneComment c(
       "<< /Type /Annot /Subtype /FreeText /Rect [0 0 200 200] /CL [10 300 60 250 100 100] "
@@ -103,7 +139,7 @@ TEST(ApplyTextBox, CalloutLeaderFollowsTheBox) {
   EXPECT_EQ(c.numbers("CL"), (std::vector<double>{10, 300, 60, 250, 100, 100}));
   // 10.5 of room around tip and knee (no border style).
   EXPECT_EQ(c.numbers("Rect"), (std::vector<double>{-0.5, 50, 150, 310.5}));
-  EXPECT_EQ(c.numbers("RD"), (std::vector<double>{50.5, 0, 0, 210.5}));
+  EXPECT_EQ(c.numbers("RD"), (std::vector<double>{50.5, 210.5, 0, 0}));
 
   OneComment square("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /RD [1 1 1 1] /C [0 0 0] >>");
   ASSERT_TRUE(apply_text_box(square.p.doc, square.annot, {40, 40, 20, 30}, kMeta));

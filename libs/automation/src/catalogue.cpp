@@ -266,7 +266,7 @@ constexpr Entry kEntries[] = {
      nullptr, false, true},
     // 49
     {"content_list", "List added content",
-     "Text and images added with page_add_text/page_add_image (or Edit a PDF ▸ Add content), per page with a 1-based index, rect (points from the top-left of the page), and text style.",
+     "Text and images added with page_add_text/page_add_image (or Edit a PDF ▸ Add content), per page with a 1-based index, rect (points from the top-left of the page), text style, and an image's rotate (degrees counter-clockwise), flip_h, flip_v and crop [left, bottom, right, top].",
      R"json({"additionalProperties":false,"properties":{"doc":{"description":"Document id from doc_open or doc_list.","minimum":1,"type":"integer"}},"required":["doc"],"type":"object"})json",
      nullptr, true, false},
     // 50

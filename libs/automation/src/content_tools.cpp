@@ -183,6 +183,12 @@ ToolResult<Value> content_list(Automation& a, const Args& args) {
       o.insert("bold", t->bold);
       o.insert("italic", t->italic);
     }
+    if (const added::Picture* im = item->content.image()) {
+      o.insert("rotate", im->quarter_turns % 4 * 90);
+      o.insert("flip_h", im->flip_h);
+      o.insert("flip_v", im->flip_v);
+      o.insert("crop", Array{im->crop[0], im->crop[1], im->crop[2], im->crop[3]});
+    }
     items.push_back(std::move(o));
   }
   return Object{{"count", items.size()}, {"items", std::move(items)}};
@@ -268,7 +274,7 @@ ToolResult<void> picture_changes(const Args& args, added::Picture& picture) {
   if (*crop) {
     if (!std::ranges::all_of(**crop, [](double v) { return v >= 0 && v < 0.5; }))
       return std::unexpected(ToolError::invalid("crop takes fractions from 0 to under 0.5 (left, bottom, right, top)"));
-    picture.crop = **crop;
+    picture = added::recropped(picture, **crop);
   }
   return {};
 }

@@ -93,7 +93,8 @@ TEST(ContentTools, AddListAndDelete) {
   EXPECT_EQ(image["index"], Value(2)) << json::write(image);
   EXPECT_EQ(json::write(image["rect"]), "[60.0,280.0,540.0,520.0]");
   EXPECT_EQ(json::write(at(d.value("content_list", "{}")["items"], 1)),
-            R"({"index":2,"page":1,"rect":[60.0,280.0,540.0,520.0],"type":"image"})");
+            R"({"crop":[0.0,0.0,0.0,0.0],"flip_h":false,"flip_v":false,"index":2,"page":1,)"
+            R"("rect":[60.0,280.0,540.0,520.0],"rotate":0,"type":"image"})");
   const Value second = d.value("page_add_text", R"({"page": 2, "rect": [10, 20, 110, 5], "text": "P2"})");
   EXPECT_EQ(second["index"], Value(1));
   const Value listed = d.value("content_list", "{}");
@@ -172,8 +173,20 @@ TEST(ContentTools, UpdatesImagesAndTextBoxes) {
   EXPECT_FALSE(d.item(0).image()->flip_h);
   EXPECT_EQ(update(R"(, "crop": [0, 0, 0.5, 0])"),
             R"x("error: crop takes fractions from 0 to under 0.5 (left, bottom, right, top)")x");
+  update(R"(, "flip_v": true)");
+  const added::Rect4 uncropped = d.item(0).image()->rect;
   update(R"(, "crop": [0.1, 0.1, 0.1, 0.1])");
   EXPECT_EQ(d.item(0).image()->crop, (std::array<double, 4>{0.1, 0.1, 0.1, 0.1}));
+  // The crop trims the box: a tenth off each side.
+  const added::Rect4 trimmed = d.item(0).image()->rect;
+  EXPECT_NEAR(trimmed[2] - trimmed[0], 0.8 * (uncropped[2] - uncropped[0]), 1e-6);
+  EXPECT_NEAR(trimmed[3] - trimmed[1], 0.8 * (uncropped[3] - uncropped[1]), 1e-6);
+  // The listing says what the file stores.
+  const Value listed = at(d.value("content_list", "{}")["items"], 0);
+  EXPECT_EQ(listed["rotate"], Value(270));
+  EXPECT_EQ(listed["flip_h"], Value(false));
+  EXPECT_EQ(listed["flip_v"], Value(true));
+  EXPECT_EQ(json::write(listed["crop"]), "[0.1,0.1,0.1,0.1]");
   EXPECT_EQ(update(R"(, "text": "no")"), R"("error: images have no text")");
   EXPECT_EQ(update(R"(, "font": "times")").find("error"), std::string::npos);
   EXPECT_EQ(d.run("content_update", R"({"page": 1, "index": 0})"),

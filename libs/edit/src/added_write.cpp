@@ -91,13 +91,27 @@ void western_text(const Content::Text& t, const std::vector<Line>& lines, std::s
   out += "ET\n";
 }
 
+double usable_crop(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, kMaxCrop); }
+
+// The crop of the image's sides as the sides of its box on the page (left,
+// bottom, right, top): flipped, then turned counter-clockwise.
+std::array<double, 4> shown_crop(const Content::Image& im, const std::array<double, 4>& crop) {
+  std::array<double, 4> c{};
+  for (std::size_t i = 0; i < 4; ++i) c[i] = usable_crop(crop[i]);
+  if (im.flip_h) std::swap(c[0], c[2]);
+  if (im.flip_v) std::swap(c[1], c[3]);
+  std::array<double, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) out[(i + im.quarter_turns % 4) % 4] = c[i];
+  return out;
+}
+
 void picture(const Content::Image& im, std::string_view name, std::string& out) {
   const double left = std::min(im.rect[0], im.rect[2]);
   const double bottom = std::min(im.rect[1], im.rect[3]);
   const double w = std::max(im.rect[0], im.rect[2]) - left;
   const double h = std::max(im.rect[1], im.rect[3]) - bottom;
   std::array<double, 4> crop{};
-  for (std::size_t i = 0; i < 4; ++i) crop[i] = std::isnan(im.crop[i]) ? 0 : std::clamp(im.crop[i], 0.0, kMaxCrop);
+  for (std::size_t i = 0; i < 4; ++i) crop[i] = usable_crop(im.crop[i]);
   const double vx = 1 - crop[0] - crop[2];
   const double vy = 1 - crop[1] - crop[3];
   double a = 1 / vx, b = 0, c = 0, d = 1 / vy, e = -crop[0] / vx, f = -crop[1] / vy;
@@ -165,6 +179,25 @@ EditResult<void> set_page(cos::Document& doc, cos::ObjRef page,
 }
 
 }  // namespace
+
+Picture recropped(const Picture& picture, const std::array<double, 4>& crop) {
+  Picture out = picture;
+  out.crop = crop;
+  const std::array<double, 4> before = shown_crop(picture, picture.crop);
+  const std::array<double, 4> after = shown_crop(picture, crop);
+  const Rect4& r = picture.rect;
+  // Along each axis: where the whole image would reach, then the part of
+  // it the new crop leaves.
+  const auto axis = [&](double low, double high, std::size_t lo, std::size_t hi) {
+    const double whole = (high - low) / (1 - before[lo] - before[hi]);
+    const double start = low - before[lo] * whole;
+    return std::pair{start + after[lo] * whole, start + (1 - after[hi]) * whole};
+  };
+  const auto [x0, x1] = axis(std::min(r[0], r[2]), std::max(r[0], r[2]), 0, 2);
+  const auto [y0, y1] = axis(std::min(r[1], r[3]), std::max(r[1], r[3]), 1, 3);
+  out.rect = {x0, y0, x1, y1};
+  return out;
+}
 
 std::optional<char32_t> first_undrawable(const Content::Text& text, const ArabicFace& face) {
   for (const char32_t c : platform::decode_utf8_lossy(text.text))

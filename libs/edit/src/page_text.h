@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "content/pieces.h"
 #include "edit/text/lines.h"
@@ -36,6 +37,17 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
 // embedded program has their glyphs.
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
                                      const fonts::pdf::Metrics& metrics, std::string_view text);
+
+// The characters of the text that the named font can show, by the same
+// rule.
+std::unordered_set<char32_t> own_characters(const cos::Document& doc, const PageText& page, std::string_view name,
+                                            const fonts::pdf::Metrics& metrics, std::string_view text);
+
+// The standard family that matches a font resource: the one its name
+// names, else by its descriptor's fixed-pitch and serif flags, else
+// Helvetica.
+added::Family face_family(const cos::Document& doc, const cos::Dict& fonts, std::string_view name,
+                          std::string_view base_font);
 
 // The resource name "LVEd..." of a base font's standard substitute (its
 // dictionary is `fonts::standard_font_dict`).

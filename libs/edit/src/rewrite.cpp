@@ -124,32 +124,69 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
   return fonts::pdf::Metrics::from_dict(doc, *font);
 }
 
-std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
-                                     const fonts::pdf::Metrics& metrics, std::string_view text) {
-  std::optional<std::string> bytes = metrics.encode(text);
-  if (!bytes || !metrics.subset) return bytes;
-
+std::unordered_set<char32_t> own_characters(const cos::Document& doc, const PageText& page, std::string_view name,
+                                            const fonts::pdf::Metrics& metrics, std::string_view text) {
+  std::unordered_set<char32_t> out;
+  std::unordered_set<char32_t> refused;
   std::optional<std::unordered_set<std::uint32_t>> shown;
   std::optional<cos::Buffer> program;
   std::optional<fonts::ParsedFace> face;
   std::string one;
   for (const char32_t c : platform::decode_utf8_lossy(text)) {
+    if (out.contains(c) || refused.contains(c)) continue;
     one.clear();
     platform::append_utf8(one, c);
     const std::optional<std::string> encoded = metrics.encode(one);
-    if (!encoded) return std::nullopt;
-    for (const fonts::pdf::Code& code : metrics.codes(*encoded)) {
-      if (!shown) shown = codes_shown(doc, page, name, metrics);
-      if (shown->contains(code.code)) continue;
-      if (!program) {
-        const std::optional<cos::Dict> font = fonts::pdf::dict(doc, page.fonts.get(name));
-        program = font ? embedded_program(doc, *font) : cos::Buffer{};
-        if (!program->empty()) face = fonts::ParsedFace::parse(*program);
+    bool usable = encoded.has_value();
+    if (usable && metrics.subset) {
+      for (const fonts::pdf::Code& code : metrics.codes(*encoded)) {
+        if (!shown) shown = codes_shown(doc, page, name, metrics);
+        if (shown->contains(code.code)) continue;
+        if (!program) {
+          const std::optional<cos::Dict> font = fonts::pdf::dict(doc, page.fonts.get(name));
+          program = font ? embedded_program(doc, *font) : cos::Buffer{};
+          if (!program->empty()) face = fonts::ParsedFace::parse(*program);
+        }
+        if (!face || !program_has(*face, metrics, code.code, c)) usable = false;
       }
-      if (!face || !program_has(*face, metrics, code.code, c)) return std::nullopt;
     }
+    (usable ? out : refused).insert(c);
+  }
+  return out;
+}
+
+std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
+                                     const fonts::pdf::Metrics& metrics, std::string_view text) {
+  std::optional<std::string> bytes = metrics.encode(text);
+  if (!bytes || !metrics.subset) return bytes;
+  const std::unordered_set<char32_t> usable = own_characters(doc, page, name, metrics, text);
+  for (const char32_t c : platform::decode_utf8_lossy(text)) {
+    if (!usable.contains(c)) return std::nullopt;
   }
   return bytes;
+}
+
+added::Family face_family(const cos::Document& doc, const cos::Dict& fonts, std::string_view name,
+                          std::string_view base_font) {
+  if (const std::optional<added::Family> named = named_family(base_font)) return *named;
+  // A face whose name says nothing (a TeX face, say) still says in its
+  // descriptor whether it is fixed-pitch or serif.
+  const std::optional<cos::Dict> font = fonts::pdf::dict(doc, fonts.get(name));
+  std::optional<cos::Dict> holder = font;
+  if (font) {
+    if (const cos::Object* descendants = font->get("DescendantFonts")) {
+      const cos::SharedObject list = doc.resolve(*descendants);
+      const cos::Array* array = list ? list->as_array() : nullptr;
+      holder = array && !array->empty() ? fonts::pdf::dict(doc, &array->front()) : std::nullopt;
+    }
+  }
+  const std::optional<cos::Dict> descriptor =
+      holder ? fonts::pdf::dict(doc, holder->get("FontDescriptor")) : std::nullopt;
+  const cos::Object* flags = descriptor ? descriptor->get("Flags") : nullptr;
+  const std::optional<std::int64_t> bits = flags ? flags->as_int() : std::nullopt;
+  if (bits && (*bits & 1) != 0) return added::Family::Courier;
+  if (bits && (*bits & 2) != 0) return added::Family::Times;
+  return added::Family::Helvetica;
 }
 
 std::string substitute_name(std::string_view base_font) {
@@ -228,16 +265,24 @@ cos::Object literal(std::string_view bytes) { return cos::Object::string(bytes);
 
 }  // namespace
 
-added::Family source_family(std::string_view font_name) {
+std::optional<added::Family> named_family(std::string_view font_name) {
   const std::string name = platform::ascii_lowercase(font_name);
   const auto has = [&](std::initializer_list<std::string_view> words) {
     return std::ranges::any_of(words, [&](std::string_view w) { return name.find(w) != std::string::npos; });
   };
-  if (has({"courier", "mono", "consolas", "menlo", "monaco", "lucida console"})) return added::Family::Courier;
-  if (has({"sans"})) return added::Family::Helvetica;
-  if (has({"times", "serif", "roman", "mincho", "cambria", "georgia", "palatino", "garamond"}))
+  if (has({"courier", "mono", "consolas", "menlo", "monaco", "lucida console", "nimbusmon", "cmtt"}))
+    return added::Family::Courier;
+  if (has({"sans", "helvetica", "arial", "nimbussan"})) return added::Family::Helvetica;
+  // The Times of TeX papers: URW's Nimbus Roman, TeX Gyre Termes and the
+  // font names of the Times package.
+  if (has({"times", "serif", "roman", "mincho", "cambria", "georgia", "palatino", "garamond", "nimbusrom", "termes",
+           "ptmr", "ptmb"}))
     return added::Family::Times;
-  return added::Family::Helvetica;
+  return std::nullopt;
+}
+
+added::Family source_family(std::string_view font_name) {
+  return named_family(font_name).value_or(added::Family::Helvetica);
 }
 
 std::optional<double> font_size_before(std::span<const content::Op> ops, std::size_t index) {

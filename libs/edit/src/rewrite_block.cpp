@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "edit/text/rewrite.h"
 #include "edit/text/type3.h"
@@ -60,13 +61,17 @@ struct Run {
   std::string codes;
 };
 
-// How the new text is written: one kind of font for the whole paragraph.
+// How the new text is written: one kind of font for the whole paragraph,
+// or the paragraph's own font with a standard one for what it lacks.
 struct Encoder {
-  enum class Kind : std::uint8_t { Own, Type3, Standard };
+  enum class Kind : std::uint8_t { Own, Type3, Standard, Mixed };
   Kind kind = Kind::Standard;
   std::string primary;
   const fonts::pdf::Metrics* metrics = nullptr;
   const Type3Fallback* fallback = nullptr;
+  // Mixed: the characters the own font shows and the substitute's name.
+  const std::unordered_set<char32_t>* own_characters = nullptr;
+  std::string substitute;
 
   std::optional<std::vector<Run>> runs(std::string_view t) const {
     switch (kind) {
@@ -83,10 +88,82 @@ struct Encoder {
         return out;
       }
       case Kind::Standard: return std::vector<Run>{{primary, fonts::win_ansi(t)}};
+      case Kind::Mixed: return std::nullopt;
     }
     return std::nullopt;
   }
+
+  // Mixed: the shows of one line at size z, the current font carried from
+  // line to line. A space the own font lacks is a move of `gap` em, and
+  // every space moves `extra` text-space units further (justification).
+  std::vector<Op> mixed_ops(std::string_view t, double z, double char_spacing, double gap, double extra,
+                            std::string& current) const {
+    std::vector<Op> out;
+    cos::Array items;
+    std::string codes;
+    const auto flush_codes = [&] {
+      if (!codes.empty()) items.emplace_back(cos::Object::string(codes));
+      codes.clear();
+    };
+    const auto flush = [&] {
+      flush_codes();
+      if (!items.empty()) out.push_back(op("TJ", {cos::Object(std::move(items))}));
+      items = cos::Array();
+    };
+    const auto use = [&](const std::string& font) {
+      if (font == current) return;
+      flush();
+      out.push_back(op("Tf", {cos::Object::name(font), number_operand(z)}));
+      current = font;
+    };
+    const auto move = [&](double by) {
+      if (by == 0) return;
+      flush_codes();
+      items.emplace_back(number_operand(-by * 1000 / z));
+    };
+    std::string one;
+    for (const char32_t c : platform::decode_utf8_lossy(t)) {
+      one.clear();
+      platform::append_utf8(one, c);
+      if (own_characters->contains(c)) {
+        const std::optional<std::string> encoded = metrics->encode(one);
+        if (!encoded) return {};
+        use(primary);
+        codes += *encoded;
+        if (c == U' ') move(extra);
+      } else if (c == U' ') {
+        move(gap * z + char_spacing + extra);
+      } else {
+        use(substitute);
+        codes += fonts::win_ansi(one);
+      }
+    }
+    flush();
+    return out;
+  }
 };
+
+// The alignment the paragraph's lines show: flush at both edges but for
+// the last line is justified, flush at the right edge alone right, centred
+// alone centre. Two lines say too little to tell justified from left.
+Align drawn_align(std::span<const TextLine> lines, const TextBlock& paragraph) {
+  const std::size_t n = paragraph.lines.size();
+  if (n < 2) return Align::Left;
+  const double near = std::max(0.5, 0.2 * paragraph.size);
+  const Rect& box = paragraph.bbox;
+  bool left = true, right = true, centre = true, full = true;
+  for (std::size_t j = 0; j < n; ++j) {
+    const Rect& b = lines[paragraph.lines[j]].bbox;
+    left = left && std::fabs(b.x0 - box.x0) <= near;
+    right = right && std::fabs(b.x1 - box.x1) <= near;
+    centre = centre && std::fabs((b.x0 + b.x1) / 2 - (box.x0 + box.x1) / 2) <= near;
+    if (j + 1 < n) full = full && std::fabs(b.x1 - box.x1) <= near;
+  }
+  if (left && full && n >= 3) return Align::Justify;
+  if (right && !left) return Align::Right;
+  if (centre && !left) return Align::Centre;
+  return Align::Left;
+}
 
 struct Segment {
   double x0, x1, y;
@@ -117,8 +194,14 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   if (!l0.state.font) return std::unexpected(EditError::message("the paragraph has no font"));
 
   const std::optional<fonts::pdf::Metrics> metrics = detail::font_metrics(doc, p.fonts, *l0.state.font);
-  const bool own =
-      !style.font && !style.bold && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, shown).has_value();
+  const bool restyled = style.font || style.bold;
+  const bool own = !restyled && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, shown).has_value();
+  // A subset lacking some characters still sets the ones it has: the
+  // others go to the standard face that matches it.
+  std::unordered_set<char32_t> own_characters;
+  if (!own && !restyled && metrics && !needs_type3(text))
+    own_characters = detail::own_characters(doc, p, *l0.state.font, *metrics, shown);
+  const bool mixed = !own_characters.empty();
 
   const double k = l0.scale >= 1e-6 ? l0.scale : 1e-6;
   double z = l0.state.size;
@@ -128,7 +211,8 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   }
   const double char_spacing = style.char_spacing ? *style.char_spacing / k : l0.state.char_spacing;
   const double h = style.scale ? std::clamp(*style.scale / 100, 0.1, 10.0) : l0.state.scale;
-  const added::Family family = style.font ? style.font->family : source_family(paragraph.font);
+  const added::Family family =
+      style.font ? style.font->family : detail::face_family(doc, p.fonts, *l0.state.font, paragraph.font);
   const bool bold = style.bold ? *style.bold : (style.font ? style.font->bold : paragraph.bold);
   const bool italic = style.font ? style.font->italic : paragraph.italic;
   const Point offset = style.offset.value_or(Point{0, 0});
@@ -166,8 +250,26 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 
   Encoder encoder;
   Notice notice;
+  bool font_added = !own;
   if (own) {
     encoder = Encoder{Encoder::Kind::Own, *l0.state.font, &*metrics, nullptr};
+  } else if (mixed) {
+    std::string lacking;
+    for (const char32_t c : platform::decode_utf8_lossy(shown)) {
+      if (c != U' ' && !own_characters.contains(c)) platform::append_utf8(lacking, c);
+    }
+    encoder = Encoder{Encoder::Kind::Mixed, *l0.state.font, &*metrics, nullptr, &own_characters, {}};
+    font_added = !lacking.empty();
+    if (font_added) {
+      const std::string base(added::base_font(family, bold, italic));
+      if (detail::win_ansi_loses(lacking, fonts::win_ansi(lacking))) {
+        return std::unexpected(EditError::message(
+            fmt::format("\"{}\" has characters neither {} nor {} can show", text, paragraph.font, base)));
+      }
+      encoder.substitute = detail::substitute_name(base);
+      p.fonts.set(encoder.substitute, cos::Object(fonts::standard_font_dict(base)));
+      notice = base;
+    }
   } else if (fallback) {
     if (fallback->font_names.empty()) return std::unexpected(no_japanese_font());
     encoder = Encoder{Encoder::Kind::Type3, fallback->font_names.front(), nullptr, &*fallback};
@@ -187,6 +289,9 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   Measuring measuring;
   measuring.own_font = metrics ? &*metrics : nullptr;
   measuring.own_font_usable = own;
+  if (mixed) measuring.own_characters = &own_characters;
+  const double gap = fonts::standard_advance(fonts::standard_face(family, bold, italic), U' ').value_or(250) / 1000.0;
+  measuring.gap = gap;
   measuring.size = z;
   measuring.char_spacing = char_spacing;
   measuring.word_spacing = l0.state.word_spacing;
@@ -234,7 +339,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   const Matrix start = Matrix{1, 0, 0, 1, -l0.lead, 0}.then(l0.tm);
   n.push_back(op("Tm", six(start)));
 
-  const Align align = style.align.value_or(Align::Left);
+  const Align align = style.align.value_or(drawn_align(*lines, paragraph));
   const bool justifiable = !(encoder.kind == Encoder::Kind::Own && metrics->composite);
   double word_spacing = 0;
   std::string current_font = encoder.primary;
@@ -250,6 +355,17 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     double tw = 0;
     if (align == Align::Justify && justifiable && spaces > 0 && i + 1 < wrapped.size())
       tw = std::max(0.0, width - w) / k / h / spaces;
+    if (encoder.kind == Encoder::Kind::Mixed) {
+      // Spaces are justified by moves: a space the font lacks has no glyph
+      // for word spacing to widen.
+      std::vector<Op> shows = encoder.mixed_ops(platform::bidi::seen_text(t), z, char_spacing, gap, tw, current_font);
+      if (shows.empty() && !t.empty())
+        return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
+      for (Op& o : shows) n.push_back(std::move(o));
+      segments.push_back(Segment{x, x + w / k + tw * spaces * h, -0.12 * z - static_cast<double>(i) * leading});
+      previous_x = x;
+      continue;
+    }
     if (tw != word_spacing) {
       n.push_back(op("Tw", {number_operand(tw)}));
       word_spacing = tw;
@@ -312,8 +428,8 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     return SpliceChoice{};
   });
   cos::Object contents = rewritten_contents(doc, p.streams, bytes);
-  if (!own) p.resources.set("Font", cos::Object(p.fonts));
-  auto stored = detail::store_page(doc, p, std::move(contents), !own);
+  if (font_added) p.resources.set("Font", cos::Object(p.fonts));
+  auto stored = detail::store_page(doc, p, std::move(contents), font_added);
   if (!stored) return std::unexpected(stored.error());
   return notice;
 }

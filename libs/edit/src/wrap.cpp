@@ -26,7 +26,25 @@ double standard_measure(const Measuring& m, std::string_view text) {
 
 double paragraph_width(const Measuring& m, std::string_view text) {
   double width = 0;
-  if (m.own_font && m.own_font_usable) {
+  if (m.own_font && m.own_characters) {
+    std::string one;
+    for (const char32_t c : platform::decode_utf8_lossy(text)) {
+      one.clear();
+      platform::append_utf8(one, c);
+      if (m.own_characters->contains(c)) {
+        if (auto bytes = m.own_font->encode(one)) {
+          for (const fonts::pdf::Code& code : m.own_font->codes(*bytes)) {
+            width += m.own_font->width(code.code) * m.size + (code.code == 32 && code.bytes == 1 ? m.word_spacing : 0);
+          }
+        }
+      } else if (c == U' ') {
+        width += m.gap * m.size;
+      } else {
+        width += standard_measure(m, one);
+      }
+      width += m.char_spacing;
+    }
+  } else if (m.own_font && m.own_font_usable) {
     if (auto bytes = m.own_font->encode(text)) {
       for (const fonts::pdf::Code& code : m.own_font->codes(*bytes)) {
         width += m.own_font->width(code.code) * m.size + m.char_spacing +

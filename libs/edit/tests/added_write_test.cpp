@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "added_fixture.h"
 #include "edit/added.h"
@@ -206,6 +207,62 @@ TEST(AddedWriting, PictureMatrices) {
     EXPECT_EQ(items[0].content, Content{expected}) << c.drawing;
     EXPECT_EQ(d.page(0).as_dict()->get("Resources")->as_dict()->get("XObject")->as_dict()->get("LVImg60")->as_ref(),
               (cos::ObjRef{60, 0}));
+  }
+}
+
+// A new crop trims the box, or grows it back, and leaves what stays shown
+// where it was and at its size, whatever the turns and flips.
+TEST(AddedWriting, RecroppingTrimsTheBox) {
+  struct Case {
+    std::uint8_t turns;
+    bool flip_h;
+    bool flip_v;
+    std::array<double, 4> from, to;
+    Rect4 want;  // {} when only the drawing is checked
+  };
+  const std::vector<Case> cases = {
+      {0, false, false, {}, {0.25, 0, 0, 0}, {112.5, 200, 150, 220}},
+      // The image's left edge lies at the bottom after a turn.
+      {1, false, false, {}, {0.25, 0, 0, 0}, {100, 205, 150, 220}},
+      {0, true, false, {}, {0.25, 0, 0, 0}, {100, 200, 137.5, 220}},
+      {0, false, false, {0.25, 0, 0, 0}, {}, {83.3333, 200, 150, 220}},
+      {3, false, true, {0, 0.1, 0.2, 0}, {0.3, 0, 0.1, 0.2}, {}},
+      {2, true, true, {0.1, 0.2, 0.3, 0.4}, {0.4, 0.3, 0.2, 0.1}, {}},
+  };
+  // The page point where the image's own point (u, v) is drawn, from the
+  // item's stream.
+  const auto drawn = [](const std::string& data, double u, double v) {
+    std::istringstream in(data.substr(data.find("re W n") + 6));
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    in >> a >> b >> c >> d >> e >> f;
+    return std::array<double, 2>{a * u + c * v + e, b * u + d * v + f};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.to));
+    AddedDoc d(1);
+    d.image(60);
+    const Picture p{.rect = {100, 200, 150, 220},
+                    .crop = c.from,
+                    .image = {60, 0},
+                    .quarter_turns = c.turns,
+                    .flip_h = c.flip_h,
+                    .flip_v = c.flip_v};
+    ASSERT_TRUE(add_content(d.doc, 0, Content{p}));
+    const Picture after = recropped(p, c.to);
+    EXPECT_EQ(after.crop, c.to);
+    if (c.want != Rect4{}) {
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(after.rect[i], c.want[i], 1e-3) << i;
+    }
+    ASSERT_TRUE(add_content(d.doc, 0, Content{after}));
+    const auto items = list_added(d.doc);
+    ASSERT_EQ(items.size(), 2u);
+    // The image's middle is shown before and after; so are its quarters.
+    for (const auto& [u, v] : {std::pair{0.5, 0.5}, std::pair{0.5, 0.6}, std::pair{0.6, 0.5}}) {
+      const auto was = drawn(d.data(items[0].stream), u, v);
+      const auto now = drawn(d.data(items[1].stream), u, v);
+      EXPECT_NEAR(now[0], was[0], 1e-3) << u << " " << v;
+      EXPECT_NEAR(now[1], was[1], 1e-3) << u << " " << v;
+    }
   }
 }
 

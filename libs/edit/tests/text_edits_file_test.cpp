@@ -6,6 +6,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -146,11 +147,21 @@ struct Ink {
   std::vector<std::string> outside;
   std::size_t dark = 0;
 };
-Ink ink_outside(const std::string& pdf, const std::vector<Rect>& boxes, double page_height) {
-  Ink ink;
-  const auto run = cos::testing::capture({"pdftoppm", "-q", "-r", "144", "-gray", "-f", "1", "-l", "1", pdf});
+// The first page as pdftoppm draws it in grey, one byte a pixel, rows from
+// the top; empty when it fails.
+struct Grey {
+  std::size_t width = 0, height = 0;
+  std::string pixels;
+  unsigned char at(std::size_t row, std::size_t col) const {
+    return static_cast<unsigned char>(pixels[row * width + col]);
+  }
+};
+Grey grey_page(const std::string& pdf, int dpi) {
+  Grey grey;
+  const auto run =
+      cos::testing::capture({"pdftoppm", "-q", "-r", std::to_string(dpi), "-gray", "-f", "1", "-l", "1", pdf});
   EXPECT_TRUE(run && run->status == 0);
-  if (!run) return ink;
+  if (!run) return grey;
   std::istringstream in(run->out);
   std::string magic;
   std::size_t width = 0, height = 0, max = 0;
@@ -159,11 +170,20 @@ Ink ink_outside(const std::string& pdf, const std::vector<Rect>& boxes, double p
   const std::size_t start = static_cast<std::size_t>(in.tellg());
   EXPECT_EQ(magic, "P5");
   EXPECT_EQ(run->out.size(), start + width * height);
-  if (magic != "P5" || run->out.size() != start + width * height) return ink;
+  if (magic != "P5" || run->out.size() != start + width * height) return grey;
+  grey.width = width;
+  grey.height = height;
+  grey.pixels = run->out.substr(start);
+  return grey;
+}
+
+Ink ink_outside(const std::string& pdf, const std::vector<Rect>& boxes, double page_height) {
+  Ink ink;
+  const Grey grey = grey_page(pdf, 144);
   constexpr double kPoint = 0.5;  // a pixel at 144 dpi
-  for (std::size_t row = 0; row < height; ++row) {
-    for (std::size_t col = 0; col < width; ++col) {
-      if (static_cast<unsigned char>(run->out[start + row * width + col]) >= 128) continue;
+  for (std::size_t row = 0; row < grey.height; ++row) {
+    for (std::size_t col = 0; col < grey.width; ++col) {
+      if (grey.at(row, col) >= 128) continue;
       ++ink.dark;
       const double x0 = col * kPoint, x1 = x0 + kPoint;
       const double y1 = page_height - row * kPoint, y0 = y1 - kPoint;
@@ -186,6 +206,8 @@ struct Embedded {
   std::span<const std::uint8_t> file;
   bool composite = false;
   bool cff = false;
+  std::string name = "Embedded";
+  int flags = 32;
 };
 std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32string& shown) {
   const auto face = fonts::ParsedFace::parse(e.file);
@@ -202,9 +224,9 @@ std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32s
   EXPECT_FALSE(bytes.empty());
   const std::uint32_t program = doc.add(cos::Object(cos::Stream::flate(std::move(program_dict), bytes)));
   const std::string descriptor = fmt::format(
-      "<< /Type /FontDescriptor /FontName /Embedded /Flags 32 /FontBBox [-500 -300 1500 1100] /ItalicAngle 0 "
+      "<< /Type /FontDescriptor /FontName /{} /Flags {} /FontBBox [-500 -300 1500 1100] /ItalicAngle 0 "
       "/Ascent 700 /Descent -150 /CapHeight 700 /StemV 80 /{} {} 0 R >>",
-      e.cff ? "FontFile3" : "FontFile2", program);
+      e.name, e.flags, e.cff ? "FontFile3" : "FontFile2", program);
   if (!e.composite) {
     std::vector<double> widths(224, 0);
     // This CFF program names its glyphs uniXXXX only: the encoding says so.
@@ -216,9 +238,9 @@ std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32s
     std::string list;
     for (const double w : widths) list += fmt::format("{} ", w);
     return fmt::format(
-        "<< /Type /Font /Subtype /{} /BaseFont /Embedded /FirstChar 32 /LastChar 255 /Widths [{}] /Encoding {} "
+        "<< /Type /Font /Subtype /{} /BaseFont /{} /FirstChar 32 /LastChar 255 /Widths [{}] /Encoding {} "
         "/FontDescriptor {} >>",
-        e.cff ? "Type1" : "TrueType", list,
+        e.cff ? "Type1" : "TrueType", e.name, list,
         e.cff ? "<< /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >>" : "/WinAnsiEncoding",
         descriptor);
   }
@@ -235,10 +257,10 @@ std::string embedded_font(cos::Document& doc, const Embedded& e, const std::u32s
       "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   const std::uint32_t to_unicode = doc.add(cos::Object(cos::Stream::flate(cos::Dict(), cmap)));
   return fmt::format(
-      "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /ToUnicode {} 0 R /DescendantFonts "
-      "[<< /Type /Font /Subtype /{} /BaseFont /Embedded /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H /ToUnicode {} 0 R /DescendantFonts "
+      "[<< /Type /Font /Subtype /{} /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
       "/Supplement 0 >> /DW 1000 /W [{}] /FontDescriptor {} >>] >>",
-      to_unicode, e.cff ? "CIDFontType0" : "CIDFontType2", w, descriptor);
+      e.name, to_unicode, e.cff ? "CIDFontType0" : "CIDFontType2", e.name, w, descriptor);
 }
 
 // A line's box holds the ink of its glyphs wherever it reaches: above the
@@ -368,6 +390,146 @@ TEST(TextEditsFile, JapaneseGreekAndCyrillicParagraphRewritten) {
   const Ink ink = ink_outside(pdf, boxes, 842);
   EXPECT_GT(ink.dark, 1000u);
   EXPECT_EQ(ink.outside, std::vector<std::string>{});
+}
+
+// A justified paragraph as TeX sets it: an embedded subset face that maps
+// only the characters it shows (no space: words are apart by moves), each
+// line but the last stretched to the full width. One word typed into it
+// keeps the face for every character it has and sets the others in the
+// standard family of the face's look; the paragraph stays justified on its
+// own lines, and nothing outside its box changes.
+TEST(TextEditsFile, TypedWordKeepsAJustifiedParagraphsFaceAndBox) {
+  const std::span<const std::uint8_t> ttf = fonts::ui_faces::inter_regular();
+  const auto face = fonts::ParsedFace::parse(ttf);
+  ASSERT_TRUE(face);
+  const std::string text =
+      "Papers set in a justified face keep their lines flush at both edges while the last line of each paragraph "
+      "stops where its words end, as this one does here.";
+  const std::string next = "The next paragraph.";
+  std::u32string shown;
+  for (const char32_t c : platform::decode_utf8_lossy(text + next)) {
+    if (c != U' ' && shown.find(c) == std::u32string::npos) shown += c;
+  }
+  const struct {
+    std::string name;
+    int flags;
+    std::string word;                   // typed after the third word
+    std::optional<std::string> notice;  // the face the lacking characters were set in
+  } rows[] = {
+      {"ABCDEF+NimbusRomNo9L-Regu", 4, "flush", std::nullopt},
+      {"ABCDEF+NimbusRomNo9L-Regu", 4, "zigzag", "Times-Roman"},
+      {"GHIJKL+SFRM1000", 6, "zigzag", "Times-Roman"},  // serif by its flags alone
+  };
+  constexpr double kSize = 10, kWidth = 300, kPitch = 12;
+  const auto advance = [&](char32_t c) {
+    return std::round(face->advance_units(face->glyph_index(c).value_or(0)).value_or(0) * 1000.0 /
+                      face->units_per_em());
+  };
+  const auto hex = [&](std::string_view word) {
+    std::string out = "<";
+    for (const char32_t c : platform::decode_utf8_lossy(word)) out += hex4(face->glyph_index(c).value_or(0));
+    return out + ">";
+  };
+  const auto wide = [&](std::string_view word) {
+    double w = 0;
+    for (const char32_t c : platform::decode_utf8_lossy(word)) w += advance(c) * kSize / 1000;
+    return w;
+  };
+  // The lines, filled at a quarter-em gap, then stretched.
+  std::vector<std::vector<std::string>> lines{{}};
+  double used = 0;
+  for (const std::string_view word : platform::split_if(text, [](char32_t c) { return c == U' '; })) {
+    const double w = wide(word);
+    if (!lines.back().empty() && used + 2.5 + w > kWidth) {
+      lines.emplace_back();
+      used = 0;
+    }
+    used += (lines.back().empty() ? 0 : 2.5) + w;
+    lines.back().emplace_back(word);
+  }
+  ASSERT_GE(lines.size(), 3u);
+
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name + " " + r.word);
+    cos::Document doc = cos::Document::new_empty();
+    const std::string font = embedded_font(doc, {ttf, true, false, r.name, r.flags}, shown);
+    std::string content = "BT /F0 10 Tf 1 0 0 1 72 700 Tm\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      double words = 0;
+      for (const std::string& w : lines[i]) words += wide(w);
+      const double gaps = static_cast<double>(lines[i].size() - 1);
+      const double gap = i + 1 < lines.size() ? (kWidth - words) / gaps : 2.5;
+      content += i > 0 ? fmt::format("0 -{} Td [", kPitch) : "[";
+      for (std::size_t j = 0; j < lines[i].size(); ++j)
+        content += (j > 0 ? fmt::format(" {:.3f} ", -gap * 1000 / kSize) : "") + hex(lines[i][j]);
+      content += "] TJ\n";
+    }
+    content += "/F0 12 Tf 0 -30 Td [" + hex("The") + " -250 " + hex("next") + " -250 " + hex("paragraph.") + "] TJ ET";
+    const std::uint32_t stream =
+        doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
+    const std::uint32_t page =
+        doc.add(parse(fmt::format("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
+                                  "/Resources << /Font << /F0 {} >> >> >>",
+                                  stream, font)));
+    doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
+    const std::vector<TextBlock> before = text_blocks(doc, 0).value();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0].text, text);
+    ASSERT_EQ(before[0].lines.size(), lines.size());
+    const Rect box = before[0].bbox;
+    const Grey old = grey_page(saved(doc, "justified-before.pdf"), 100);
+
+    std::string typed = text;
+    std::size_t third = 0;
+    for (int i = 0; i < 3; ++i) third = typed.find(' ', third) + 1;
+    typed.insert(third, r.word + " ");
+    EXPECT_EQ(rewrite_block(doc, 0, 0, typed, BlockStyle{}).value(), r.notice);
+
+    // Runs in another font are lines of their own to the reader: the
+    // paragraph's lines are its baselines.
+    const std::vector<TextLine> drawn = text_lines(doc, 0).value();
+    std::map<double, std::vector<const TextLine*>, std::greater<>> baselines;
+    for (const TextLine& l : drawn) baselines[std::round(l.origin.y * 100) / 100].push_back(&l);
+    ASSERT_EQ(baselines.size(), lines.size() + 1);
+    std::size_t i = 0;
+    for (const auto& [y, runs] : baselines) {
+      SCOPED_TRACE(y);
+      double x0 = runs.front()->bbox.x0, x1 = runs.front()->bbox.x1;
+      for (const TextLine* l : runs) {
+        x0 = std::min(x0, l->bbox.x0);
+        x1 = std::max(x1, l->bbox.x1);
+        EXPECT_TRUE(l->font == "F0" || (r.notice && l->text == "z")) << l->font << " " << l->text;
+      }
+      if (i == lines.size()) {
+        EXPECT_EQ(runs.front()->text, next);
+        break;
+      }
+      EXPECT_NEAR(y, 700 - kPitch * static_cast<double>(i), 0.01);
+      EXPECT_NEAR(x0, box.x0, 0.5);
+      if (i + 1 < lines.size()) EXPECT_NEAR(x1, box.x1, 0.5);
+      ++i;
+    }
+    const std::string pdf = saved(doc, "justified-after.pdf");
+    const auto read = cos::testing::capture({"pdftotext", "-q", "-raw", "-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(read && read->status == 0);
+    std::string flat = read->out;
+    std::ranges::replace(flat, '\n', ' ');
+    EXPECT_NE(flat.find(typed.substr(0, third + r.word.size())), std::string::npos) << read->out;
+
+    const Grey now = grey_page(pdf, 100);
+    ASSERT_EQ(now.pixels.size(), old.pixels.size());
+    ASSERT_GT(old.width, 0u);
+    std::size_t changed = 0;
+    constexpr double kPixel = 0.72;
+    for (std::size_t row = 0; row < now.height; ++row) {
+      for (std::size_t col = 0; col < now.width; ++col) {
+        const double x = static_cast<double>(col) * kPixel, y = 792 - static_cast<double>(row) * kPixel;
+        const bool inside = x + kPixel > box.x0 - 1 && x < box.x1 + 1 && y > box.y0 - 1 && y - kPixel < box.y1 + 1;
+        if (!inside && now.at(row, col) != old.at(row, col)) ++changed;
+      }
+    }
+    EXPECT_EQ(changed, 0u);
+  }
 }
 
 }  // namespace

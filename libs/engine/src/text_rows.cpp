@@ -16,8 +16,11 @@ namespace {
 
 EditError page_edit(const edit::EditError& error) { return EditError(EditError::Kind::PageEdit, error.display()); }
 
-EditResult<> done(const edit::EditResult<edit::text::Notice>& result) {
+// A font other than the text's own is said once the edit is applied.
+EditResult<> done(const edit::EditResult<edit::text::Notice>& result, EditCtx& ctx) {
   if (!result) return std::unexpected(page_edit(result.error()));
+  if (*result)
+    ctx.script_output.notices.push_back(fmt::format("Set in {} where the text's own font isn't used", **result));
   return {};
 }
 
@@ -65,16 +68,16 @@ EditResult<> image_row(cos::Document& doc, const Edit::EditImage& e) {
 
 void plug_text_rows(Features& features) {
   features.rows[Edit(Edit::ReplaceLine{}).index()] = [](cos::Document& doc, const Edit& edit,
-                                                        EditCtx&) -> EditResult<> {
+                                                        EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::ReplaceLine>();
-    return done(edit::text::replace_line_with_limit(doc, e.page, e.line, e.text));
+    return done(edit::text::replace_line_with_limit(doc, e.page, e.line, e.text), ctx);
   };
   features.rows[Edit(Edit::RewriteBlock{}).index()] = [](cos::Document& doc, const Edit& edit,
-                                                         EditCtx&) -> EditResult<> {
+                                                         EditCtx& ctx) -> EditResult<> {
     const auto& e = *edit.as<Edit::RewriteBlock>();
     const auto* style = std::any_cast<edit::text::BlockStyle>(&e.block);
     if (!style) return std::unexpected(EditError::failed("the paragraph's style is missing"));
-    return done(edit::text::rewrite_block_with_limit(doc, e.page, e.line, e.text, *style));
+    return done(edit::text::rewrite_block_with_limit(doc, e.page, e.line, e.text, *style), ctx);
   };
   features.rows[Edit(Edit::MoveObjects{}).index()] = [](cos::Document& doc, const Edit& edit,
                                                         EditCtx&) -> EditResult<> {

@@ -67,6 +67,14 @@ TEST_F(TextRowsTest, LinesAndParagraphsAreEditedAsUndoableSteps) {
   EXPECT_EQ(*session.redo(id), "Edit text");
   EXPECT_EQ(*session.redo(id), "Edit text");
   EXPECT_EQ(lines(), edited);
+  EXPECT_TRUE(session.take_js_output(id).notices.empty()) << "each in its own font";
+
+  // A font other than the text's own is said.
+  edit::text::BlockStyle bold;
+  bold.bold = true;
+  ASSERT_TRUE(session.apply(id, Edit::RewriteBlock{bold, "Gamma in bold", 0, 1}));
+  EXPECT_EQ(session.take_js_output(id).notices,
+            std::vector<std::string>{"Set in Times-Bold where the text's own font isn't used"});
 }
 
 TEST_F(TextRowsTest, RefusedEditsChangeNothing) {

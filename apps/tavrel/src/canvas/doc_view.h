@@ -225,6 +225,9 @@ struct ComposerDraft {
   // Where a callout's line points; the /Annots index of the edited comment.
   std::array<double, 2> callout_tip{};
   std::size_t comment = 0;
+  // How far the page is turned as shown (its own turn and the view's), in
+  // degrees: a text box is set upright that way.
+  std::uint16_t turn = 0;
 };
 
 // A signature as the notice bar sees it: signed, certifying, its status,

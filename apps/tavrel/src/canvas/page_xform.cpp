@@ -1,6 +1,7 @@
 #include "canvas/page_xform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrel::desktop {
 namespace {
@@ -147,4 +148,27 @@ UserRect to_user_rect(const PageXform& xform, std::span<const engine::PageInfo> 
 }
 
 }  // namespace crop
+
+namespace shown {
+
+UserPoint to_shown(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page, ui::Vec2 point) {
+  const engine::PageInfo& info = pages[page];
+  const Fraction f = displayed_fraction(xform, point);
+  return {f.x * info.width, (1 - f.y) * info.height};
+}
+
+ui::Rect shown_rect(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                    const UserRect& r) {
+  const engine::PageInfo& info = pages[page];
+  // Values read from a file may be anything: the screen takes floats.
+  const auto fraction = [&](double x, double y) {
+    const auto f = [](double v) { return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0; };
+    return Fraction{f(x) / at_least(info.width, kMinSize), 1 - f(y) / at_least(info.height, kMinSize)};
+  };
+  const ui::Vec2 a = place(xform, fraction(r[0], r[1]));
+  const ui::Vec2 b = place(xform, fraction(r[2], r[3]));
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+}  // namespace shown
 }  // namespace tavrel::desktop

@@ -74,4 +74,16 @@ UserRect to_user_rect(const PageXform& xform, std::span<const engine::PageInfo> 
                       const ui::Rect& r);
 }  // namespace crop
 
+// Added items stand in the displayed page's own points, origin at its
+// lower left corner as shown and y up: so they are upright as shown.
+namespace shown {
+// A screen point as a displayed-page point; `page` must be an index of
+// `pages`.
+UserPoint to_shown(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page, ui::Vec2 point);
+// A displayed-page rectangle (two corners) as the screen rectangle of its
+// corners.
+ui::Rect shown_rect(const PageXform& xform, std::span<const engine::PageInfo> pages, std::size_t page,
+                    const UserRect& r);
+}  // namespace shown
+
 }  // namespace tavrel::desktop

@@ -202,6 +202,7 @@ bool comment_tool(ui::Ui& ui, PageStepCx& cx, const comments::PageCx& pc) {
                           : tool == CommentTool::FreeText ? ComposerDraft::Kind::TextBox
                                                           : ComposerDraft::Kind::InsertedText;
         open_composer(view, kind, cx.page, at);
+        view.composer->turn = static_cast<std::uint16_t>((pc.info().rotation + cx.xform.rotation) % 360);
       }
       return true;
     }

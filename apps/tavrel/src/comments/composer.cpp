@@ -27,6 +27,7 @@ constexpr double kCaretHalfWidth = 4;
 constexpr double kCaretHeight = 8;
 constexpr double kTextBoxSize = 12;
 constexpr double kCalloutSize = 10;
+constexpr std::string_view kNoRoom = "The text does not fit on the page.";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -87,7 +88,7 @@ UserPoint callout_knee(UserPoint anchor, const UserRect& box) {
 }
 
 std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string text, const CommentPrefs& prefs,
-                                        const std::optional<TextMark>& target) {
+                                        const std::optional<TextMark>& target, const std::optional<UserRect>& page) {
   using S = annot::Shape;
   const UserPoint at = draft.anchor;
   switch (draft.kind) {
@@ -95,8 +96,11 @@ std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string 
       return new_comment(draft.page, prefs, CommentTool::Note, S{S::Note{annot::NoteIcon::Comment, at}},
                          std::move(text));
     case ComposerKind::TextBox: {
-      const UserRect r = text_box_rect(at, text, kTextBoxSize);
-      return new_comment(draft.page, prefs, CommentTool::FreeText, S{S::TextBox{kTextBoxSize, r}}, std::move(text));
+      constexpr double kFar = 1e7;
+      const UserRect r =
+          placed_text_box(at, text, kTextBoxSize, draft.turn, page.value_or(UserRect{-kFar, -kFar, kFar, kFar})).rect;
+      return new_comment(draft.page, prefs, CommentTool::FreeText, S{S::TextBox{kTextBoxSize, r, draft.turn}},
+                         std::move(text));
     }
     case ComposerKind::Callout: {
       const UserRect r = text_box_rect(at, text, kCalloutSize);
@@ -123,7 +127,8 @@ std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string 
   return std::nullopt;
 }
 
-ComposerAnswer composer_body(ui::Ui& ui, const CommentPrefs& prefs, ComposerKind kind, std::string& text, bool& focus) {
+ComposerAnswer composer_body(ui::Ui& ui, const CommentPrefs& prefs, ComposerKind kind, std::string& text, bool& focus,
+                             std::string_view warning) {
   const ui::Tokens tokens = ui::Tokens::get(ui.ctx());
   ComposerAnswer answer;
   ui.set_max_width(kWidth);
@@ -140,8 +145,9 @@ ComposerAnswer composer_body(ui::Ui& ui, const CommentPrefs& prefs, ComposerKind
   const bool by_key = ctrl_enter(in);
   // The card's Escape: nothing behind it sees the press.
   if (in.consume_key_any(ui::Key::Escape) > 0) answer.cancel = true;
+  if (!warning.empty()) ui.label_in(warning, ui::FontId{"proportional", 11.5f}, ui::Color32::rgb(215, 55, 63));
   ui.add_space(8);
-  const bool postable = can_post(kind, text);
+  const bool postable = can_post(kind, text) && warning.empty();
   ui.horizontal_right_to_left([&](ui::Ui& row) {
     row.add_enabled(postable, [&](ui::Ui& enabled) {
       if (ui::widgets::pill_button(enabled, i18n::t("Post"), true).clicked) answer.post = true;
@@ -166,6 +172,11 @@ void composer_card(ui::Ui& ui, DocView& view, const CommentPrefs& prefs, std::sp
   pc.xform = shown->second;
   pc.pages = pages;
   const ui::Vec2 at = pc.to_screen(draft.anchor) + ui::Vec2{kCardOffset, 0};
+  const inspect::Rect& crop = pages[draft.page].crop_box;
+  const UserRect page{crop.x0, crop.y0, crop.x1, crop.y1};
+  // A text box grows with its text as far as the page's edge.
+  const bool fits = draft.kind != ComposerKind::TextBox ||
+                    placed_text_box(draft.anchor, draft.text, kTextBoxSize, draft.turn, page).fits;
 
   const ui::Tokens tokens = ui::Tokens::get(ui.ctx());
   ComposerAnswer answer;
@@ -176,8 +187,9 @@ void composer_card(ui::Ui& ui, DocView& view, const CommentPrefs& prefs, std::sp
     style.stroke = ui::Stroke{1, tokens.border};
     style.corner_radius = ui::CornerRadius::same(kCardRadius);
     style.shadow = ui::Shadow{{0, 4}, 16, 0, ui::Color32{0, 0, 0, static_cast<std::uint8_t>(tokens.dark ? 90 : 30)}};
-    area.frame(style, kWidth,
-               [&](ui::Ui& inner) { answer = composer_body(inner, prefs, draft.kind, draft.text, draft.focus); });
+    area.frame(style, kWidth, [&](ui::Ui& inner) {
+      answer = composer_body(inner, prefs, draft.kind, draft.text, draft.focus, fits ? "" : i18n::t(kNoRoom));
+    });
   });
   if (answer.cancel) {
     view.composer.reset();
@@ -187,7 +199,7 @@ void composer_card(ui::Ui& ui, DocView& view, const CommentPrefs& prefs, std::sp
   const ComposerDraft done = *std::exchange(view.composer, std::nullopt);
   std::optional<TextMark> target;
   if (done.kind == ComposerKind::ReplacementText) target = std::exchange(view.replace_target, std::nullopt);
-  auto edit = posted_edit(done, without_trailing_space(done.text), prefs, target);
+  auto edit = posted_edit(done, without_trailing_space(done.text), prefs, target, page);
   if (!edit) return;
   view.queued_edits.push_back(std::move(*edit));
   // A new comment hands the page back to the Select tool unless the tool

@@ -37,8 +37,10 @@ UserPoint callout_knee(UserPoint anchor, const UserRect& box);
 // The request a post of `draft` with `text` (already trimmed) makes: a new
 // comment in its tool's saved look, the replacement of `target`, or the
 // edited comment's new text; none for a replacement without target.
+// A text box stays within `page` (user space) when one is given.
 std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string text, const CommentPrefs& prefs,
-                                        const std::optional<TextMark>& target);
+                                        const std::optional<TextMark>& target,
+                                        const std::optional<UserRect>& page = std::nullopt);
 
 // What the user asked of the card in this frame.
 struct ComposerAnswer {
@@ -48,7 +50,9 @@ struct ComposerAnswer {
 
 // The card's content: the author and the title, the text field, Cancel and
 // Post.
-ComposerAnswer composer_body(ui::Ui& ui, const CommentPrefs& prefs, ComposerKind kind, std::string& text, bool& focus);
+// Post, with `warning` shown under the field, is refused.
+ComposerAnswer composer_body(ui::Ui& ui, const CommentPrefs& prefs, ComposerKind kind, std::string& text, bool& focus,
+                             std::string_view warning = {});
 
 // The tab's composer beside its point, while its page is on screen, and
 // what a post or a cancel makes of it.

@@ -98,6 +98,34 @@ UserRect text_box_rect(UserPoint anchor, std::string_view text, double size) {
   return {anchor[0], anchor[1] - h, anchor[0] + w, anchor[1]};
 }
 
+PlacedTextBox placed_text_box(UserPoint anchor, std::string_view text, double size, std::uint16_t turn,
+                              const UserRect& page) {
+  const UserRect upright = text_box_rect(anchor, text, size);
+  const double w = upright[2] - upright[0];
+  double h = upright[3] - upright[1];
+  // Right and down as shown, in user space.
+  double right_x = 1, right_y = 0, room = anchor[1] - page[1];
+  switch (turn % 360) {
+    case 90: right_x = 0, right_y = 1, room = page[2] - anchor[0]; break;
+    case 180: right_x = -1, right_y = 0, room = page[3] - anchor[1]; break;
+    case 270: right_x = 0, right_y = -1, room = anchor[0] - page[0]; break;
+    default: break;
+  }
+  PlacedTextBox out;
+  if (h > room) {
+    out.fits = false;
+    h = std::max(room, 1.0);
+  }
+  const double down_x = right_y, down_y = -right_x;
+  const double xs[] = {anchor[0], anchor[0] + w * right_x, anchor[0] + h * down_x,
+                       anchor[0] + w * right_x + h * down_x};
+  const double ys[] = {anchor[1], anchor[1] + w * right_y, anchor[1] + h * down_y,
+                       anchor[1] + w * right_y + h * down_y};
+  out.rect = {*std::ranges::min_element(xs), *std::ranges::min_element(ys), *std::ranges::max_element(xs),
+              *std::ranges::max_element(ys)};
+  return out;
+}
+
 double erase_tolerance(const PageCx& cx) {
   return std::max(kEraserReach / std::max(static_cast<double>(cx.scale()), 1e-9), 1.0);
 }

@@ -31,6 +31,18 @@ engine::Edit new_comment(std::size_t page, const CommentPrefs& prefs, CommentToo
 // plus 6.
 UserRect text_box_rect(UserPoint anchor, std::string_view text, double size);
 
+// Where a text box for `text` goes on a page shown turned `turn` degrees
+// (its own turn and the view's, 0, 90, 180 or 270): the size text_box_rect
+// gives, upright as shown, its top left corner as shown at `anchor`, and
+// growing down as shown no further than the page's edge (`page`, user
+// space). `fits` is false when the text needs more room than that.
+struct PlacedTextBox {
+  UserRect rect{};
+  bool fits = true;
+};
+PlacedTextBox placed_text_box(UserPoint anchor, std::string_view text, double size, std::uint16_t turn,
+                              const UserRect& page);
+
 // The eraser's requests along `path` on the page: one "Erase" group of one
 // erasing per unlocked drawing of the page whose /Rect meets the path's box
 // grown by 6 screen points (at least 1 user unit), the highest /Annots

@@ -202,8 +202,8 @@ std::optional<engine::Edit> drag_edit(const added::Added& item, engine::ItemRef 
   if (ref.page >= pages.size() || std::hypot(finite(by.x), finite(by.y)) < kLeastTravel) return std::nullopt;
   const bool picture = item.content.image() != nullptr;
   const ui::Rect after = dragged(before, corner, by, picture);
-  const UserPoint a = crop::to_user(xform, pages, ref.page, after.min);
-  const UserPoint b = crop::to_user(xform, pages, ref.page, after.max);
+  const UserPoint a = shown::to_shown(xform, pages, ref.page, after.min);
+  const UserPoint b = shown::to_shown(xform, pages, ref.page, after.max);
   added::Rect4 rect{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
   if (!corner && !picture) {
     // Rounding through the screen must not change a moved box's height.
@@ -224,6 +224,18 @@ added::Picture turned(const added::Picture& picture, bool counterclockwise) {
   const double half_w = std::abs(r[2] - r[0]) / 2;
   const double half_h = std::abs(r[3] - r[1]) / 2;
   out.rect = {cx - half_h, cy - half_w, cx + half_h, cy + half_w};
+  return out;
+}
+
+added::Picture flipped(const added::Picture& picture, bool horizontal) {
+  added::Picture out = picture;
+  // The flips act on the image before its turns: after an odd number of
+  // turns its own axes lie across the box's.
+  if (horizontal == (picture.quarter_turns % 2 == 0)) {
+    out.flip_h = !out.flip_h;
+  } else {
+    out.flip_v = !out.flip_v;
+  }
   return out;
 }
 

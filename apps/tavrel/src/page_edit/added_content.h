@@ -142,6 +142,9 @@ std::optional<engine::Edit> drag_edit(const added::Added& item, engine::ItemRef 
 // The picture turned a quarter (counter-clockwise or clockwise), its box
 // turned about its centre.
 added::Picture turned(const added::Picture& picture, bool counterclockwise);
+// The picture mirrored left to right (horizontal) or top to bottom as it is
+// shown in its box.
+added::Picture flipped(const added::Picture& picture, bool horizontal);
 
 // The draft as the tab's pending typing, so that Save and Close commit it
 // first and stop while it holds an undrawable character.

@@ -40,7 +40,7 @@ std::vector<ui::Rect> screens_of(const canvas::PageStepCx& cx, const Items& item
   std::vector<ui::Rect> out;
   out.reserve(items.size());
   for (const auto& [ordinal, item] : items) {
-    out.push_back(object_ui::screen_of(cx.xform, cx.pass.pages, cx.page, item->content.rect()));
+    out.push_back(shown::shown_rect(cx.xform, cx.pass.pages, cx.page, item->content.rect()));
   }
   return out;
 }
@@ -131,7 +131,7 @@ bool added_content_step(ui::Ui& ui, canvas::PageStepCx& cx) {
     content.select_next.reset();
     const edit::added::TextBox* defaults = pass.room != nullptr ? pass.room->host.text_box_format().text() : nullptr;
     content.draft = content_ui::new_draft(defaults != nullptr ? *defaults : edit::added::TextBox{}, cx.page,
-                                          crop::to_user(cx.xform, pass.pages, cx.page, *pointer));
+                                          shown::to_shown(cx.xform, pass.pages, cx.page, *pointer));
     content_ui::follow_typing(view);
     return true;
   }
@@ -221,7 +221,7 @@ enum class Ending : std::uint8_t { None, Discard, Finish, Done };
 // The floating editor over the draft's box; what the frame made of it.
 Ending editor(ui::Ui& ui, canvas::PageStepCx& cx, TextDraft& draft, const std::optional<char32_t>& bad) {
   ui::Context& ctx = ui.ctx();
-  const ui::Rect box = object_ui::screen_of(cx.xform, cx.pass.pages, cx.page, draft.rect);
+  const ui::Rect box = shown::shown_rect(cx.xform, cx.pass.pages, cx.page, draft.rect);
   const float scale = cx.xform.rect.width() / std::max(cx.xform.view_size.x, 1.0f);
   const double shown = draft.look.size * scale;
   const float points = std::isfinite(shown) ? static_cast<float>(std::clamp(shown, 8.0, 144.0)) : 12.0f;

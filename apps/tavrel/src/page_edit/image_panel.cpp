@@ -28,11 +28,11 @@ panels::ImageAction image_buttons(ui::Ui& ui, edit::added::Picture& copy) {
     action = ImageAction::Changed;
   }
   if (button("flip-horizontal-2", "Flip horizontal")) {
-    copy.flip_h = !copy.flip_h;
+    copy = flipped(copy, true);
     action = ImageAction::Changed;
   }
   if (button("flip-vertical-2", "Flip vertical")) {
-    copy.flip_v = !copy.flip_v;
+    copy = flipped(copy, false);
     action = ImageAction::Changed;
   }
   if (button("replace", "Replace image")) action = ImageAction::Replace;

@@ -151,10 +151,10 @@ std::optional<engine::Edit> paragraph_edit(const LineEditor& before, const LineE
 }
 
 std::optional<added::Picture> cropped(const added::Picture& picture, const std::array<int, 4>& percents) {
-  added::Picture result = picture;
-  for (std::size_t i = 0; i < 4; ++i) result.crop[i] = percents[i] / 100.0;
-  if (result.crop == picture.crop) return std::nullopt;
-  return result;
+  std::array<double, 4> crop{};
+  for (std::size_t i = 0; i < 4; ++i) crop[i] = percents[i] / 100.0;
+  if (crop == picture.crop) return std::nullopt;
+  return added::recropped(picture, crop);
 }
 
 void edit_extras(const PanelContext& cx, ui::Ui& ui, const ui::Tokens& t) {

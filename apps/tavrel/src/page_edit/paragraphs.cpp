@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "canvas/doc_view.h"
+#include "edit/text/rewrite.h"
 #include "engine/session.h"
 #include "page_edit/object_selection.h"
 
@@ -110,15 +111,8 @@ added::TextBox look_of(const TextBlock& paragraph) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   added::TextBox look;
-  if (contains_any(name, {"courier", "mono", "consolas", "menlo", "monaco", "lucida console"})) {
-    look.family = added::Family::Courier;
-  } else if (contains_any(name, {"sans"})) {
-    look.family = added::Family::Helvetica;
-  } else if (contains_any(name, {"times", "serif", "roman", "cambria", "georgia", "palatino", "garamond"})) {
-    look.family = added::Family::Times;
-  } else {
-    look.family = added::Family::Helvetica;
-  }
+  // The family a rewrite without a chosen font falls back to.
+  look.family = edit::text::source_family(paragraph.font);
   look.bold = paragraph.bold || contains_any(name, {"bold", "black", "heavy", "semibold", "demi"});
   look.italic = paragraph.italic || contains_any(name, {"italic", "oblique", "slanted"});
   look.size = std::isfinite(paragraph.size) ? std::round(paragraph.size * 10) / 10 : 12;

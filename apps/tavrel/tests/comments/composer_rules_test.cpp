@@ -8,8 +8,12 @@
 #include <cmath>
 #include <limits>
 
+#include "annot/appearance.h"
+#include "annot/dict.h"
+#include "canvas/page_xform.h"
 #include "comments/comment_tools.h"
 #include "comments/composer.h"
+#include "comments/drawing.h"
 #include "comments/quick_controls.h"
 #include "comments/swatches.h"
 
@@ -101,6 +105,64 @@ TEST(ComposerRules, CalloutKnee) {
   EXPECT_EQ(callout_knee({150, 100}, box), (UserPoint{150, 220})) << "within the span: the middle";
   EXPECT_EQ(callout_knee({40, 100}, box), (UserPoint{70, 220})) << "left: halfway to the left edge";
   EXPECT_EQ(callout_knee({300, 100}, box), (UserPoint{250, 220})) << "right: halfway to the right edge";
+}
+
+// A text box posted on a turned page or view starts at the click and its
+// text reads upright as shown; a text too long for the room down to the
+// page's edge is kept to the page and said not to fit.
+TEST(ComposerRules, TextBoxesAtTheClickAndUprightOnTurnedPages) {
+  CommentPrefs prefs = CommentPrefs::make_default();
+  for (const std::uint16_t page_turn : {0, 90, 180, 270}) {
+    for (const std::uint16_t view_turn : {0, 90}) {
+      SCOPED_TRACE(std::to_string(page_turn) + " " + std::to_string(view_turn));
+      engine::PageInfo info;
+      const bool sideways = page_turn % 180 != 0;
+      info.crop_box = {0, 0, 612, 792};
+      info.rotation = page_turn;
+      info.width = sideways ? 792 : 612;
+      info.height = sideways ? 612 : 792;
+      const std::vector<engine::PageInfo> pages{info};
+      const ui::Vec2 shown{info.width, info.height};
+      const bool across = view_turn % 180 != 0;
+      const PageXform xform{{{0, 0}, across ? ui::Vec2{shown.y, shown.x} : shown}, shown, view_turn};
+      const ui::Vec2 click{100, 150};
+      ComposerDraft draft{ComposerKind::TextBox, 0, crop::to_user(xform, pages, 0, click), "", false};
+      draft.turn = static_cast<std::uint16_t>((page_turn + view_turn) % 360);
+      const auto posted = posted_edit(draft, "Upright", prefs, std::nullopt, UserRect{0, 0, 612, 792});
+      ASSERT_NE(added(posted), nullptr);
+      const auto* box = std::get_if<annot::Shape::TextBox>(&added(posted)->shape.value);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->rotate, draft.turn);
+      const ui::Rect on_screen = xform.user_rect(pages, 0,
+                                                 {static_cast<float>(box->rect[0]), static_cast<float>(box->rect[1]),
+                                                  static_cast<float>(box->rect[2]), static_cast<float>(box->rect[3])});
+      EXPECT_NEAR(on_screen.min.x, click.x, 0.01);
+      EXPECT_NEAR(on_screen.min.y, click.y, 0.01);
+      // The way its text runs: the appearance's matrix, then the page and
+      // the view.
+      const cos::Dict dict{{"Subtype", cos::Object::name("FreeText")},
+                           {"Rect", annot::num_array(box->rect)},
+                           {"Rotate", cos::Object(static_cast<std::int64_t>(box->rotate))},
+                           {"DA", cos::Object::string("0 g /Helv 12 Tf")},
+                           {"Contents", cos::Object::string("Upright")}};
+      const auto appearance = annot::appearance::build(dict);
+      ASSERT_TRUE(appearance);
+      const std::vector<double> m =
+          annot::appearance::nums(appearance->dict, "Matrix").value_or(std::vector<double>{1, 0, 0, 1, 0, 0});
+      const UserPoint at{box->rect[0], box->rect[1]};
+      const ui::Vec2 along =
+          xform.user_to_screen(info, {at[0] + 10 * m[0], at[1] + 10 * m[1]}) - xform.user_to_screen(info, at);
+      EXPECT_GT(along.x, 0);
+      EXPECT_NEAR(along.y, 0, 0.01);
+    }
+  }
+  std::string long_text;
+  while (long_text.size() < 20'000) long_text += "twenty thousand characters ";
+  const PlacedTextBox kept = placed_text_box({100, 700}, long_text, 12, 0, {0, 0, 612, 792});
+  EXPECT_FALSE(kept.fits);
+  EXPECT_NEAR(kept.rect[1], 0, 1e-9);
+  EXPECT_NEAR(kept.rect[3], 700, 1e-9);
+  EXPECT_TRUE(placed_text_box({100, 700}, "Hi", 12, 90, {0, 0, 612, 792}).fits);
 }
 
 TEST(ComposerRules, WhatEachPostAsksFor) {

@@ -4,6 +4,7 @@
 // geometry (turns, flips, crops, corner drags, moves, overlaps, outlines).
 #include "page_edit/added_content.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -12,7 +13,9 @@
 
 #include "canvas/canvas.h"
 #include "canvas/canvas_fakes.h"
+#include "canvas/page_xform.h"
 #include "creation/create_ui.h"
+#include "edit/text/lines.h"
 #include "page_edit/add_image.h"
 #include "page_edit/gestures.h"
 #include "page_edit/image_panel.h"
@@ -263,6 +266,64 @@ TEST(AddedDrafts, OnTheCanvasWithTheAddTextTool) {
   EXPECT_EQ(t.edits, (std::vector<std::string>{"Add text", "Add text"}));
 }
 
+// A box typed on a turned page starts at the click and reads upright as
+// the page is shown, on every turn of the page and of the view.
+TEST(AddedDrafts, PlacedAtTheClickAndUprightOnTurnedPages) {
+  for (const std::uint16_t page_turn : {0, 90, 180, 270}) {
+    for (const std::uint16_t view_turn : {0, 90}) {
+      SCOPED_TRACE(fmt::format("page {} view {}", page_turn, view_turn));
+      std::vector<engine::PageInfo> pages = testing::pages_of(1);
+      const bool sideways = page_turn % 180 != 0;
+      pages[0].rotation = page_turn;
+      pages[0].width = sideways ? 792 : 612;
+      pages[0].height = sideways ? 612 : 792;
+      const ui::Vec2 shown{pages[0].width, pages[0].height};
+      const bool across = view_turn % 180 != 0;
+      const PageXform xform{{{0, 0}, across ? ui::Vec2{shown.y, shown.x} : shown}, shown, view_turn};
+      const ui::Vec2 click{100, 150};
+      const TextDraft draft = content_ui::new_draft(added::TextBox{}, 0, shown::to_shown(xform, pages, 0, click));
+      // The editor covers the box from the click.
+      const ui::Rect editor = shown::shown_rect(xform, pages, 0, draft.rect);
+      EXPECT_NEAR(across ? editor.max.x : editor.min.x, click.x, 0.01);
+      EXPECT_NEAR(editor.min.y, click.y, 0.01);
+
+      const std::string rotate = fmt::format("/Rotate {}", page_turn);
+      auto doc = cos::Document::open(
+          engine::testing::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + rotate + " >>"},
+                                  "/Root 1 0 R"));
+      ASSERT_TRUE(doc);
+      added::TextBox box;
+      box.text = "Placed";
+      box.rect = draft.rect;
+      ASSERT_TRUE(added::add_content(*doc, 0, added::Content{box}));
+      const auto lines = edit::text::text_lines(*doc, 0);
+      ASSERT_TRUE(lines);
+      ASSERT_EQ(lines->size(), 1u);
+      const edit::text::TextLine& line = lines->front();
+      EXPECT_EQ(line.text, "Placed");
+      // Where the baseline starts and where it heads, on screen.
+      const ui::Vec2 start = xform.user_to_screen(pages[0], {line.origin.x, line.origin.y});
+      const ui::Vec2 ahead = xform.user_to_screen(
+          pages[0], {line.origin.x + 10 * line.tm.then(line.ctm).a, line.origin.y + 10 * line.tm.then(line.ctm).b});
+      const ui::Vec2 along = ahead - start;
+      const ui::Vec2 from_click = start - click;
+      if (view_turn == 0) {
+        EXPECT_GT(along.x, 0);
+        EXPECT_NEAR(along.y, 0, 0.01);
+        EXPECT_NEAR(from_click.x, 0, 0.01);
+        EXPECT_NEAR(from_click.y, 0.95 * 12, 0.01);
+      } else {
+        // The view turns the page and what is on it a quarter clockwise.
+        EXPECT_GT(along.y, 0);
+        EXPECT_NEAR(along.x, 0, 0.01);
+        EXPECT_NEAR(from_click.y, 0, 0.01);
+        EXPECT_NEAR(from_click.x, -0.95 * 12, 0.01);
+      }
+    }
+  }
+}
+
 TEST(AddedDrafts, AnImageAddedBesideTwoItemsIsSelectedOnceApplied) {
   AddCanvas t;
   t.app.canvas_tool = CanvasTool::select();
@@ -288,6 +349,12 @@ TEST(AddedItems, TurnsFlipsCropsAndDrags) {
   EXPECT_EQ(twice.rect, wide.rect);
   EXPECT_EQ(content_ui::turned(wide, false).quarter_turns, 3);
   EXPECT_EQ(content_ui::turned(once, false), wide);
+  // Flips act as the picture is shown: across its own axes once turned.
+  EXPECT_TRUE(content_ui::flipped(wide, true).flip_h);
+  EXPECT_TRUE(content_ui::flipped(once, true).flip_v);
+  EXPECT_FALSE(content_ui::flipped(once, true).flip_h);
+  EXPECT_TRUE(content_ui::flipped(once, false).flip_h);
+  EXPECT_TRUE(content_ui::flipped(twice, true).flip_h);
 
   // Corner drags: a picture keeps its aspect and stops at 5 %; a text box
   // flips past the opposite corner and is normalised.
@@ -344,10 +411,12 @@ TEST(AddedItems, TheImageButtonsChangeTheWorkingCopy) {
     panels::ImageAction action;
     added::Picture want;
   };
+  // Turned three quarters, the picture's own axes lie across its box's: a
+  // flip as shown is the other one of its own.
   added::Picture flipped_h = start;
-  flipped_h.flip_h = true;
+  flipped_h.flip_v = true;
   added::Picture flipped_v = start;
-  flipped_v.flip_v = true;
+  flipped_v.flip_h = true;
   const Case cases[] = {
       {{"Rotate counterclockwise"}, panels::ImageAction::Changed, content_ui::turned(start, true)},
       {{"Rotate clockwise"}, panels::ImageAction::Changed, content_ui::turned(start, false)},

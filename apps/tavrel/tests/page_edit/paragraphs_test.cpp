@@ -436,6 +436,7 @@ TEST(ParagraphLook, TheFontNameGivesFamilyAndStyle) {
       {block("Arial", 12, true, false), F::Helvetica, true, false, 12},
       {block("", 12, false, true), F::Helvetica, false, true, 12},
       {block("ABCDEE+Monaco", 12), F::Courier, false, false, 12},
+      {block("ABCDEF+NimbusRomNo9L-Regu", 12), F::Times, false, false, 12},
       // The capital É is not lower-cased: "TIMÉS" holds no family's word.
       {block("TIMÉS", 12), F::Helvetica, false, false, 12},
       {block("Helvetica", 11.96), F::Helvetica, false, false, 12},

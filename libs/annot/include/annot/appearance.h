@@ -61,6 +61,18 @@ struct Bezier {
 std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view key);
 // The same for one value: an array whose every element is a number.
 std::optional<std::vector<double>> nums(const cos::Object& value);
+// How far a text box's /Rotate turns its text: 90, 180 or 270, else 0.
+int text_box_turn(const cos::Dict& dict);
+// A callout's text box inside its rectangle (x0, y0, x1, y1 with x0 <= x1
+// and y0 <= y1): the rectangle less the /RD insets, which are the left,
+// top, right and bottom ones. Callouts written by earlier versions of this
+// program hold the bottom inset second and the top one last; their /CL
+// ends at the middle of one of the box's edges only when read that way,
+// and they are. None
+// without an /RD of four numbers of at least 0.
+std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const std::array<double, 4>& rect);
+// The /RD insets, in their order, of a text box inside a rectangle.
+std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box);
 // One number as grey, three as RGB, four as CMYK; none (or an empty array)
 // as Absent; two, more than four or anything not a number as Invalid. No
 // clamping.

@@ -48,6 +48,9 @@ struct Shape {
   struct TextBox {
     double font_size = 0;
     Rect rect{};
+    // Degrees counter-clockwise (0, 90, 180, 270) the text is turned inside
+    // the rectangle: a text box on a turned page is upright as shown.
+    std::uint16_t rotate = 0;
     friend bool operator==(const TextBox&, const TextBox&) = default;
   };
   struct Typewriter {

@@ -61,6 +61,11 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+// The picture with another crop (fractions of the image's own sides, as
+// `Picture::crop`): its box trimmed, or grown back, so that what stays
+// shown keeps its place and size on the page.
+Picture recropped(const Picture& picture, const std::array<double, 4>& crop);
+
 // What an item shows.
 struct Content {
   using Text = TextBox;

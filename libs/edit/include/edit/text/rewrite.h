@@ -65,8 +65,11 @@ std::vector<std::size_t> selectable_blocks(std::span<const TextLine> lines, std:
                                            std::span<const ContentStream> streams,
                                            const std::set<cos::ObjRef>& excluded);
 
-// The standard family closest in look to a font name.
+// The standard family closest in look to a font name; Helvetica when the
+// name names none.
 added::Family source_family(std::string_view font_name);
+// The standard family a font name names, when it names one.
+std::optional<added::Family> named_family(std::string_view font_name);
 
 // The size operand of the nearest Tf before operation `index`; none when
 // that Tf has no numeric size, or there is none.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "edit/family.h"
@@ -26,6 +27,11 @@ struct Measuring {
   // encodes the whole new text and is the one used.
   const fonts::pdf::Metrics* own_font = nullptr;
   bool own_font_usable = false;
+  // When the own font shows only some of the new text: the characters it
+  // shows. The others are set in the standard family, and a space it lacks
+  // is a gap of `gap` em.
+  const std::unordered_set<char32_t>* own_characters = nullptr;
+  double gap = 0.25;
   double size = 0;          // the Tf size
   double char_spacing = 0;  // Tc, text-space units
   double word_spacing = 0;  // Tw, text-space units
