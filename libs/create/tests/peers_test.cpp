@@ -266,7 +266,13 @@ TEST(Mends, TextChunksAreNotInflated) {
 
 TEST(Mends, LargeAncillaryChunksArePassedOverByTheirLengths) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer writes shadow memory for every large allocation";
+  // AddressSanitizer writes shadow memory for every large allocation: the
+  // walk is checked on smaller chunks, without the memory figure.
+  constexpr std::size_t kChunk = 1u << 20;
+  constexpr bool kMeasured = false;
+#else
+  constexpr std::size_t kChunk = 32u << 20;
+  constexpr bool kMeasured = true;
 #endif
   // A stored text chunk and a private chunk of 32 MiB before the image data
   // were once gathered whole by libpng, growing a buffer 64 KiB at a time
@@ -276,7 +282,7 @@ TEST(Mends, LargeAncillaryChunksArePassedOverByTheirLengths) {
   for (std::uint32_t y = 0; y < 4; ++y)
     for (std::uint32_t x = 0; x < 4; ++x) expected.push_back(shade(x, y));
   for (const char* type : {"tEXt", "prVt"}) {
-    Bytes data(32u << 20, 'x');
+    Bytes data(kChunk, 'x');
     std::memcpy(data.data(), "Comment\0", 8);
     const Bytes file = png_of_chunks(4, 4, 0, false, {{type, std::move(data)}}, filters::encode_flate(rows));
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -285,7 +291,9 @@ TEST(Mends, LargeAncillaryChunksArePassedOverByTheirLengths) {
     const std::uint64_t peak = status_kib("VmHWM:");
     ASSERT_TRUE(decoded) << type << ": " << decoded.error().text;
     EXPECT_EQ(decoded->samples, expected) << type;
-    EXPECT_LT(peak - before, 8u * 1024) << type;
+    if (kMeasured) {
+      EXPECT_LT(peak - before, 8u * 1024) << type;
+    }
   }
   // A chunk whose length runs past the end of the file ends the data early.
   Bytes cut = png_of_chunks(4, 4, 0, false, {{"tEXt", Bytes(100, 'x')}}, filters::encode_flate(rows));
