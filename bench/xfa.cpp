@@ -1,4 +1,4 @@
-// bench-deps: tavrel::xfa tavrel::xml tavrel::cos tavrel::create tavrel::platform crypto
+// bench-deps: tavrel::xfa tavrel::xml tavrel::cos tavrel::create tavrel::filters tavrel::platform crypto
 // Reading an XFA form: the template parsed into the template model (with the
 // saved state of its form packet) and the datasets into the data tree,
 // against libxml2's `xmllint --noout` on the same text in the same run
@@ -22,6 +22,8 @@
 // a generated 2,000 x 2,000 RGBA PNG), labelled with its colour space, size,
 // alpha and the SHA-256 of its samples then its alpha plane, or the message
 // that refuses it; no peer decoder is installed, so that figure is absolute.
+// And a 64 x 64 picture whose image data follows a 100 MB text chunk
+// (`image_text_chunk`, with its peak memory): within 1 s and 200 MB.
 //
 // Layout: the form of $TAVREL_BENCH_XFA with its data, else a generated
 // table (a header row of draws, 100 row subforms of 50 instances each, four
@@ -62,6 +64,7 @@
 
 #include <openssl/evp.h>
 
+#include "../libs/create/tests/raw_png.h"
 #include "bench_run.h"
 #include "cos/document.h"
 #include "cos/writer.h"
@@ -510,6 +513,30 @@ void image_decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+void image_text_chunk(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> text(100'000'000, 'x');
+    std::memcpy(text.data(), "Comment\0", 8);
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < 64; ++y) {
+      rows.push_back(0);
+      for (int x = 0; x < 64; ++x) rows.push_back(static_cast<std::uint8_t>(x ^ y));
+    }
+    return create::testing::png_of_chunks(64, 64, 0, false, {{"tEXt", std::move(text)}}, filters::encode_flate(rows));
+  }();
+  std::expected<xfa::image::Decoded, std::string> decoded;
+  double peak = 0;
+  for (auto _ : state) {
+    const bench::PeakMemory memory;
+    decoded = xfa::image::decode(bytes);
+    benchmark::DoNotOptimize(decoded);
+    peak = std::max(peak, memory.mib());
+  }
+  state.SetLabel(decoded ? fmt::format("{} {}x{}", decoded->color_space, decoded->width, decoded->height)
+                         : decoded.error());
+  state.counters["peak_mib"] = peak;
+}
+
 std::string table_form() {
   std::string t =
       "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\" layout=\"tb\">"
@@ -839,6 +866,7 @@ BENCHMARK(text_layout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
 BENCHMARK(fold_text)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(text_break)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(image_decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(image_text_chunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(layout_form)->Name("layout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

@@ -90,6 +90,9 @@ namespace {
 
 // The folder `relative` beneath the root's descriptor, walked one name at a
 // time without following links; missing folders are made when `create`.
+// Each name is opened as whatever it is and then judged by its descriptor:
+// a link swapped in or out between an open and a second look by name could
+// otherwise be told apart from what was opened.
 ToolResult<platform::UniqueFd> open_folder(const Confinement& c, const fs::path& relative, bool create,
                                            const fs::path& shown) {
   platform::UniqueFd folder(::fcntl(c.root_fd, F_DUPFD_CLOEXEC, 0));
@@ -97,20 +100,18 @@ ToolResult<platform::UniqueFd> open_folder(const Confinement& c, const fs::path&
   for (const fs::path& part : relative) {
     if (part.empty() || part == ".") continue;
     if (part == "..") return std::unexpected(c.outside(shown));
-    int fd = ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) {
+    platform::UniqueFd next(::openat(folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0 && errno == ENOENT && create) {
       if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
         return std::unexpected(read_failure(shown, errno));
-      fd = ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      next.reset(::openat(folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (fd < 0) {
-      const int error = errno;
-      struct stat st {};
-      if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return std::unexpected(c.outside(shown));
-      return std::unexpected(read_failure(shown, error));
-    }
-    folder.reset(fd);
+    if (next.get() < 0) return std::unexpected(read_failure(shown, errno));
+    struct stat st {};
+    if (::fstat(next.get(), &st) != 0) return std::unexpected(read_failure(shown, errno));
+    if (S_ISLNK(st.st_mode)) return std::unexpected(c.outside(shown));
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(read_failure(shown, ENOTDIR));
+    folder = std::move(next);
   }
   return folder;
 }

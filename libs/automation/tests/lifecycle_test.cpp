@@ -7,6 +7,7 @@
 #include "automation_fixture.h"
 #include "corpus.h"
 #include "cos/document.h"
+#include "model/page.h"
 #include "platform/files.h"
 
 namespace tavrel::automation {
@@ -136,6 +137,42 @@ TEST(Lifecycle, RealsBeyondADoubleNeverStopAFullSave) {
   EXPECT_EQ(values, (std::vector<double>{largest, -largest, largest, -largest, 0, 100000}));
   Automation again;
   EXPECT_EQ(member(call_value(again, "doc_open", Object{{"path", (dir / "out.pdf").string()}}), "doc"), "1");
+}
+
+// A damaged encrypted file whose page tree the interpreter cannot read is
+// shown from a copy with a rebuilt tree (9 pages, where the file's own tree
+// lists 11 objects, among them the encryption dictionary, a font, streams
+// and arrays; its content streams are stored unencrypted). Saved in full it
+// holds those 9 pages for every reader, its streams encrypted once with the
+// file's key under a valid /ID, and its pages keep their labels.
+TEST(Lifecycle, ADamagedEncryptedFileSavesInFullAsItWasShown) {
+  TempDir dir;
+  const fs::path in = fs::path(TAVREL_RENDER_TEST_DATA_DIR) / "encryption-dictionary-as-page.pdf";
+  const fs::path out = dir / "out.pdf";
+  Automation a;
+  ASSERT_EQ(member(call_value(a, "doc_open", Object{{"path", in.string()}}), "pages"), "9");
+  const auto labels = [&] {
+    std::vector<std::string> all;
+    const Value info = call_value(a, "doc_info", args(R"({"doc": 1})"));
+    for (const Value& page : *info["pages"].as_array()) all.push_back(json::write(page["label"]));
+    return all;
+  };
+  const std::vector<std::string> shown = labels();
+  const Value saved = call_value(a, "doc_save", Object{{"doc", 1}, {"path", out.string()}, {"full", true}});
+  EXPECT_EQ(member(saved["document"], "pages"), "9") << json::write(saved);
+  EXPECT_EQ(member(saved["document"], "encrypted"), "true");
+  EXPECT_EQ(labels(), shown);
+
+  const auto checked = cos::testing::capture({"qpdf", "--check", out.string()}, true);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(checked->status, 0) << checked->out;
+  const auto info = cos::testing::capture({"pdfinfo", out.string()});
+  ASSERT_TRUE(info && info->status == 0);
+  EXPECT_NE(info->out.find("Pages:           9\n"), std::string::npos) << info->out;
+  EXPECT_NE(info->out.find("Encrypted:       yes"), std::string::npos) << info->out;
+  auto reopened = cos::Document::open(cos::testing::read_file(out));
+  ASSERT_TRUE(reopened) << reopened.error().display();
+  EXPECT_EQ(model::pages(*reopened).size(), 9u);
 }
 
 // Bytes that would not reopen never take the file's name: the destination

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -123,6 +125,59 @@ TEST(Resolve, AFolderSwappedForALinkAfterTheCheckIsRefused) {
   ASSERT_TRUE(t.a.call("printers", json::Value(json::Object{})));
   EXPECT_EQ(write_result, "written");
   EXPECT_EQ(read_file(t.root / "new" / "deeper" / "x.pdf"), "x");
+}
+
+TEST(Resolve, AFolderSwappedBackAndForthWithALinkIsRefusedAsOutside) {
+  // Another process exchanges the checked folder with a link to the outside
+  // over and over while the tool reads and writes beneath it: each call
+  // reaches the folder or is refused as outside, never an error of the
+  // moment (a link seen by the open and a folder by a second look).
+  Rooted t;
+  write_file(t.root / "sub" / "in.pdf", "inside");
+  write_file(t.outer / "in.pdf", "outside");
+  fs::create_symlink(t.outer.path, t.root / "swap");
+  const std::string root = t.root.string();
+  std::vector<std::string> odd;
+  int refused = 0;
+  t.a.install("printers", [&](Automation& a, const Args&) -> ToolResult<std::vector<Content>> {
+    auto in = a.resolve("sub/in.pdf", false);
+    auto out = a.resolve("sub/new.pdf", true);
+    EXPECT_TRUE(in && out);
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+      const std::string sub = (t.root / "sub").string(), swap = (t.root / "swap").string();
+      while (!done) ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 2000 && odd.size() < 5; ++i) {
+      std::string got;
+      if (i % 2 == 0) {
+        auto read = read_limited(*in);
+        got = read ? *read : read.error().display();
+        if (got == "inside") continue;
+        if (got == in->string() + " is outside the allowed directory " + root) {
+          ++refused;
+          continue;
+        }
+      } else {
+        auto written = write_atomic(*out, "x");
+        if (written) continue;
+        got = written.error().display();
+        if (got == out->string() + " is outside the allowed directory " + root) {
+          ++refused;
+          continue;
+        }
+      }
+      odd.push_back(got);
+    }
+    done = true;
+    swapper.join();
+    return std::vector<Content>{};
+  });
+  ASSERT_TRUE(t.a.call("printers", json::Value(json::Object{})));
+  EXPECT_TRUE(odd.empty()) << odd.front();
+  EXPECT_GT(refused, 0);
+  EXPECT_FALSE(fs::exists(t.outer / "new.pdf"));
+  EXPECT_TRUE(temporaries(t.outer.path).empty());
 }
 
 TEST(Resolve, WithoutRootPathsStayAsGiven) {

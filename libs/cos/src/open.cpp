@@ -450,11 +450,7 @@ CosResult<void> Document::authenticate(const Object& encrypt, const std::optiona
     return {};
   }
   crypt::EncryptDict fields = security::encrypt_dict(*this, *dict);
-  std::string id;
-  if (const Object* ids = trailer_.get("ID"); ids && ids->as_array() && !ids->as_array()->empty()) {
-    const PdfString* first = ids->as_array()->front().as_string();
-    if (first && !first->bytes.empty()) id = first->bytes;
-  }
+  const std::string id = security::file_identifier(trailer_);
   // Without a usable /Length an RC4 key is 40 bits; some writers leave it
   // out for 128-bit keys, so that length is tried when no password matched.
   const bool length_unknown = fields.v < 4 && fields.r >= 3 && fields.r <= 4 &&

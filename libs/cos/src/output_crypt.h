@@ -15,6 +15,7 @@ class OutputCrypt {
 
   // Whether the output is encrypted at all.
   bool active() const { return handler_ != nullptr; }
+  const SharedHandler& handler() const { return handler_; }
   // Whether the object stored under `source_num` is written encrypted: every
   // object but the /Encrypt dictionary itself.
   bool encrypts(std::uint32_t source_num) const { return handler_ && encrypt_number_ != source_num; }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cos/security.h"
 #include "cos/writer.h"
 #include "crypt/security.h"
 #include "output_crypt.h"
@@ -140,6 +141,23 @@ Object stated_key_length(const Object& stored, const SharedHandler& handler) {
   Dict stated = *dict;
   stated.set("Length", Object(opened.length));
   return Object(std::move(stated));
+}
+
+// Encrypted output keeps its file key, which the first /ID string went
+// into: a trailer without two /ID strings gets that string twice (empty
+// when the key was made without one), or a new identifier where the key
+// does not depend on it (AES-256).
+void ensure_encrypted_id(Dict& trailer, const OutputCrypt& crypt, std::uint64_t seed, const ByteStore& source) {
+  const Object* id = trailer.get("ID");
+  const Array* ids = id ? id->as_array() : nullptr;
+  if (ids && ids->size() == 2 && (*ids)[0].as_string() && (*ids)[1].as_string()) return;
+  const std::string first = security::file_identifier(trailer);
+  if (first.empty() && crypt.handler()->dict().r >= 5) {
+    trailer.remove("ID");
+    ensure_store_id(trailer, seed, source);
+    return;
+  }
+  trailer.set("ID", Object(Array{Object::string(first, true), Object::string(first, true)}));
 }
 
 CosError no_catalog() { return CosError::syntax(0, "the document has no catalog (/Root); nothing was written"); }
@@ -352,7 +370,10 @@ CosResult<void> write_full_into(const Document& doc, const WriteOptions& options
   if (const Object* encrypt = old_trailer.get("Encrypt"); encrypt && encrypt->as_dict())
     trailer.set("Encrypt", stated_key_length(*encrypt, reader.doc.output_handler()));
   if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
-  if (!crypt.active()) ensure_store_id(trailer, options.id_seed, *doc.source());
+  if (crypt.active())
+    ensure_encrypted_id(trailer, crypt, options.id_seed, *doc.source());
+  else
+    ensure_store_id(trailer, options.id_seed, *doc.source());
 
   if (options.compact) {
     write_xref_stream(out, output.base, trailer, rows, next);
@@ -387,11 +408,11 @@ CosResult<std::uint64_t> write_full_to(const Document& doc, const WriteOptions& 
   return output.base;
 }
 
-namespace {
-
 bool rewrites_in_full(const Document& doc) {
   return doc.revisions().empty() || doc.encryption_changed() || doc.full_rewrite_required();
 }
+
+namespace {
 
 // The bytes an incremental update appends to the source, beginning with the
 // line break that separates them when the source ends without one.
@@ -425,7 +446,10 @@ CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& optio
   }
 
   Dict trailer = clone.trailer();
-  if (!crypt.active()) ensure_store_id(trailer, options.id_seed, source);
+  if (crypt.active())
+    ensure_encrypted_id(trailer, crypt, options.id_seed, source);
+  else
+    ensure_store_id(trailer, options.id_seed, source);
   const Revision& newest = doc.revisions().back();
   trailer.set("Prev", Object(static_cast<std::int64_t>(newest.xref_offset)));
   std::uint32_t size = clone.next_number();

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "filters/filters.h"
+
 namespace tavrel::cos::security {
 namespace {
 
@@ -110,10 +112,33 @@ class Walker {
     const Method method = handler_.method(target);
     if (method == Method::None) {
       out.data = s.data;  // the same bytes: no copy needed
-    } else {
-      out.data = Bytes::owned(transform(method, s.data.span()));
+      return Object(std::move(out));
     }
+    crypt::ByteVector data = transform(method, s.data.span());
+    if (direction_ == Direction::Decrypt && stored_in_the_clear(s, data))
+      out.data = s.data;
+    else
+      out.data = Bytes::owned(std::move(data));
     return Object(std::move(out));
+  }
+
+  static bool zlib_header(crypt::ByteSpan b) {
+    return b.size() >= 2 && (b[0] & 0x8F) == 8 && (static_cast<unsigned>(b[0]) * 256 + b[1]) % 31 == 0;
+  }
+
+  // A Flate stream that a damaged or careless writer left unencrypted in an
+  // encrypted file: its stored bytes begin as zlib data and inflate, while
+  // decrypting them would leave no zlib header (which a stream encrypted
+  // from zlib data always has again). Read as stored, so that it shows and
+  // is saved encrypted once, like the others.
+  static bool stored_in_the_clear(const Stream& s, crypt::ByteSpan decrypted) {
+    const Object* filter = s.dict.get("Filter");
+    const Array* chain = filter ? filter->as_array() : nullptr;
+    const Object* first = chain && !chain->empty() ? &chain->front() : filter;
+    if (!first || !first->is_name("FlateDecode") || zlib_header(decrypted) || !zlib_header(s.data.span())) return false;
+    constexpr std::uint64_t kLook = 64;
+    const auto inflated = filters::flate::inflate(s.data.span(), kLook);
+    return inflated ? !inflated->empty() : !inflated.error().partial.empty();
   }
 
   const crypt::SecurityHandler& handler_;
@@ -156,6 +181,13 @@ std::string bytes_of(const Document& doc, const Dict& dict, std::string_view key
   const SharedObject resolved = doc.resolve(*v);
   const PdfString* s = resolved->as_string();
   return s ? s->bytes : std::string();
+}
+
+std::string file_identifier(const Dict& trailer) {
+  const Object* ids = trailer.get("ID");
+  const Array* list = ids ? ids->as_array() : nullptr;
+  const PdfString* first = list && !list->empty() ? list->front().as_string() : nullptr;
+  return first ? first->bytes : std::string();
 }
 
 crypt::EncryptDict encrypt_dict(const Document& doc, const Dict& d) {

@@ -14,6 +14,7 @@
 #include "cos/writer.h"
 #include "crypt/security.h"
 #include "crypt_file.h"
+#include "filters/filters.h"
 #include "graph.h"
 #include "test_file.h"
 
@@ -267,6 +268,59 @@ TEST(QpdfCrypt, IncrementalSaveKeepsEncryptionAndId) {
     EXPECT_EQ(*back->trailer().get("ID"), id);
     EXPECT_EQ(back->get(info)->as_dict()->get("Title")->as_string()->bytes, title);
     EXPECT_EQ(differs_from_qpdf(path, "view", *back, dir / "dec.pdf"), "");
+  }
+}
+
+// A damaged encrypted file: one content stream that its writer left in the
+// clear, and a trailer without /ID (the key made without one). The stream
+// reads as stored, and the rewrite encrypts both streams once with the
+// file's key under an /ID that keeps that key, so qpdf checks it clean.
+TEST(QpdfCrypt, ClearStreamsAndAMissingIdRewriteToFilesQpdfChecksClean) {
+  if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
+  testing::TempDir dir;
+  const std::string sealed = "BT /F1 12 Tf 10 10 Td (Sealed) Tj ET", clear = "BT /F1 12 Tf 10 40 Td (Clear) Tj ET";
+  const auto flate = [](std::string_view text) {
+    const Buffer packed = filters::encode_flate(filters::as_bytes(text));
+    return std::string(packed.begin(), packed.end());
+  };
+  const auto decoded = [](const Document& d, std::uint32_t num) {
+    const auto data = d.get(num)->as_stream()->decoded();
+    return data ? std::string(data->begin(), data->end()) : "(undecodable)";
+  };
+  for (const Level& level : {kLevels[1], kLevels[3]}) {
+    SCOPED_TRACE(level.name);
+    testing::EncryptedFile e(testing::request(level.level, "", "owner"));
+    e.handler = crypt::create(testing::request(level.level, "", "owner"), {});
+    testing::TestFile f;
+    f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    f.object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R] /Resources << /Font << /F1 "
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>");
+    f.stream(4, e.data(4, flate(sealed)), "/Filter /FlateDecode");
+    f.stream(5, flate(clear), "/Filter /FlateDecode");
+    f.object(6, e.encrypt_dict());
+    f.xref_table("/Size 7 /Root 1 0 R /Encrypt 6 0 R");
+    const Document d = Document::open(buffer(f.text())).value();
+    EXPECT_EQ(decoded(d, 4), sealed);
+    EXPECT_EQ(decoded(d, 5), clear);
+
+    const fs::path path = save(dir / "rewritten.pdf", writer::write_full(d, {}));
+    const auto checked = testing::capture({"qpdf", "--check", path.string()}, true);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->status, 0) << checked->out;
+    const Document back = Document::open(testing::read_file(path)).value();
+    const Object* ids = back.trailer().get("ID");
+    ASSERT_TRUE(ids && ids->as_array() && ids->as_array()->size() == 2) << back.trailer().size();
+    const Array& id = *ids->as_array();
+    // RC4 keys are made with the first /ID string: still none; AES-256 keys
+    // are not, and the file gets an identifier of its own.
+    EXPECT_EQ(id[0].as_string()->bytes.size(), level.r >= 5 ? 16u : 0u);
+    const SharedObject pages = back.resolve(*back.get(*back.root())->as_dict()->get("Pages"));
+    const SharedObject page = back.resolve(pages->as_dict()->get("Kids")->as_array()->front());
+    const Array& contents = *page->as_dict()->get("Contents")->as_array();
+    EXPECT_EQ(decoded(back, contents[0].as_ref()->num), sealed);
+    EXPECT_EQ(decoded(back, contents[1].as_ref()->num), clear);
   }
 }
 

@@ -4,10 +4,13 @@
 // memory only for the rows the file really holds.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "read_util.h"
 #include "readers.h"
@@ -180,24 +183,58 @@ bool complete(const Reader& r) {
   return r.passes == 1 ? r.rows == r.h->height : r.last_row;
 }
 
-// Chunks whose content the pictures never use; a compressed one can inflate
-// to many megabytes, so they are not even read.
-constexpr png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0sPLT\0hIST";
+// One chunk as stored: its type, where its length field begins, and one
+// past its CRC as its length says (which may lie past the end of the file).
+struct Chunk {
+  std::string_view type;
+  std::size_t at = 0;
+  std::uint64_t end = 0;
+};
 
-// The progressive reader: the file is handed over in pieces, and once the
-// last row is in nothing more is read. libpng also cuts off deflate data
-// that runs past the image instead of inflating it to its end.
+// The chunk at `at`, when the file holds its length and type.
+std::optional<Chunk> chunk_at(ByteView bytes, std::uint64_t at) {
+  if (at > bytes.size() || bytes.size() - at < 8) return std::nullopt;
+  const auto type = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+  return Chunk{type, static_cast<std::size_t>(at), at + be32(bytes, at) + 12};
+}
+
+// Whether libpng is given the chunk: every critical one, and of the
+// ancillary ones (a lower-case first letter) only those the pictures use.
+// The others are passed over by their lengths: the progressive reader
+// gathers a chunk whole before it looks at it, growing its buffer a piece
+// at a time, so a large text chunk would cost seconds without being read.
+bool handed_over(std::string_view type) {
+  const bool ancillary = (static_cast<unsigned char>(type[0]) & 0x20) != 0;
+  return !ancillary || type == "tRNS" || type == "pHYs" || type == "iCCP";
+}
+
+// The progressive reader: the file is handed over chunk by chunk (the image
+// data in pieces, every other chunk whole so that libpng reads it where it
+// lies), and once the last row is in nothing more is read. libpng also cuts
+// off deflate data that runs past the image instead of inflating it to its
+// end.
 bool decode(png_structp png, png_infop info, Reader& r, ByteView bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_progressive_read_fn(png, &r, on_info, on_row, on_end);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, kChunkLimit);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 5);
+  const auto feed = [&](std::size_t from, std::size_t to) {
+    png_process_data(png, info, const_cast<png_bytep>(bytes.data() + from), to - from);
+  };
+  feed(0, std::min<std::size_t>(8, bytes.size()));
   constexpr std::size_t kPiece = 64 << 10;
-  for (std::size_t at = 0; at < bytes.size() && !complete(r) && !r.ended;) {
-    const std::size_t n = std::min(kPiece, bytes.size() - at);
-    png_process_data(png, info, const_cast<png_bytep>(bytes.data() + at), n);
-    at += n;
+  for (auto c = chunk_at(bytes, 8); c && !complete(r) && !r.ended; c = chunk_at(bytes, c->end)) {
+    if (!handed_over(c->type)) continue;
+    const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(c->end, bytes.size()));
+    if (c->type != "IDAT") {
+      feed(c->at, end);
+      continue;
+    }
+    for (std::size_t at = c->at; at < end && !complete(r) && !r.ended;) {
+      const std::size_t n = std::min(kPiece, end - at);
+      feed(at, at + n);
+      at += n;
+    }
   }
   return true;
 }
@@ -206,13 +243,9 @@ bool decode(png_structp png, png_infop info, Reader& r, ByteView bytes) {
 // (libpng's progressive reader passes it over). The chunks are walked by
 // their lengths only, up to the first image data.
 std::optional<ByteView> exif_before_image(ByteView bytes) {
-  std::size_t at = 8;
-  while (bytes.size() - at >= 12) {
-    const std::uint32_t length = be32(bytes, at);
-    const auto type = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
-    if (type == "IDAT" || length > bytes.size() - at - 12) return std::nullopt;
-    if (type == "eXIf") return bytes.subspan(at + 8, length);
-    at += std::size_t{length} + 12;
+  for (auto c = chunk_at(bytes, 8); c; c = chunk_at(bytes, c->end)) {
+    if (c->type == "IDAT" || c->end > bytes.size()) return std::nullopt;
+    if (c->type == "eXIf") return bytes.subspan(c->at + 8, c->end - c->at - 12);
   }
   return std::nullopt;
 }

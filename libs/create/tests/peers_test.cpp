@@ -264,6 +264,45 @@ TEST(Mends, TextChunksAreNotInflated) {
   EXPECT_LT(peak - before, 16u * 1024);
 }
 
+TEST(Mends, LargeAncillaryChunksArePassedOverByTheirLengths) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer writes shadow memory for every large allocation: the
+  // walk is checked on smaller chunks, without the memory figure.
+  constexpr std::size_t kChunk = 1u << 20;
+  constexpr bool kMeasured = false;
+#else
+  constexpr std::size_t kChunk = 32u << 20;
+  constexpr bool kMeasured = true;
+#endif
+  // A stored text chunk and a private chunk of 32 MiB before the image data
+  // were once gathered whole by libpng, growing a buffer 64 KiB at a time
+  // (minutes of copying for 100 MB); they are stepped over unread.
+  const Bytes rows = gray_rows(4, 4, false);
+  Bytes expected;
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x) expected.push_back(shade(x, y));
+  for (const char* type : {"tEXt", "prVt"}) {
+    Bytes data(kChunk, 'x');
+    std::memcpy(data.data(), "Comment\0", 8);
+    const Bytes file = png_of_chunks(4, 4, 0, false, {{type, std::move(data)}}, filters::encode_flate(rows));
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = status_kib("VmRSS:");
+    auto decoded = decode_png(file, PixelLimit{});
+    const std::uint64_t peak = status_kib("VmHWM:");
+    ASSERT_TRUE(decoded) << type << ": " << decoded.error().text;
+    EXPECT_EQ(decoded->samples, expected) << type;
+    if (kMeasured) {
+      EXPECT_LT(peak - before, 8u * 1024) << type;
+    }
+  }
+  // A chunk whose length runs past the end of the file ends the data early.
+  Bytes cut = png_of_chunks(4, 4, 0, false, {{"tEXt", Bytes(100, 'x')}}, filters::encode_flate(rows));
+  cut.resize(33 + 8 + 50);
+  auto decoded = decode_png(cut, PixelLimit{});
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().text, "the PNG data ends early");
+}
+
 TEST(Mends, GifCodesDecodedAsImageMagickDoes) {
   // A Clear code before every pixel: each pixel its own string.
   const std::uint16_t w = 300, h = 200;

@@ -556,13 +556,19 @@ EditResult<void> add_watermark(cos::Document& doc, const std::vector<std::size_t
   const double a = std::clamp(s.opacity, 0.0, 1.0);
   const Turn turn = turn_of(s.rotation);
   const std::string state = fmt::format("/{} gs\n", opacity_name(a));
+  // The lines are measured with the widths that readers draw LVHelv with
+  // (Helvetica's own, the font having no /Widths), so that the fitted text
+  // spans half the diagonal and sits on the centre of the page as shown.
+  const auto width = [](std::string_view line, double size) {
+    return fonts::standard_width(fonts::StandardFace::Helvetica, line, size);
+  };
   const auto body = [&](double w, double h) {
     std::string out = state;
     if (s.picture) return out + picture(*s.picture, w, h, s.scale, s.rotation, s.offset_x, s.offset_y);
     double size = s.font_size;
     if (!(size > 0)) {
       double widest = 0.01;
-      for (const auto line : lines) widest = std::max(widest, fonts::helvetica_width(line, 1));
+      for (const auto line : lines) widest = std::max(widest, width(line, 1));
       size = std::clamp(std::sqrt(w * w + h * h) * 0.5 / widest, 6.0, 300.0);
     }
     out += outer_matrix(turn, w * 0.5 + s.offset_x, h * 0.5 + s.offset_y);
@@ -570,7 +576,7 @@ EditResult<void> add_watermark(cos::Document& doc, const std::vector<std::size_t
     const double g = 1.15 * size;
     const auto m = static_cast<double>(lines.size());
     for (std::size_t j = 0; j < lines.size(); ++j) {
-      const double lw = fonts::helvetica_width(lines[j], size);
+      const double lw = width(lines[j], size);
       out += text_op(-0.5 * lw, 0.5 * g * (m - 1) - static_cast<double>(j) * g - 0.35 * size, lines[j]);
     }
     out += "ET\n";

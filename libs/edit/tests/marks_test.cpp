@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -13,6 +16,7 @@
 
 #include "content_tokens.h"
 #include "cos/writer.h"
+#include "fonts/standard.h"
 #include "fonts/written.h"
 #include "pages_doc.h"
 #include "platform/process.h"
@@ -343,7 +347,8 @@ TEST(Watermarks, TextFittedTurnedAndPlaced) {
   EXPECT_NE(text.find("/LVGS50 gs\n0.707 0.707 -0.707 0.707 300 400 cm\nBT\n/LVHelv "), std::string::npos) << text;
   const auto at = text.find("/LVHelv ") + 8;
   const double size = std::stod(text.substr(at));
-  EXPECT_NEAR(fonts::helvetica_width("CONFIDENTIAL", size), 0.5 * std::hypot(600, 800), 0.5);
+  EXPECT_NEAR(fonts::standard_width(fonts::StandardFace::Helvetica, "CONFIDENTIAL", size), 0.5 * std::hypot(600, 800),
+              0.5);
   EXPECT_NE(text.find("0.6 0.6 0.6 rg"), std::string::npos);
   EXPECT_EQ(d.tags(0), (Tags{"Wrap", "-", "Wrap", "Watermark"}));
 
@@ -368,7 +373,8 @@ TEST(Watermarks, TextFittedTurnedAndPlaced) {
     EXPECT_NE(body.find(c.matrix), std::string::npos) << body;
     EXPECT_NE(body.find(std::string("/") + c.state + " gs"), std::string::npos) << body;
     // Two lines of 23 leading centred on the origin.
-    EXPECT_NE(body.find(fmt::format("1 0 0 1 {} 4.5 Tm (A) Tj", n(-0.5 * fonts::helvetica_width("A", 20)))),
+    EXPECT_NE(body.find(fmt::format("1 0 0 1 {} 4.5 Tm (A) Tj",
+                                    n(-0.5 * fonts::standard_width(fonts::StandardFace::Helvetica, "A", 20)))),
               std::string::npos)
         << body;
     EXPECT_EQ(e.tags(0), c.tags);
@@ -376,6 +382,58 @@ TEST(Watermarks, TextFittedTurnedAndPlaced) {
     const auto* states = object.as_dict()->get("Resources")->as_dict()->get("ExtGState")->as_dict();
     EXPECT_TRUE(states->contains(c.state));
   }
+}
+
+// A fitted "DRAFT" turned 45 degrees on a page with an offset crop box, at
+// every page turn, as poppler draws the page as shown: its ink centred
+// within 2 % of the diagonal and spanning half the diagonal within 5 %
+// (measured with widths other than Helvetica's own, it fell 5.3 % short).
+TEST(Watermarks, CentredOnThePageAsShownAtEveryTurnInPoppler) {
+  const auto dir = std::filesystem::temp_directory_path() / fmt::format("tavrel-watermarks-{}", ::getpid());
+  std::filesystem::create_directories(dir);
+  for (const int turn : {0, 90, 180, 270}) {
+    SCOPED_TRACE(turn);
+    MarkDoc d(1, fmt::format("/CropBox [100 50 500 700] /Rotate {}", turn));
+    d.doc.set(10, 0, cos::Object(cos::Stream::from_raw({}, {})));
+    WatermarkSettings w;
+    w.text = "DRAFT";
+    w.rotation = 45;
+    ASSERT_TRUE(add_watermark(d.doc, {0}, w, false));
+    const auto bytes = cos::writer::write_full(d.doc, {});
+    ASSERT_TRUE(bytes);
+    const auto pdf = dir / "marked.pdf";
+    std::ofstream(pdf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    platform::RunOptions options;
+    options.time_limit = std::chrono::seconds(60);
+    const std::vector<std::string> argv = {"/usr/bin/pdftoppm", "-r",          "72",         "-gray",
+                                           "-cropbox",          "-singlefile", pdf.string(), (dir / "marked").string()};
+    ASSERT_TRUE(platform::run_captured(argv, options));
+    std::ifstream in(dir / "marked.pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    ASSERT_TRUE(in >> magic >> width >> height >> max);
+    in.get();
+    std::string pixels(static_cast<std::size_t>(width) * height, '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    EXPECT_EQ(std::minmax(width, height), std::minmax(400, 650));
+    // The ink's extent along the text (up and to the right) and across it.
+    double along0 = 1e9, along1 = -1e9, across0 = 1e9, across1 = -1e9;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]) > 245) continue;
+        const double u = x + 0.5, v = height - y - 0.5;
+        along0 = std::min(along0, (u + v) / std::sqrt(2.0)), along1 = std::max(along1, (u + v) / std::sqrt(2.0));
+        across0 = std::min(across0, (v - u) / std::sqrt(2.0)), across1 = std::max(across1, (v - u) / std::sqrt(2.0));
+      }
+    ASSERT_LT(along0, along1);
+    const double a = 0.5 * (along0 + along1), b = 0.5 * (across0 + across1);
+    const double diagonal = std::hypot(width, height);
+    EXPECT_LT(std::hypot((a - b) / std::sqrt(2.0) - 0.5 * width, (a + b) / std::sqrt(2.0) - 0.5 * height),
+              0.02 * diagonal);
+    EXPECT_NEAR(along1 - along0, 0.5 * diagonal, 0.05 * 0.5 * diagonal);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Watermarks, RefusalsAndReplacement) {

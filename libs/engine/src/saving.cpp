@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "engine/session.h"
+#include "model/page.h"
 #include "object_layer.h"
 #include "optimize/optimize.h"
 #include "platform/text.h"
@@ -25,6 +27,16 @@ std::string name_of(const std::filesystem::path& path) {
   std::string last = p.filename().string();
   if (last.empty() || last == "." || last == "..") last = path.string();
   return platform::utf8_lossy(last);
+}
+
+// A document drawn from a copy with a rebuilt page tree is written anew
+// with that tree, so that the file holds the pages it showed for every
+// reader; none for any other, which is written as it stands.
+std::optional<cos::Document> as_shown(const Document& doc) {
+  if (!doc.info.page_tree_rebuilt) return std::nullopt;
+  cos::Document flat = doc.editor->graph.clone();
+  if (!model::lay_pages_flat(flat)) return std::nullopt;
+  return flat;
 }
 
 bool printing_refused(const cos::Document& graph) {
@@ -59,7 +71,8 @@ EditResult<cos::SharedBuffer> Session::save_bytes(DocId id) const {
   const cos::Document& graph = doc->editor->graph;
   // Nothing edited: the very bytes it was read from.
   if (unedited(graph)) return graph.source();
-  auto written = write_update(graph, now_pdf_date());
+  const std::optional<cos::Document> shown = cos::writer::rewrites_in_full(graph) ? as_shown(*doc) : std::nullopt;
+  auto written = write_update(shown ? *shown : graph, now_pdf_date());
   if (!written) return std::unexpected(EditError::write_failed(written.error()));
   return *written;
 }
@@ -69,7 +82,8 @@ EditResult<cos::SharedBuffer> Session::save_full_bytes(DocId id) const {
   if (!doc) return std::unexpected(EditError::no_such_document());
   if (doc->is_signed()) return std::unexpected(EditError(EditError::Kind::SignedRewrite));
   if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
-  return write_new(doc->editor->graph);
+  const std::optional<cos::Document> shown = as_shown(*doc);
+  return write_new(shown ? *shown : doc->editor->graph);
 }
 
 EditResult<std::uint64_t> Session::save_full_to(DocId id, int fd) const {
@@ -77,7 +91,8 @@ EditResult<std::uint64_t> Session::save_full_to(DocId id, int fd) const {
   if (!doc) return std::unexpected(EditError::no_such_document());
   if (doc->is_signed()) return std::unexpected(EditError(EditError::Kind::SignedRewrite));
   if (!doc->editor) return std::unexpected(EditError::not_editable(doc->unreadable.value_or("")));
-  auto written = write_rewrite_to(doc->editor->graph, now_pdf_date(), fd);
+  const std::optional<cos::Document> shown = as_shown(*doc);
+  auto written = write_rewrite_to(shown ? *shown : doc->editor->graph, now_pdf_date(), fd);
   if (!written) return std::unexpected(EditError::write_failed(written.error()));
   return *written;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -64,6 +65,46 @@ std::optional<Page> page_at(const cos::Document& doc, std::size_t index) {
       },
       NodeVisit(), kMaxPageTreeNodes);
   return found;
+}
+
+bool lay_pages_flat(cos::Document& doc) {
+  const std::optional<cos::ObjRef> catalog = doc.root();
+  std::vector<Page> listed = pages(doc);
+  if (!catalog || listed.empty()) return false;
+  cos::Document work = doc.clone();
+  const std::optional<cos::ObjRef> encryption = doc.trailer().reference("Encrypt");
+  const std::uint32_t node = work.add(cos::Dict{});
+  // Each such object's copy, made once: a page listed twice stays one page.
+  std::unordered_map<cos::ObjRef, cos::ObjRef> copies;
+  cos::Array kids;
+  kids.reserve(listed.size());
+  for (Page& page : listed) {
+    cos::ObjRef id = page.id;
+    const cos::SharedObject stored = doc.get(id);
+    const cos::Dict* own = stored ? stored->as_dict() : nullptr;
+    const cos::Object* type = own ? own->get("Type") : nullptr;
+    if (!own || (type && !type->is_name("Page")) || id == encryption) {
+      auto [it, fresh] = copies.try_emplace(id);
+      if (fresh) it->second = cos::ObjRef{work.add(cos::Dict{}), 0};
+      id = it->second;
+    }
+    cos::Dict dict = std::move(page.dict);
+    dict.set("Type", cos::Object::name("Page"));
+    dict.set("Parent", cos::Object(cos::ObjRef{node, 0}));
+    work.set(id.num, id.gen, cos::Object(std::move(dict)));
+    kids.emplace_back(id);
+  }
+  const auto count = static_cast<std::int64_t>(kids.size());
+  work.set(node, 0,
+           cos::Object(cos::Dict{{"Type", cos::Object::name("Pages")},
+                                 {"Kids", cos::Object(std::move(kids))},
+                                 {"Count", cos::Object(count)}}));
+  if (!work.update_dict(catalog->num, catalog->gen, [&](cos::Dict& dict) {
+        dict.set("Pages", cos::Object(cos::ObjRef{node, 0}));
+      }))
+    return false;
+  doc = std::move(work);
+  return true;
 }
 
 std::optional<cos::ObjRef> page_tree_root(const cos::Document& doc) {

@@ -23,6 +23,11 @@ Object walk(const Object& object, const crypt::SecurityHandler& handler, std::ui
 // followed); empty when there is none.
 std::string bytes_of(const Document& doc, const Dict& dict, std::string_view key);
 
+// The file identifier that a Standard security handler's key is made from:
+// the first string of the trailer's /ID when that is a direct array
+// beginning with a non-empty string, else empty.
+std::string file_identifier(const Dict& trailer);
+
 // What the handler needs of an /Encrypt dictionary; absent and unusable
 // values take their defaults.
 crypt::EncryptDict encrypt_dict(const Document& doc, const Dict& dict);

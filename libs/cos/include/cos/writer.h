@@ -113,6 +113,10 @@ CosResult<Buffer> write_full(const Document& doc, const WriteOptions& options);
 // The same bytes written to `fd` as they are made (never whole in memory);
 // the number of bytes written.
 CosResult<std::uint64_t> write_full_to(const Document& doc, const WriteOptions& options, int fd);
+// Whether the document cannot be updated in place: it has no revision of
+// its source to append to (new, or its cross-reference data rebuilt), its
+// encryption changed, or a full rewrite was asked for.
+bool rewrites_in_full(const Document& doc);
 // The source bytes with the edited objects and a new cross-reference section
 // appended; a full rewrite when the document cannot be updated in place.
 CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options);

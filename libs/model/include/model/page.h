@@ -96,6 +96,15 @@ PageRefs page_refs_with(const cos::Document& doc, std::string_view key);
 // it; none past its end.
 std::optional<Page> page_at(const cos::Document& doc, std::size_t index);
 
+// Lays the pages of the list under one new page-tree node, in order, so that
+// every reader finds the pages the walk finds: each a dictionary of /Type
+// /Page with the attributes it inherits and that node as /Parent. A page
+// reached through an object that serves as something else as well (a
+// stream, a dictionary of another /Type, the /Encrypt dictionary) gets a
+// copy of its own, and the object stays what it was. False, with nothing
+// changed, without a catalog or a page.
+bool lay_pages_flat(cos::Document& doc);
+
 // Four finite numbers (after following one reference for the array and one
 // for each element), normalised so that x0 <= x1 and y0 <= y1; other
 // elements are passed over.
