@@ -1,7 +1,9 @@
 // Merging duplicate resources: objects that are structurally equal (fonts,
 // descriptors, font files, encodings, CMaps, images and form XObjects,
 // patterns, shadings, functions, halftones, graphics states, colour spaces,
-// and whatever a resource dictionary names) are kept once, every reference
+// whatever a resource dictionary names, and the arrays and dictionaries that
+// these store as objects of their own, short of layers, pages, annotations,
+// fields and structure elements) are kept once, every reference
 // among the candidates is pointed at the kept copy, and the others are freed.
 // The document changes in memory only; the next save writes it.
 //
