@@ -510,6 +510,33 @@ void drop_layers(const cos::Document& doc, cos::Dict& catalog, const std::vector
   catalog.set("OCProperties", cos::Object(std::move(*properties)));
 }
 
+// A membership dictionary that some shown group keeps showing still lists
+// the hidden groups: they leave the lists that show their content when any
+// group is on or when all are off, which read the same without a group that
+// is never on. Dictionaries with another policy or an expression stay.
+void unlist_from_memberships(cos::Document& doc, const std::vector<cos::ObjRef>& hidden) {
+  if (hidden.empty()) return;
+  for (const std::uint32_t num : doc.object_numbers()) {
+    const cos::SharedObject object = doc.get(num);
+    const cos::Dict* dict = object ? object->as_dict() : nullptr;
+    if (!dict || dict->name("Type") != "OCMD" || dict->contains("VE")) continue;
+    if (const auto policy = dict->name("P"); policy && *policy != "AnyOn" && *policy != "AllOff") continue;
+    const cos::Object* groups = dict->get("OCGs");
+    const cos::SharedObject resolved = groups ? doc.resolve(*groups) : nullptr;
+    const cos::Array* listed = resolved ? resolved->as_array() : nullptr;
+    if (!listed) continue;
+    cos::Array kept;
+    for (const cos::Object& element : *listed) {
+      const auto ref = element.as_ref();
+      if (!ref || std::find(hidden.begin(), hidden.end(), *ref) == hidden.end()) kept.push_back(element);
+    }
+    if (kept.size() == listed->size() || kept.empty()) continue;
+    cos::Dict copy = *dict;
+    copy.set("OCGs", cos::Object(std::move(kept)));
+    doc.set(num, doc.generation(num), cos::Object(std::move(copy)));
+  }
+}
+
 // Scripts outside the annotations and the document's own actions: in the
 // outline items' actions, in the field dictionaries' /AA and in the XFA
 // packets (which go with /NeedsRendering; the fields stay).
@@ -687,6 +714,10 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
     // The page no longer paints the XObjects on hidden layers; were their
     // names kept, the next save would still write what they hold.
     const std::size_t named = xobjects.size();
+    // Nor the forms it now paints through copies.
+    for (const std::string& name : out.retired_xobjects)
+      while (xobjects.remove(name)) {
+      }
     std::erase_if(xobjects.entries_mut(), [&](const auto& entry) {
       const cos::SharedObject object = doc.resolve(entry.second);
       const cos::Dict* dict = dict_in(object);
@@ -695,9 +726,20 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
     });
     const bool pruned = xobjects.size() != named;
     if (!out.xobjects.empty() || pruned) new_resources.set("XObject", cos::Object(std::move(xobjects)));
-    if (!replaced && out.xobjects.empty() && !pruned) continue;
+    // Nor may the page name the hidden layers, or the property lists that
+    // only the removed sections used: the next save would write them, the
+    // layers' names with them.
+    bool unlisted = false;
+    if (!out.retired_properties.empty() && new_resources.contains("Properties")) {
+      cos::Dict properties = interp::res_dict(doc, new_resources, "Properties");
+      for (const std::string& name : out.retired_properties)
+        while (properties.remove(name)) unlisted = true;
+      if (unlisted) new_resources.set("Properties", cos::Object(std::move(properties)));
+    }
+    if (interp::drop_layer_properties(doc, new_resources, groups)) unlisted = true;
+    if (!replaced && out.xobjects.empty() && !pruned && !unlisted) continue;
     auto stored = doc.update_dict(page.id.num, page.id.gen, [&](cos::Dict& d) {
-      d.set("Contents", cos::Object(std::move(elements)));
+      if (replaced) d.set("Contents", cos::Object(std::move(elements)));
       d.set("Resources", cos::Object(std::move(new_resources)));
     });
     if (!stored) return std::unexpected(RedactError(cos::CosError::not_dictionary(page.id)));
@@ -814,7 +856,10 @@ RedactResult<std::vector<Finding>> remove_hidden(cos::Document& doc, std::span<c
       case Kind::Comments:
       case Kind::FormFields:
       case Kind::HiddenText: break;
-      case Kind::HiddenLayers: drop_layers(doc, root, groups); break;
+      case Kind::HiddenLayers:
+        drop_layers(doc, root, groups);
+        unlist_from_memberships(doc, groups);
+        break;
       case Kind::Bookmarks:
         remove_all(root, "Outlines");
         if (const cos::Object* mode = root.get("PageMode"); mode && mode->is_name("UseOutlines"))
