@@ -666,6 +666,41 @@ std::vector<cos::ObjRef> hidden_layers(const cos::Document& doc) {
   return hidden;
 }
 
+namespace {
+
+// The page-tree nodes above the pages hand their /Resources down: those
+// that name hidden layers lose the entries too, in place (a page that
+// inherits them has already been read, and its kept content names none).
+void unlist_from_nodes(cos::Document& doc, const std::vector<cos::ObjRef>& hidden) {
+  if (hidden.empty()) return;
+  std::unordered_set<std::uint32_t> seen;
+  for (const model::Page& page : model::pages(doc)) {
+    const cos::Object* up = page.dict.get("Parent");
+    for (int depth = 0; up && depth < 64; ++depth) {
+      const auto ref = up->as_ref();
+      if (!ref || !seen.insert(ref->num).second) break;
+      const cos::SharedObject node = doc.get(*ref);
+      const cos::Dict* dict = dict_in(node);
+      if (!dict) break;
+      if (const cos::Object* value = dict->get("Resources")) {
+        const auto shared = value->as_ref();
+        const cos::SharedObject resolved = doc.resolve(*value);
+        cos::Dict resources = dict_or_empty(resolved);
+        if (interp::drop_layer_properties(doc, resources, hidden)) {
+          if (shared && resolved && resolved->as_dict())
+            doc.set(shared->num, shared->gen, cos::Object(std::move(resources)));
+          else if (!shared)
+            (void)doc.update_dict(ref->num, ref->gen,
+                                  [&](cos::Dict& d) { d.set("Resources", cos::Object(resources)); });
+        }
+      }
+      up = dict->get("Parent");
+    }
+  }
+}
+
+}  // namespace
+
 // --- Content pass ---
 
 RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, bool hidden_layers_on, bool write) {
@@ -744,6 +779,7 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
     });
     if (!stored) return std::unexpected(RedactError(cos::CosError::not_dictionary(page.id)));
   }
+  if (write) unlist_from_nodes(doc, groups);
   return count;
 }
 

@@ -686,8 +686,8 @@ Written read_back(const cos::Document& doc) {
 }
 
 TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
-  // The hidden group named by the page's /Properties, by a form's own
-  // resources (one form drawing a section on it, one only listing it), as
+  // The hidden group named by the page's /Properties and its parent's, by a
+  // form's own resources (one form drawing a section on it, one only listing it), as
   // the property list of a tag other than /OC, and by a membership
   // dictionary that the shown group keeps showing; the shown group stays
   // where content still uses it.
@@ -702,6 +702,7 @@ TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
   d.page(0, "Resources",
          "<< " + std::string(kFonts) + " /XObject << /A " + drawn.shown() + " /B " + listing.shown() +
              " >> /Properties << /On " + on.shown() + " /Off " + off.shown() + " /Both " + both.shown() + " >> >>");
+  d.set({1, 0}, "Resources", parse("<< /Properties << /Handed " + off.shown() + " >> >>"));
   d.content(0,
             "/OC /Off BDC 0 0 5 5 re f EMC /Span /Off BDC 0 0 6 6 re f EMC /Span /Off DP /OC /On BDC 1 1 3 3 re f EMC "
             "/OC /Both BDC 2 2 4 4 re f EMC /A Do /B Do");
