@@ -68,8 +68,7 @@ PlacedWord placed(const ::tavrel::ocr::Word& word, const PageGeometry& g, double
 // How much of a reading can be trusted: its characters weighed by the
 // engine's certainty, counting only words with a box of some size. Text
 // lying sideways in a picture is read as vertical writing, each character
-// with a box of no width; text upside down is read as confident nonsense
-// less often than as unsure letters.
+// with a box of no width; text upside down comes back as unsure letters.
 double trusted(const std::vector<::tavrel::ocr::Line>& lines) {
   double sum = 0;
   for (const auto& line : lines)

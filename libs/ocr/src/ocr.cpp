@@ -120,8 +120,10 @@ std::vector<Line> assemble(const std::vector<GlyphLine>& lines) {
     double certainty = 0;
     std::size_t characters = 0;
     const auto finish = [&] {
-      word.confidence = static_cast<float>(certainty / static_cast<double>(std::max<std::size_t>(characters, 1)));
-      if (open && !platform::trim_white_space(word.text).empty()) line.words.push_back(std::move(word));
+      if (open && !platform::trim_white_space(word.text).empty()) {
+        word.confidence = static_cast<float>(certainty / static_cast<double>(characters));
+        line.words.push_back(std::move(word));
+      }
       open = false;
     };
     for (const Glyph& glyph : glyphs) {
