@@ -478,6 +478,16 @@ RedactResult<> rewrite_pages(cos::Document& doc, std::span<const Hidden> request
   return {};
 }
 
+cos::Array without_refs(const cos::Array& array, const std::vector<cos::ObjRef>& hidden) {
+  cos::Array kept;
+  for (const cos::Object& element : array) {
+    const auto ref = element.as_ref();
+    if (ref && std::find(hidden.begin(), hidden.end(), *ref) != hidden.end()) continue;
+    kept.push_back(element);
+  }
+  return kept;
+}
+
 // The array under `key` (resolved) without the references to hidden groups;
 // none when it is no array.
 std::optional<cos::Array> without_groups(const cos::Document& doc, const cos::Dict& dict, std::string_view key,
@@ -487,13 +497,7 @@ std::optional<cos::Array> without_groups(const cos::Document& doc, const cos::Di
   const cos::SharedObject resolved = doc.resolve(*value);
   const cos::Array* array = resolved ? resolved->as_array() : nullptr;
   if (!array) return std::nullopt;
-  cos::Array kept;
-  for (const cos::Object& element : *array) {
-    const auto ref = element.as_ref();
-    if (ref && std::find(hidden.begin(), hidden.end(), *ref) != hidden.end()) continue;
-    kept.push_back(element);
-  }
-  return kept;
+  return without_refs(*array, hidden);
 }
 
 void drop_layers(const cos::Document& doc, cos::Dict& catalog, const std::vector<cos::ObjRef>& hidden) {
@@ -505,6 +509,35 @@ void drop_layers(const cos::Document& doc, cos::Dict& catalog, const std::vector
   if (std::optional<cos::Dict> config = sub(doc, *properties, "D")) {
     for (std::string_view key : {"ON", "OFF", "Order", "Locked"})
       if (auto list = without_groups(doc, *config, key, hidden)) config->set(key, cos::Object(std::move(*list)));
+    // The radio-button groups and the usage rules list groups too: each
+    // list loses the hidden ones, and a list left empty goes.
+    const auto lists = [&](std::string_view key, std::string_view inner) {
+      const cos::Object* value = config->get(key);
+      const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
+      const cos::Array* items = resolved ? resolved->as_array() : nullptr;
+      if (!items) return;
+      cos::Array kept;
+      for (const cos::Object& item : *items) {
+        const cos::SharedObject entry = doc.resolve(item);
+        const cos::Dict* rule = inner.empty() ? nullptr : dict_in(entry);
+        const cos::Array* group = inner.empty() && entry ? entry->as_array() : nullptr;
+        std::optional<cos::Array> groups = group  ? std::optional(without_refs(*group, hidden))
+                                           : rule ? without_groups(doc, *rule, inner, hidden)
+                                                  : std::nullopt;
+        if (!groups) {
+          kept.push_back(item);
+        } else if (!groups->empty() && rule) {
+          cos::Dict copy = *rule;
+          copy.set(inner, cos::Object(std::move(*groups)));
+          kept.emplace_back(std::move(copy));
+        } else if (!groups->empty()) {
+          kept.emplace_back(std::move(*groups));
+        }
+      }
+      config->set(key, cos::Object(std::move(kept)));
+    };
+    lists("RBGroups", {});
+    lists("AS", "OCGs");
     properties->set("D", cos::Object(std::move(*config)));
   }
   catalog.set("OCProperties", cos::Object(std::move(*properties)));

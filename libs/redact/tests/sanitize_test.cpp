@@ -689,8 +689,8 @@ TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
   // The hidden group named by the page's /Properties and its parent's, by a
   // form's own resources (one form drawing a section on it, one only listing it), as
   // the property list of a tag other than /OC, and by a membership
-  // dictionary that the shown group keeps showing; the shown group stays
-  // where content still uses it.
+  // dictionary that the shown group keeps showing, by a radio-button group
+  // and a usage rule; the shown group stays where content still uses it.
   Doc d;
   const auto [on, off] = layers(d);
   const ObjRef both = d.add("<< /Type /OCMD /OCGs [" + on.shown() + " " + off.shown() + "] >>");
@@ -703,6 +703,10 @@ TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
          "<< " + std::string(kFonts) + " /XObject << /A " + drawn.shown() + " /B " + listing.shown() +
              " >> /Properties << /On " + on.shown() + " /Off " + off.shown() + " /Both " + both.shown() + " >> >>");
   d.set({1, 0}, "Resources", parse("<< /Properties << /Handed " + off.shown() + " >> >>"));
+  d.root("OCProperties", "<< /OCGs [" + on.shown() + " " + off.shown() + "] /D << /OFF [" + off.shown() +
+                             "] /RBGroups [[" + on.shown() + " " + off.shown() + "] [" + off.shown() +
+                             "]] /AS [<< /Event /View /Category [/View] /OCGs [" + on.shown() + " " + off.shown() +
+                             "] >>] >> >>");
   d.content(0,
             "/OC /Off BDC 0 0 5 5 re f EMC /Span /Off BDC 0 0 6 6 re f EMC /Span /Off DP /OC /On BDC 1 1 3 3 re f EMC "
             "/OC /Both BDC 2 2 4 4 re f EMC /A Do /B Do");
