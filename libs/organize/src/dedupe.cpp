@@ -414,7 +414,9 @@ cos::Object rewrite(const cos::Object& object, const Replacements& map) {
   return copy;
 }
 
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document) {
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
+                              bool* unfinished) {
+  if (unfinished) *unfinished = false;
   Replacements map;
   std::vector<cos::ObjRef> sorted(candidates.begin(), candidates.end());
   std::sort(sorted.begin(), sorted.end(), [](cos::ObjRef a, cos::ObjRef b) { return a.num < b.num; });
@@ -463,6 +465,7 @@ Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> c
       if (!merged_here) bucket.push_back(i);
     }
     if (merged == 0) break;
+    if (unfinished && pass + 1 == kMaxPasses) *unfinished = true;
   }
   if (map.empty()) return map;
 

@@ -420,5 +420,35 @@ TEST(PageImport, ADocumentInsertedIntoItselfStoresEachResourceOnce) {
   EXPECT_EQ(d.doc.object_numbers(), expected);
 }
 
+TEST(PageImport, FormsNestedDeepInsertedIntoItselfMergeToo) {
+  // Eight forms each drawing the next, each with resources and an XObject
+  // category of its own: more levels than one merge reaches.
+  constexpr std::uint32_t kDepth = 8;
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .obj(3, "<< /Type /Page /Parent 1 0 R /Contents 4 0 R /Resources 10 0 R >>")
+      .stream(4, "<< >>", "/X0 Do")
+      .stream(9, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "a");
+  for (std::uint32_t level = 0; level < kDepth; ++level) {
+    const std::uint32_t at = 10 + 3 * level;
+    d.obj(at, fmt::format("<< /XObject {} 0 R >>", at + 1))
+        .obj(at + 1, fmt::format("<< /X{} {} 0 R >>", level, at + 2))
+        .stream(at + 2,
+                level + 1 < kDepth
+                    ? fmt::format("<< /Subtype /Form /BBox [0 0 1 1] /Resources {} 0 R >>", at + 3)
+                    : std::string("<< /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 9 0 R >> >> >>"),
+                level + 1 < kDepth ? fmt::format("/X{} Do", level + 1) : std::string("/Im Do"));
+  }
+  const std::vector<std::uint32_t> before = d.doc.object_numbers();
+  const Indices first = {0};
+  const auto pages = import_pages(d.doc, d.doc, first, 1);
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(entry(d.doc, pages->front(), "Resources"), "10 0 R");
+  std::vector<std::uint32_t> expected = before;
+  expected.push_back(pages->front().num);
+  EXPECT_EQ(d.doc.object_numbers(), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::organize::import

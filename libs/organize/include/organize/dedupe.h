@@ -35,8 +35,11 @@ using Replacements = std::unordered_map<cos::ObjRef, cos::ObjRef>;
 // Returns the number of objects freed.
 std::size_t dedupe_resources(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
 
-// As dedupe_resources, returning what was merged into what.
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
+// As dedupe_resources, returning what was merged into what; `unfinished`,
+// when given, tells whether the last pass still merged something, so that
+// another call may merge more (parts nested deeper than the passes reach).
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
+                              bool* unfinished = nullptr);
 
 // The end of a reference's replacement chain.
 cos::ObjRef canonical(cos::ObjRef ref, const Replacements& map);
