@@ -4,8 +4,10 @@
 // word recall set beside the tesseract command's on the same picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,18 +50,20 @@ double recall(const std::vector<std::string>& want, const std::vector<std::strin
 
 struct Boxed {
   std::string text;
-  double x0, x1;
+  double x0, x1, y0, y1;
 };
 
-// The words of `pdftotext -bbox`, with their horizontal extent.
+// The words of `pdftotext -bbox`, with their boxes.
 std::vector<Boxed> boxed_words(const fs::path& pdf) {
   const std::string html = out_of({"pdftotext", "-bbox", pdf.string(), "-"});
   std::vector<Boxed> out;
   for (std::size_t at = 0; (at = html.find("<word xMin=\"", at)) != std::string::npos;) {
     Boxed b;
     b.x0 = std::stod(html.substr(at + 12));
-    const std::size_t x1 = html.find("xMax=\"", at);
-    b.x1 = std::stod(html.substr(x1 + 6));
+    const auto value = [&](std::string_view key) { return std::stod(html.substr(html.find(key, at) + key.size())); };
+    b.x1 = value("xMax=\"");
+    b.y0 = value("yMin=\"");
+    b.y1 = value("yMax=\"");
     const std::size_t open = html.find('>', at) + 1;
     b.text = html.substr(open, html.find("</word>", open) - open);
     out.push_back(b);
@@ -121,6 +125,61 @@ TEST(OcrTools, AScanBecomesSearchableAndLooksTheSame) {
   // The peer on the same picture: ours at most two points below its recall.
   const double peer = recall(want, words_of(out_of({"tesseract", png, "-", "--psm", "3", "-l", "eng"})));
   EXPECT_GE(ours, peer - 2.0) << "ours " << ours << ", tesseract " << peer;
+}
+
+double overlap(const Boxed& a, const Boxed& b) {
+  const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  if (w <= 0 || h <= 0) return 0;
+  const double area = [](const Boxed& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }(a);
+  const double other = (b.x1 - b.x0) * (b.y1 - b.y0);
+  return w * h / (area + other - w * h);
+}
+
+TEST(OcrTools, WordsOnTurnedPagesLieOverThePagesWords) {
+  // The text page turned by /Rotate, and a scan of it drawn as the page
+  // draws it, turned alike and recognised: each word read lies where the
+  // page shows that word.
+  TempDir dir;
+  write_file(dir / "source.pdf", ocr::testing::text_pdf());
+  out_of({"pdftoppm", "-r", "300", "-gray", "-png", "-singlefile", (dir / "source.pdf").string(),
+          (dir / "page").string()});
+  for (const int degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    const std::string turn = std::to_string(degrees);
+    const fs::path shown = dir / ("shown-" + turn + ".pdf"), read = dir / ("read-" + turn + ".pdf");
+    const auto r = run_script(dir, R"([{"tool": "doc_open", "args": {"path": ")" + (dir / "source.pdf").string() +
+                                       R"("}},
+      {"tool": "page_rotate", "args": {"doc": 1, "degrees": )" +
+                                       turn +
+                                       R"(}},
+      {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                       shown.string() +
+                                       R"("}},
+      {"tool": "doc_create", "args": {"from": "images", "dpi": 300, "paths": [")" +
+                                       (dir / "page.png").string() + R"("]}},
+      {"tool": "page_rotate", "args": {"doc": 2, "degrees": )" +
+                                       turn +
+                                       R"(}},
+      {"tool": "ocr_recognize", "args": {"doc": 2}},
+      {"tool": "doc_save", "args": {"doc": 2, "path": ")" +
+                                       read.string() + R"("}}])");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto want = boxed_words(shown), got = boxed_words(read);
+    ASSERT_GE(want.size(), 100u);
+    // Each page word against the best placed reading of it (the extractor
+    // may order turned lines differently).
+    std::vector<bool> used(got.size(), false);
+    std::size_t over = 0;
+    for (const Boxed& w : want) {
+      std::optional<std::size_t> best;
+      for (std::size_t i = 0; i < got.size(); ++i)
+        if (!used[i] && got[i].text == w.text && (!best || overlap(got[i], w) > overlap(got[*best], w))) best = i;
+      if (!best || overlap(got[*best], w) < 0.5) continue;
+      used[*best] = true;
+      ++over;
+    }
+    EXPECT_GE(over * 100, want.size() * 90) << over << " of " << want.size() << " words in place";
+  }
 }
 
 TEST(OcrTools, FilesIntoOneFolderTwice) {

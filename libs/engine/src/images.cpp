@@ -131,14 +131,19 @@ std::optional<Upright> upright(ByteView bytes) {
 
 // The pixels as the EXIF orientation says they are seen.
 Pixels turned(const Pixels& src, int orientation) {
+  return turned(src.data, src.width, src.height, src.channels, orientation);
+}
+
+Pixels turned(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height, int channels,
+              int orientation) {
   Pixels dst;
   const bool swap = orientation >= 5;
-  dst.width = swap ? src.height : src.width;
-  dst.height = swap ? src.width : src.height;
-  dst.channels = src.channels;
-  dst.data.resize(src.data.size());
-  const std::uint32_t w = src.width, h = src.height;
-  const std::size_t n = static_cast<std::size_t>(src.channels);
+  dst.width = swap ? height : width;
+  dst.height = swap ? width : height;
+  dst.channels = channels;
+  dst.data.resize(data.size());
+  const std::uint32_t w = width, h = height;
+  const std::size_t n = static_cast<std::size_t>(channels);
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint32_t tx = x, ty = y;
@@ -152,8 +157,8 @@ Pixels turned(const Pixels& src, int orientation) {
         case 8: tx = y, ty = w - 1 - x; break;
         default: break;
       }
-      std::memcpy(dst.data.data() + (std::size_t{ty} * dst.width + tx) * n,
-                  src.data.data() + (std::size_t{y} * w + x) * n, n);
+      std::memcpy(dst.data.data() + (std::size_t{ty} * dst.width + tx) * n, data.data() + (std::size_t{y} * w + x) * n,
+                  n);
     }
   return dst;
 }

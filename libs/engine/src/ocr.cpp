@@ -10,6 +10,7 @@
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
 #include "ocr_rows.h"
+#include "oriented.h"
 #include "page_geometry.h"
 #include "platform/guarded.h"
 #include "platform/text.h"
@@ -64,6 +65,32 @@ PlacedWord placed(const ::tavrel::ocr::Word& word, const PageGeometry& g, double
   return PlacedWord{word.text, ox, oy, minus(rx, ox), minus(ry, oy), minus(tx, ox), minus(ty, oy)};
 }
 
+// How much of a reading can be trusted: its characters weighed by the
+// engine's certainty, counting only words with a box of some size. Text
+// lying sideways in a picture is read as vertical writing, each character
+// with a box of no width; text upside down comes back as unsure letters.
+double trusted(const std::vector<::tavrel::ocr::Line>& lines) {
+  double sum = 0;
+  for (const auto& line : lines)
+    for (const auto& word : line.words)
+      if (word.right > word.left && word.bottom > word.top)
+        sum += static_cast<double>(word.text.size()) * std::clamp(static_cast<double>(word.confidence), 0.0, 100.0);
+  return sum;
+}
+
+// The page's picture turned back by its rotation, so that what is drawn
+// upright in the page's own space stands upright; its geometry is the
+// unturned page's.
+std::pair<Pixels, PageGeometry> drawn_upright(const render::RenderedPage& shown, const PageGeometry& g) {
+  // The photo orientations that turn a picture back by 90, 180 and 270
+  // degrees clockwise.
+  const int orientation = g.rotation == 90 ? 8 : g.rotation == 180 ? 3 : 6;
+  PageGeometry upright = g;
+  upright.rotation = 0;
+  if (g.rotation != 180) std::swap(upright.dw, upright.dh);
+  return {turned(shown.pixels.bytes(), shown.width, shown.height, 4, orientation), upright};
+}
+
 }  // namespace
 
 std::vector<OcrPage> OcrJob::run(const Recognizer& recognizer, const OcrProgress& progress) const {
@@ -108,8 +135,20 @@ std::vector<OcrPage> OcrJob::run_with(const RecognizeImage& recognize, const Ocr
       out.push_back(OcrPage{p, {}, lines.error().display()});
       continue;
     }
-    const PageGeometry g(geometry[p]);
-    const double k = g.scale(rendered.width);
+    PageGeometry g(geometry[p]);
+    double k = g.scale(rendered.width);
+    // A turned page shows upright either a scan that lies sideways in the
+    // page's space or nothing that was drawn upright there: both are read,
+    // and the reading the engine trusts more is placed.
+    if (g.rotation != 0) {
+      auto [pixels, upright] = drawn_upright(rendered, g);
+      auto again = recognize(pixels.data, pixels.width, pixels.height, scale * 72.0f);
+      if (again && trusted(*again) > trusted(*lines)) {
+        lines = std::move(again);
+        g = upright;
+        k = g.scale(pixels.width);
+      }
+    }
     OcrPage page{p, {}, std::nullopt};
     for (const auto& line : *lines)
       for (const auto& word : line.words) page.words.push_back(placed(word, g, k));

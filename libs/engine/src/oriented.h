@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tavrel::engine {
@@ -17,5 +18,8 @@ struct Pixels {
 // The pixels as the EXIF orientation (1 to 8) says they are seen; any
 // other value leaves them as stored.
 Pixels turned(const Pixels& src, int orientation);
+// As above, over samples held elsewhere.
+Pixels turned(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height, int channels,
+              int orientation);
 
 }  // namespace tavrel::engine

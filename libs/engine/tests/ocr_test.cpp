@@ -165,6 +165,53 @@ TEST(OcrJobs, WordsTurnWithThePage) {
   EXPECT_NEAR(w.up_y, 0, 1e-3);
 }
 
+TEST(OcrJobs, ThePictureReadUprightPlacesTheWords) {
+  // A 200 x 100 point scan with a dark block near its top left, on a page
+  // turned by each quarter: the recogniser is sure of the block only where
+  // it stands at the top left of the raster it gets, so on a turned page the
+  // raster turned back wins, and the word lies over the block in the page's
+  // own space, along its x axis.
+  std::vector<std::uint8_t> rgb(200 * 100 * 3, 230);
+  for (std::size_t y = 10; y < 30; ++y)
+    for (std::size_t x = 20; x < 60; ++x)
+      for (std::size_t c = 0; c < 3; ++c) rgb[(y * 200 + x) * 3 + c] = 0;
+  auto png = create::encode_png(200, 100, 3, rgb, 1);
+  ASSERT_TRUE(png);
+  const RecognizeImage block = [](std::span<const std::uint8_t> pixels, std::uint32_t w, std::uint32_t h,
+                                  float) -> std::expected<std::vector<Line>, OcrError> {
+    float l = static_cast<float>(w), t = static_cast<float>(h), r = 0, b = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        if (pixels[(std::size_t{y} * w + x) * 4] < 128) {
+          l = std::min(l, static_cast<float>(x)), t = std::min(t, static_cast<float>(y));
+          r = std::max(r, static_cast<float>(x + 1)), b = std::max(b, static_cast<float>(y + 1));
+        }
+    const bool top_left = r < static_cast<float>(w) / 2 && b < static_cast<float>(h) / 2;
+    return std::vector<Line>{Line{{Word{"Block", l, t, r, b, top_left ? 95.0f : 20.0f}}}};
+  };
+  for (const int degrees : {0, 90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    Session maker;
+    auto pdf = maker.create_from_images_with_resolution(
+        {SourceFile{"scan.png", std::make_shared<const cos::Buffer>(png->begin(), png->end())}}, 72);
+    ASSERT_TRUE(pdf);
+    Opened o(*pdf);
+    if (degrees != 0) ASSERT_TRUE(o.session.apply(o.id, Edit::RotatePages{{0}, degrees}));
+    OcrSettings settings;
+    settings.dpi = 72;
+    const auto pages = o.session.ocr_job(o.id, {}, settings)->run_with(block, nullptr);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].words.size(), 1u);
+    const PlacedWord& w = pages[0].words[0];
+    EXPECT_NEAR(w.x, 20, 1);
+    EXPECT_NEAR(w.y, 70, 1);
+    EXPECT_NEAR(w.along_x, 40, 1);
+    EXPECT_NEAR(w.along_y, 0, 1);
+    EXPECT_NEAR(w.up_x, 0, 1);
+    EXPECT_NEAR(w.up_y, 20, 1);
+  }
+}
+
 // The text the page shows to a text extractor.
 std::string page_text(Session& session, DocId id, std::size_t page) {
   auto bytes = session.save_bytes(id);

@@ -117,8 +117,13 @@ std::vector<Line> assemble(const std::vector<GlyphLine>& lines) {
     Line line;
     Word word;
     bool open = false;
+    double certainty = 0;
+    std::size_t characters = 0;
     const auto finish = [&] {
-      if (open && !platform::trim_white_space(word.text).empty()) line.words.push_back(std::move(word));
+      if (open && !platform::trim_white_space(word.text).empty()) {
+        word.confidence = static_cast<float>(certainty / static_cast<double>(characters));
+        line.words.push_back(std::move(word));
+      }
       open = false;
     };
     for (const Glyph& glyph : glyphs) {
@@ -129,8 +134,12 @@ std::vector<Line> assemble(const std::vector<GlyphLine>& lines) {
       if (!open) {
         word = glyph;
         open = true;
+        certainty = glyph.confidence;
+        characters = 1;
         continue;
       }
+      certainty += glyph.confidence;
+      ++characters;
       word.text += glyph.text;
       word.left = std::min(word.left, glyph.left);
       word.top = std::min(word.top, glyph.top);

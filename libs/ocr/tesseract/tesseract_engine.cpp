@@ -60,7 +60,8 @@ class Tesseract final : public Recognizer {
         int left = 0, top = 0, right = 0, bottom = 0;
         if (!text || !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) continue;
         lines.back().push_back(Glyph{text.get(), static_cast<float>(left), static_cast<float>(top),
-                                     static_cast<float>(right), static_cast<float>(bottom)});
+                                     static_cast<float>(right), static_cast<float>(bottom),
+                                     it->Confidence(tesseract::RIL_SYMBOL)});
       } while (it->Next(tesseract::RIL_SYMBOL));
     }
     api_.Clear();

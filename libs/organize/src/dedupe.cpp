@@ -326,11 +326,17 @@ bool is_resource_kind(const cos::Object& object) {
   return false;
 }
 
-bool is_font_part(const cos::Object& object) {
-  const cos::Dict* dict = object.as_dict();
+// Whether an object reached from a resource stands for something that is
+// one of its kind however alike it looks: a layer (each copy is registered
+// on its own), a page, an annotation, a field, a structure element.
+bool keeps_identity(const cos::Object& object) {
+  const cos::Dict* dict = object.dict_of();
   if (!dict) return false;
+  static constexpr std::array<std::string_view, 7> kTypes = {"OCG",   "OCMD",       "Page",   "Pages",
+                                                             "Annot", "StructElem", "Catalog"};
   const auto type = dict->name("Type");
-  return type == "Font" || type == "FontDescriptor" || type == "Encoding" || type == "CMap";
+  if (type && std::find(kTypes.begin(), kTypes.end(), *type) != kTypes.end()) return true;
+  return dict->contains("FT") || dict->contains("Kids");
 }
 
 void inline_refs(const cos::Object& object, std::vector<cos::ObjRef>& out, std::uint32_t depth) {
@@ -344,18 +350,20 @@ void inline_refs(const cos::Object& object, std::vector<cos::ObjRef>& out, std::
   }
 }
 
-// The arrays and dictionaries a font stores as objects of their own (its
-// /Widths, /W, /DescendantFonts, an /Encoding without /Type) take part as
-// the font does: a font that names its own copy of them could never equal
-// another. They are added to `named`, following them from every font,
-// descriptor, encoding and CMap, and from each part found, once.
-void add_font_parts(const std::vector<std::pair<cos::ObjRef, cos::SharedObject>>& working,
-                    std::unordered_set<cos::ObjRef>& named) {
+// The arrays and dictionaries that resources store as objects of their own
+// take part as the resources do: a font's /Widths, /W, /DescendantFonts or
+// /Encoding without /Type, a picture's decoding parameters, a form's group
+// or information dictionary, the category dictionaries of a resource
+// dictionary. A resource that names its own copy of them could never equal
+// another. They are added to `named`, following them from every resource
+// and every part found, once.
+void add_resource_parts(const std::vector<std::pair<cos::ObjRef, cos::SharedObject>>& working,
+                        std::unordered_set<cos::ObjRef>& named) {
   std::unordered_map<cos::ObjRef, const cos::Object*> objects;
   std::vector<const cos::Object*> queue;
   for (const auto& [ref, object] : working) {
     objects.emplace(ref, object.get());
-    if (is_font_part(*object)) queue.push_back(object.get());
+    if (is_resource_kind(*object) || named.contains(ref)) queue.push_back(object.get());
   }
   std::unordered_set<cos::ObjRef> seen;
   std::vector<cos::ObjRef> refs;
@@ -368,9 +376,9 @@ void add_font_parts(const std::vector<std::pair<cos::ObjRef, cos::SharedObject>>
       const auto it = objects.find(ref);
       if (it == objects.end() || !seen.insert(ref).second) continue;
       const cos::Object& part = *it->second;
-      if (!part.as_array() && !part.as_dict()) continue;
-      named.insert(ref);
-      queue.push_back(&part);
+      if (keeps_identity(part)) continue;
+      if (part.as_array() || part.as_dict()) named.insert(ref);
+      if (part.as_array() || part.dict_of()) queue.push_back(&part);
     }
   }
 }
@@ -406,7 +414,9 @@ cos::Object rewrite(const cos::Object& object, const Replacements& map) {
   return copy;
 }
 
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document) {
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
+                              bool* unfinished) {
+  if (unfinished) *unfinished = false;
   Replacements map;
   std::vector<cos::ObjRef> sorted(candidates.begin(), candidates.end());
   std::sort(sorted.begin(), sorted.end(), [](cos::ObjRef a, cos::ObjRef b) { return a.num < b.num; });
@@ -428,7 +438,7 @@ Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> c
 
   std::unordered_set<cos::ObjRef> named;
   for (const auto& [ref, object] : working) collect(doc, *object, named, 0);
-  add_font_parts(working, named);
+  add_resource_parts(working, named);
   std::erase_if(working, [&](const auto& item) {
     const cos::Object& object = *item.second;
     return !is_resource_kind(object) && !(named.contains(item.first) && !object.is_null());
@@ -455,6 +465,7 @@ Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> c
       if (!merged_here) bucket.push_back(i);
     }
     if (merged == 0) break;
+    if (unfinished && pass + 1 == kMaxPasses) *unfinished = true;
   }
   if (map.empty()) return map;
 

@@ -355,5 +355,100 @@ TEST(PageImport, FontsSharedWithAnotherFileMergeOntoTheTargets) {
   EXPECT_EQ(to.doc.object_numbers().size(), before.size() + 2);
 }
 
+TEST(PageImport, ADocumentInsertedIntoItselfStoresEachResourceOnce) {
+  // Pages sharing one resource dictionary whose categories are objects of
+  // their own; a picture with a soft mask, an ICC profile and decoding
+  // parameters of its own; a form with a group, an information dictionary
+  // and resources of its own, reaching a picture nothing else draws; a
+  // tiling pattern with resources; a shading pattern without /Type; a soft
+  // mask in a graphics state; an embedded font. Inserted into itself, the
+  // document gains its two pages and nothing else.
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+      .obj(3, "<< /Type /Page /Parent 1 0 R /Contents 5 0 R /Resources 10 0 R >>")
+      .obj(4, "<< /Type /Page /Parent 1 0 R /Contents 6 0 R /Resources 10 0 R >>")
+      .obj(10,
+           "<< /Font 11 0 R /XObject 16 0 R /Pattern << /P1 40 0 R /P2 45 0 R >> /ExtGState << /G1 50 0 R >> "
+           "/ColorSpace << /C1 21 0 R >> >>")
+      .obj(11, "<< /F1 12 0 R >>")
+      .obj(12, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Face /FontDescriptor 13 0 R /Widths 14 0 R >>")
+      .obj(13, "<< /Type /FontDescriptor /FontName /ABCDEF+Face /FontFile2 15 0 R >>")
+      .obj(14, "[500 600]")
+      .stream(15, "<< /Length1 4 >>", "font")
+      .obj(16, "<< /Im1 20 0 R /Fm1 30 0 R >>")
+      .stream(20,
+              "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace 21 0 R /BitsPerComponent 8 "
+              "/SMask 22 0 R /DecodeParms 23 0 R >>",
+              "rgb")
+      .obj(21, "[/ICCBased 24 0 R]")
+      .stream(24, "<< /N 3 >>", "profile")
+      .stream(22, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "a")
+      .obj(23, "<< /Colors 3 /Columns 1 >>")
+      .stream(30,
+              "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 31 0 R /Group 32 0 R "
+              "/PTEX.InfoDict 33 0 R >>",
+              "/Im2 Do")
+      .obj(31, "<< /XObject 34 0 R /Font << /F2 12 0 R >> >>")
+      .obj(32, "<< /S /Transparency /CS /DeviceRGB >>")
+      .obj(33, "<< /Producer (a drawing program) >>")
+      .obj(34, "<< /Im2 35 0 R >>")
+      .stream(35, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "b")
+      .stream(40,
+              "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 "
+              "/Resources << /XObject << /Im3 41 0 R >> /Font 11 0 R >> >>",
+              "/Im3 Do")
+      .stream(41, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "c")
+      .obj(45, "<< /PatternType 2 /Shading 46 0 R >>")
+      .obj(46, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function 47 0 R >>")
+      .obj(47, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >>")
+      .obj(50, "<< /Type /ExtGState /SMask << /S /Luminosity /G 51 0 R >> >>")
+      .stream(51, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group 32 0 R >>", "0 g")
+      .stream(5, "<< >>", "/F1 9 Tf /Im1 Do /Fm1 Do")
+      .stream(6, "<< >>", "/P1 scn /P2 scn /G1 gs");
+  const std::vector<std::uint32_t> before = d.doc.object_numbers();
+  const Indices both = {0, 1};
+  const auto pages = import_pages(d.doc, d.doc, both, 2);
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), 2u);
+  for (const cos::ObjRef page : *pages) EXPECT_EQ(entry(d.doc, page, "Resources"), "10 0 R");
+  std::vector<std::uint32_t> expected = before;
+  for (const cos::ObjRef page : *pages) expected.push_back(page.num);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(d.doc.object_numbers(), expected);
+}
+
+TEST(PageImport, FormsNestedDeepInsertedIntoItselfMergeToo) {
+  // Eight forms each drawing the next, each with resources and an XObject
+  // category of its own: more levels than one merge reaches.
+  constexpr std::uint32_t kDepth = 8;
+  Doc d;
+  d.obj(1, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .obj(3, "<< /Type /Page /Parent 1 0 R /Contents 4 0 R /Resources 10 0 R >>")
+      .stream(4, "<< >>", "/X0 Do")
+      .stream(9, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+              "a");
+  for (std::uint32_t level = 0; level < kDepth; ++level) {
+    const std::uint32_t at = 10 + 3 * level;
+    d.obj(at, fmt::format("<< /XObject {} 0 R >>", at + 1))
+        .obj(at + 1, fmt::format("<< /X{} {} 0 R >>", level, at + 2))
+        .stream(at + 2,
+                level + 1 < kDepth
+                    ? fmt::format("<< /Subtype /Form /BBox [0 0 1 1] /Resources {} 0 R >>", at + 3)
+                    : std::string("<< /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 9 0 R >> >> >>"),
+                level + 1 < kDepth ? fmt::format("/X{} Do", level + 1) : std::string("/Im Do"));
+  }
+  const std::vector<std::uint32_t> before = d.doc.object_numbers();
+  const Indices first = {0};
+  const auto pages = import_pages(d.doc, d.doc, first, 1);
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(entry(d.doc, pages->front(), "Resources"), "10 0 R");
+  std::vector<std::uint32_t> expected = before;
+  expected.push_back(pages->front().num);
+  EXPECT_EQ(d.doc.object_numbers(), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::organize::import

@@ -97,26 +97,35 @@ void make_finite(Op& op) {
 
 // Drops the sections of hidden layers (with their BDC and EMC) from the
 // operators; gives how many outermost sections went and whether any
-// operator did.
+// operator went or changed.
 std::pair<std::uint64_t, bool> drop_hidden_layers(const cos::Document& doc, std::span<const cos::ObjRef> hidden,
                                                   const cos::Dict& resources, std::vector<Op>& ops) {
   const cos::Dict properties = res_dict(doc, resources, "Properties");
+  const auto names_hidden = [&](const cos::Object& value) {
+    const auto name = value.as_name();
+    const cos::Object* listed = name ? properties.get(*name) : nullptr;
+    return listed && Scope::layer_hidden(hidden, doc, *listed);
+  };
   std::vector<bool> open;
   std::uint64_t sections = 0;
   std::size_t kept = 0;
+  bool changed = false;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     Op& op = ops[i];
     bool keep = true;
+    // A hidden layer named as the property list of another tag: its entry
+    // leaves the resources with the layer, so the mark keeps only its tag.
+    if ((is(op, "BDC") || is(op, "DP")) && op.operands.size() >= 2 && !op.operands[0].is_name("OC") &&
+        names_hidden(op.operands[1])) {
+      op.operator_name = is(op, "BDC") ? "BMC" : "MP";
+      op.operands.resize(1);
+      changed = true;
+    }
     if (is(op, "BDC") || is(op, "BMC")) {
       bool own = false;
       if (is(op, "BDC") && op.operands.size() >= 2 && op.operands[0].is_name("OC")) {
         const cos::Object& value = op.operands[1];
-        if (auto name = value.as_name()) {
-          const cos::Object* listed = properties.get(*name);
-          own = listed && Scope::layer_hidden(hidden, doc, *listed);
-        } else {
-          own = Scope::layer_hidden(hidden, doc, value);
-        }
+        own = value.as_name() ? names_hidden(value) : Scope::layer_hidden(hidden, doc, value);
       }
       const bool enclosing = !open.empty() && open.back();
       if (own && !enclosing) ++sections;
@@ -137,7 +146,7 @@ std::pair<std::uint64_t, bool> drop_hidden_layers(const cos::Document& doc, std:
   }
   const bool removed = kept != ops.size();
   ops.resize(kept);
-  return {sections, removed};
+  return {sections, removed || changed};
 }
 
 // The marks sorted by their bottom edge, so that a glyph is compared only
@@ -765,6 +774,13 @@ class Interpreter {
       const cos::SharedObject resolved = doc_.resolve(*value);
       if (const cos::Dict* d = resolved ? resolved->dict_of() : nullptr) own = *d;
     }
+    // The form's own property lists that name hidden layers go with them,
+    // whether or not its content changes.
+    std::optional<cos::Dict> unlayered;
+    if (own && !scope_.count_only) {
+      unlayered = *own;
+      if (!drop_layer_properties(doc_, *unlayered, scope_.hidden_layers)) unlayered.reset();
+    }
     cos::Dict resources = own ? std::move(*own) : resources_;
     ++scope_.forms_interpreted;
     auto fonts = std::exchange(scope_.fonts, {});
@@ -778,13 +794,16 @@ class Interpreter {
     output_.redacted.insert(output_.redacted.end(), child.redacted.begin(), child.redacted.end());
     if (scope_.count_only) return emit(std::move(op));
     const bool rewritten = !child.streams.empty() && child.streams.front();
-    if (!rewritten && child.xobjects.empty()) return emit(std::move(op));
+    if (!rewritten && child.xobjects.empty() && !unlayered) return emit(std::move(op));
 
     cos::Dict dict = form.dict;
     dict.remove("Length");
     if (!child.xobjects.empty() || !child.properties.empty() || !child.retired_xobjects.empty() ||
-        !child.retired_properties.empty())
-      dict.set("Resources", cos::Object(with_names(doc_, resources, child)));
+        !child.retired_properties.empty() || unlayered) {
+      cos::Dict named = with_names(doc_, resources, child);
+      if (unlayered) drop_layer_properties(doc_, named, scope_.hidden_layers);
+      dict.set("Resources", cos::Object(std::move(named)));
+    }
     cos::Stream copy = rewritten ? cos::Stream::flate(std::move(dict), *child.streams.front())
                                  : cos::Stream{std::move(dict), form.data};
     ++scope_.tally.forms_copied;
@@ -885,6 +904,22 @@ bool Scope::layer_hidden(std::span<const cos::ObjRef> hidden, const cos::Documen
     }
   }
   return !members.empty() && std::all_of(members.begin(), members.end(), listed);
+}
+
+bool drop_layer_properties(const cos::Document& doc, cos::Dict& resources, std::span<const cos::ObjRef> hidden) {
+  if (hidden.empty() || !resources.contains("Properties")) return false;
+  cos::Dict properties = res_dict(doc, resources, "Properties");
+  const std::size_t listed = properties.size();
+  std::erase_if(properties.entries_mut(),
+                [&](const auto& entry) { return Scope::layer_hidden(hidden, doc, entry.second); });
+  if (properties.size() == listed) return false;
+  if (properties.empty()) {
+    while (resources.remove("Properties")) {
+    }
+  } else {
+    resources.set("Properties", cos::Object(std::move(properties)));
+  }
+  return true;
 }
 
 std::string fresh_name(Scope& scope, const cos::Dict& xobjects) {

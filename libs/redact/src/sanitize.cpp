@@ -478,6 +478,16 @@ RedactResult<> rewrite_pages(cos::Document& doc, std::span<const Hidden> request
   return {};
 }
 
+cos::Array without_refs(const cos::Array& array, const std::vector<cos::ObjRef>& hidden) {
+  cos::Array kept;
+  for (const cos::Object& element : array) {
+    const auto ref = element.as_ref();
+    if (ref && std::find(hidden.begin(), hidden.end(), *ref) != hidden.end()) continue;
+    kept.push_back(element);
+  }
+  return kept;
+}
+
 // The array under `key` (resolved) without the references to hidden groups;
 // none when it is no array.
 std::optional<cos::Array> without_groups(const cos::Document& doc, const cos::Dict& dict, std::string_view key,
@@ -487,13 +497,7 @@ std::optional<cos::Array> without_groups(const cos::Document& doc, const cos::Di
   const cos::SharedObject resolved = doc.resolve(*value);
   const cos::Array* array = resolved ? resolved->as_array() : nullptr;
   if (!array) return std::nullopt;
-  cos::Array kept;
-  for (const cos::Object& element : *array) {
-    const auto ref = element.as_ref();
-    if (ref && std::find(hidden.begin(), hidden.end(), *ref) != hidden.end()) continue;
-    kept.push_back(element);
-  }
-  return kept;
+  return without_refs(*array, hidden);
 }
 
 void drop_layers(const cos::Document& doc, cos::Dict& catalog, const std::vector<cos::ObjRef>& hidden) {
@@ -505,9 +509,65 @@ void drop_layers(const cos::Document& doc, cos::Dict& catalog, const std::vector
   if (std::optional<cos::Dict> config = sub(doc, *properties, "D")) {
     for (std::string_view key : {"ON", "OFF", "Order", "Locked"})
       if (auto list = without_groups(doc, *config, key, hidden)) config->set(key, cos::Object(std::move(*list)));
+    // The radio-button groups and the usage rules list groups too: each
+    // list loses the hidden ones, and a list left empty goes.
+    const auto lists = [&](std::string_view key, std::string_view inner) {
+      const cos::Object* value = config->get(key);
+      const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
+      const cos::Array* items = resolved ? resolved->as_array() : nullptr;
+      if (!items) return;
+      cos::Array kept;
+      for (const cos::Object& item : *items) {
+        const cos::SharedObject entry = doc.resolve(item);
+        const cos::Dict* rule = inner.empty() ? nullptr : dict_in(entry);
+        const cos::Array* group = inner.empty() && entry ? entry->as_array() : nullptr;
+        std::optional<cos::Array> groups = group  ? std::optional(without_refs(*group, hidden))
+                                           : rule ? without_groups(doc, *rule, inner, hidden)
+                                                  : std::nullopt;
+        if (!groups) {
+          kept.push_back(item);
+        } else if (!groups->empty() && rule) {
+          cos::Dict copy = *rule;
+          copy.set(inner, cos::Object(std::move(*groups)));
+          kept.emplace_back(std::move(copy));
+        } else if (!groups->empty()) {
+          kept.emplace_back(std::move(*groups));
+        }
+      }
+      config->set(key, cos::Object(std::move(kept)));
+    };
+    lists("RBGroups", {});
+    lists("AS", "OCGs");
     properties->set("D", cos::Object(std::move(*config)));
   }
   catalog.set("OCProperties", cos::Object(std::move(*properties)));
+}
+
+// A membership dictionary that some shown group keeps showing still lists
+// the hidden groups: they leave the lists that show their content when any
+// group is on or when all are off, which read the same without a group that
+// is never on. Dictionaries with another policy or an expression stay.
+void unlist_from_memberships(cos::Document& doc, const std::vector<cos::ObjRef>& hidden) {
+  if (hidden.empty()) return;
+  for (const std::uint32_t num : doc.object_numbers()) {
+    const cos::SharedObject object = doc.get(num);
+    const cos::Dict* dict = object ? object->as_dict() : nullptr;
+    if (!dict || dict->name("Type") != "OCMD" || dict->contains("VE")) continue;
+    if (const auto policy = dict->name("P"); policy && *policy != "AnyOn" && *policy != "AllOff") continue;
+    const cos::Object* groups = dict->get("OCGs");
+    const cos::SharedObject resolved = groups ? doc.resolve(*groups) : nullptr;
+    const cos::Array* listed = resolved ? resolved->as_array() : nullptr;
+    if (!listed) continue;
+    cos::Array kept;
+    for (const cos::Object& element : *listed) {
+      const auto ref = element.as_ref();
+      if (!ref || std::find(hidden.begin(), hidden.end(), *ref) == hidden.end()) kept.push_back(element);
+    }
+    if (kept.size() == listed->size() || kept.empty()) continue;
+    cos::Dict copy = *dict;
+    copy.set("OCGs", cos::Object(std::move(kept)));
+    doc.set(num, doc.generation(num), cos::Object(std::move(copy)));
+  }
 }
 
 // Scripts outside the annotations and the document's own actions: in the
@@ -639,6 +699,41 @@ std::vector<cos::ObjRef> hidden_layers(const cos::Document& doc) {
   return hidden;
 }
 
+namespace {
+
+// The page-tree nodes above the pages hand their /Resources down: those
+// that name hidden layers lose the entries too, in place (a page that
+// inherits them has already been read, and its kept content names none).
+void unlist_from_nodes(cos::Document& doc, const std::vector<cos::ObjRef>& hidden) {
+  if (hidden.empty()) return;
+  std::unordered_set<std::uint32_t> seen;
+  for (const model::Page& page : model::pages(doc)) {
+    const cos::Object* up = page.dict.get("Parent");
+    for (int depth = 0; up && depth < 64; ++depth) {
+      const auto ref = up->as_ref();
+      if (!ref || !seen.insert(ref->num).second) break;
+      const cos::SharedObject node = doc.get(*ref);
+      const cos::Dict* dict = dict_in(node);
+      if (!dict) break;
+      if (const cos::Object* value = dict->get("Resources")) {
+        const auto shared = value->as_ref();
+        const cos::SharedObject resolved = doc.resolve(*value);
+        cos::Dict resources = dict_or_empty(resolved);
+        if (interp::drop_layer_properties(doc, resources, hidden)) {
+          if (shared && resolved && resolved->as_dict())
+            doc.set(shared->num, shared->gen, cos::Object(std::move(resources)));
+          else if (!shared)
+            (void)doc.update_dict(ref->num, ref->gen,
+                                  [&](cos::Dict& d) { d.set("Resources", cos::Object(resources)); });
+        }
+      }
+      up = dict->get("Parent");
+    }
+  }
+}
+
+}  // namespace
+
 // --- Content pass ---
 
 RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, bool hidden_layers_on, bool write) {
@@ -687,6 +782,10 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
     // The page no longer paints the XObjects on hidden layers; were their
     // names kept, the next save would still write what they hold.
     const std::size_t named = xobjects.size();
+    // Nor the forms it now paints through copies.
+    for (const std::string& name : out.retired_xobjects)
+      while (xobjects.remove(name)) {
+      }
     std::erase_if(xobjects.entries_mut(), [&](const auto& entry) {
       const cos::SharedObject object = doc.resolve(entry.second);
       const cos::Dict* dict = dict_in(object);
@@ -695,13 +794,25 @@ RedactResult<std::uint64_t> content_pass(cos::Document& doc, bool hidden_text, b
     });
     const bool pruned = xobjects.size() != named;
     if (!out.xobjects.empty() || pruned) new_resources.set("XObject", cos::Object(std::move(xobjects)));
-    if (!replaced && out.xobjects.empty() && !pruned) continue;
+    // Nor may the page name the hidden layers, or the property lists that
+    // only the removed sections used: the next save would write them, the
+    // layers' names with them.
+    bool unlisted = false;
+    if (!out.retired_properties.empty() && new_resources.contains("Properties")) {
+      cos::Dict properties = interp::res_dict(doc, new_resources, "Properties");
+      for (const std::string& name : out.retired_properties)
+        while (properties.remove(name)) unlisted = true;
+      if (unlisted) new_resources.set("Properties", cos::Object(std::move(properties)));
+    }
+    if (interp::drop_layer_properties(doc, new_resources, groups)) unlisted = true;
+    if (!replaced && out.xobjects.empty() && !pruned && !unlisted) continue;
     auto stored = doc.update_dict(page.id.num, page.id.gen, [&](cos::Dict& d) {
-      d.set("Contents", cos::Object(std::move(elements)));
+      if (replaced) d.set("Contents", cos::Object(std::move(elements)));
       d.set("Resources", cos::Object(std::move(new_resources)));
     });
     if (!stored) return std::unexpected(RedactError(cos::CosError::not_dictionary(page.id)));
   }
+  if (write) unlist_from_nodes(doc, groups);
   return count;
 }
 
@@ -814,7 +925,10 @@ RedactResult<std::vector<Finding>> remove_hidden(cos::Document& doc, std::span<c
       case Kind::Comments:
       case Kind::FormFields:
       case Kind::HiddenText: break;
-      case Kind::HiddenLayers: drop_layers(doc, root, groups); break;
+      case Kind::HiddenLayers:
+        drop_layers(doc, root, groups);
+        unlist_from_memberships(doc, groups);
+        break;
       case Kind::Bookmarks:
         remove_all(root, "Outlines");
         if (const cos::Object* mode = root.get("PageMode"); mode && mode->is_name("UseOutlines"))

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "content/op.h"
 #include "cos/writer.h"
+#include "model/page.h"
+#include "redact/interp.h"
 #include "syntax.h"
 
 namespace tavrel::redact::sanitize {
@@ -648,6 +651,86 @@ TEST(Remove, SanitisingLeavesNothingToFind) {
   for (const auto& [kind, count] : *done) kinds.push_back(kind.number());
   EXPECT_EQ(kinds, (std::vector<std::uint8_t>{0, 1, 2, 4, 5, 6, 7, 8}));
   EXPECT_EQ(counts_of(scan(d.doc)), Counts{});
+}
+
+// The names that each content (page or form, with its resources) gives to
+// BDC and DP as property lists, missing from its /Properties; and whether a
+// group named "Off" is among the objects.
+struct Written {
+  std::vector<std::string> dangling;
+  bool off_group = false;
+};
+
+Written read_back(const cos::Document& doc) {
+  Written out;
+  for (const std::uint32_t num : doc.object_numbers()) {
+    const cos::SharedObject object = doc.get(num);
+    const Dict* dict = object ? object->dict_of() : nullptr;
+    if (!dict) continue;
+    if (dict->name("Type") == "OCG" && dict->get("Name") && *dict->get("Name") == parse("(Off)")) out.off_group = true;
+    const Object* contents = dict->get("Contents");
+    std::vector<cos::SharedObject> streams;
+    if (object->as_stream() && dict->name("Subtype") == "Form") streams.push_back(object);
+    if (contents && contents->as_array())
+      for (const Object& part : *contents->as_array()) streams.push_back(doc.resolve(part));
+    const Dict resources = interp::res_dict(doc, *dict, "Resources");
+    const Dict properties = interp::res_dict(doc, resources, "Properties");
+    for (const cos::SharedObject& stream : streams) {
+      const cos::Buffer bytes = *stream->as_stream()->decoded();
+      for (const content::Op& op : content::parse(bytes).ops)
+        if ((op.operator_name == "BDC" || op.operator_name == "DP") && op.operands.size() >= 2)
+          if (auto name = op.operands[1].as_name(); name && !properties.get(*name)) out.dangling.emplace_back(*name);
+    }
+  }
+  return out;
+}
+
+TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
+  // The hidden group named by the page's /Properties and its parent's, by a
+  // form's own resources (one form drawing a section on it, one only listing it), as
+  // the property list of a tag other than /OC, and by a membership
+  // dictionary that the shown group keeps showing, by a radio-button group
+  // and a usage rule; the shown group stays where content still uses it.
+  Doc d;
+  const auto [on, off] = layers(d);
+  const ObjRef both = d.add("<< /Type /OCMD /OCGs [" + on.shown() + " " + off.shown() + "] >>");
+  const ObjRef drawn = d.stream("<< /Subtype /Form /BBox [0 0 9 9] /Resources << /Properties << /L " + off.shown() +
+                                    " /M " + on.shown() + " >> >> >>",
+                                "/OC /L BDC 0 0 9 9 re f EMC /OC /M BDC 1 1 2 2 re f EMC");
+  const ObjRef listing = d.stream(
+      "<< /Subtype /Form /BBox [0 0 9 9] /Resources << /Properties << /L " + off.shown() + " >> >> >>", "0 0 9 9 re f");
+  d.page(0, "Resources",
+         "<< " + std::string(kFonts) + " /XObject << /A " + drawn.shown() + " /B " + listing.shown() +
+             " >> /Properties << /On " + on.shown() + " /Off " + off.shown() + " /Both " + both.shown() + " >> >>");
+  d.set({1, 0}, "Resources", parse("<< /Properties << /Handed " + off.shown() + " >> >>"));
+  d.root("OCProperties", "<< /OCGs [" + on.shown() + " " + off.shown() + "] /D << /OFF [" + off.shown() +
+                             "] /RBGroups [[" + on.shown() + " " + off.shown() + "] [" + off.shown() +
+                             "]] /AS [<< /Event /View /Category [/View] /OCGs [" + on.shown() + " " + off.shown() +
+                             "] >>] >> >>");
+  d.content(0,
+            "/OC /Off BDC 0 0 5 5 re f EMC /Span /Off BDC 0 0 6 6 re f EMC /Span /Off DP /OC /On BDC 1 1 3 3 re f EMC "
+            "/OC /Both BDC 2 2 4 4 re f EMC /A Do /B Do");
+  ASSERT_TRUE(sanitize(d.doc));
+  const auto bytes = cos::writer::write_full(d.doc, {});
+  ASSERT_TRUE(bytes);
+  const auto saved = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+  ASSERT_TRUE(saved);
+  const Written written = read_back(*saved);
+  EXPECT_FALSE(written.off_group);
+  EXPECT_EQ(written.dangling, std::vector<std::string>{});
+  // What was not on the hidden layer is still drawn, the shown layer's
+  // sections as they were.
+  std::string page;
+  const std::vector<model::Page> pages = model::pages(*saved);
+  for (const Object& c : *pages.at(0).dict.get("Contents")->as_array()) {
+    const cos::Buffer b = *saved->resolve(c)->as_stream()->decoded();
+    page.append(b.begin(), b.end());
+  }
+  std::replace(page.begin(), page.end(), '\n', ' ');
+  EXPECT_NE(page.find("/Span BMC 0 0 6 6 re f EMC /Span MP"), std::string::npos) << page;
+  EXPECT_NE(page.find("/OC /On BDC 1 1 3 3 re f EMC"), std::string::npos) << page;
+  EXPECT_NE(page.find("/OC /Both BDC 2 2 4 4 re f EMC"), std::string::npos) << page;
+  EXPECT_EQ(page.find("0 0 5 5 re"), std::string::npos) << page;
 }
 
 }  // namespace

@@ -35,10 +35,12 @@ struct Models {
 };
 
 // A recognised word: UTF-8 text and its box in image pixels (origin
-// top-left, y down).
+// top-left, y down), with the engine's certainty of its reading (0 to 100,
+// the mean of its characters').
 struct Word {
   std::string text;
   float left = 0, top = 0, right = 0, bottom = 0;
+  float confidence = 100;
   friend bool operator==(const Word&, const Word&) = default;
 };
 

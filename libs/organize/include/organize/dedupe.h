@@ -1,7 +1,9 @@
 // Merging duplicate resources: objects that are structurally equal (fonts,
 // descriptors, font files, encodings, CMaps, images and form XObjects,
 // patterns, shadings, functions, halftones, graphics states, colour spaces,
-// and whatever a resource dictionary names) are kept once, every reference
+// whatever a resource dictionary names, and the arrays and dictionaries that
+// these store as objects of their own, short of layers, pages, annotations,
+// fields and structure elements) are kept once, every reference
 // among the candidates is pointed at the kept copy, and the others are freed.
 // The document changes in memory only; the next save writes it.
 //
@@ -33,8 +35,11 @@ using Replacements = std::unordered_map<cos::ObjRef, cos::ObjRef>;
 // Returns the number of objects freed.
 std::size_t dedupe_resources(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
 
-// As dedupe_resources, returning what was merged into what.
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
+// As dedupe_resources, returning what was merged into what; `unfinished`,
+// when given, tells whether the last pass still merged something, so that
+// another call may merge more (parts nested deeper than the passes reach).
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
+                              bool* unfinished = nullptr);
 
 // The end of a reference's replacement chain.
 cos::ObjRef canonical(cos::ObjRef ref, const Replacements& map);

@@ -123,6 +123,11 @@ std::optional<std::vector<content::Op>> clip_out(std::span<const Rect> rects, co
 // dictionary; empty otherwise.
 cos::Dict res_dict(const cos::Document& doc, const cos::Dict& resources, std::string_view key);
 
+// Takes out of the resources' /Properties the entries that name hidden
+// layers (as Scope::layer_hidden judges them), dropping /Properties when
+// nothing is left; whether any went.
+bool drop_layer_properties(const cos::Document& doc, cos::Dict& resources, std::span<const cos::ObjRef> hidden);
+
 // A resource name "LVRedacted{n}" that is neither a key of `xobjects` nor
 // made before for the page; recorded in the scope's fresh names.
 std::string fresh_name(Scope& scope, const cos::Dict& xobjects);
