@@ -11,6 +11,7 @@
 #include "forms/author.h"
 #include "forms/button_actions.h"
 #include "print/print_state.h"
+#include "recording_app.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -178,15 +179,12 @@ TEST(ButtonActionsPress, NothingOfAScriptRunsWhileScriptsAreOff) {
                      y + " 100 " + top + "] /P 3 0 R /A << " + actions[i] + " >> >>");
   }
   testing::PoolApp app;
-  const auto id =
-      app.session.open("doc.pdf", std::nullopt, engine::testing::pdf_of(bodies, "/Root 1 0 R"), std::nullopt);
-  ASSERT_TRUE(id);
-  app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
-  app.active = 0;
+  testing::open_tab(app, "doc.pdf", engine::testing::pdf_of(bodies, "/Root 1 0 R"));
+  const engine::DocId id = app.tabs[0].doc_id;
   app.room().state<print_ui::PrintState>().list_now = [] { return std::vector<print::spool::Printer>{}; };
   app.session.scripts_off = true;
   DocView& view = app.tabs[0];
-  const auto fields = app.session.get(*id)->fields;
+  const auto fields = app.session.get(id)->fields;
   ASSERT_TRUE(fields);
   ASSERT_EQ(fields->size(), actions.size());
   for (std::size_t i = 0; i < actions.size(); ++i) {
