@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/pdfdoc.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "primitives.h"
 
@@ -213,6 +214,8 @@ Key32 hash_r6(std::int64_t revision, ByteSpan password, ByteSpan salt, ByteSpan 
   }
   Key32 out;
   std::copy_n(k.begin(), 32, out.begin());
+  // The rounds' input repeats the password 64 times.
+  platform::wipe_secret(k1);
   return out;
 }
 

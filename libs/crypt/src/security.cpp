@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "keys.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "primitives.h"
 
@@ -128,11 +129,13 @@ SecurityHandler create(const EncryptionRequest& request, ByteSpan id) {
   const std::string& owner = request.owner_password.empty() ? request.user_password : request.owner_password;
 
   if (d.r <= 4) {
-    const ByteVector user_bytes = legacy_password(request.user_password);
-    const ByteVector owner_bytes = legacy_password(owner);
+    ByteVector user_bytes = legacy_password(request.user_password);
+    ByteVector owner_bytes = legacy_password(owner);
     d.o = o_value_r4(user_bytes, owner_bytes, d.r, key_length(d));
     ByteVector key = file_key_r4(user_bytes, d, id, d.encrypt_metadata);
     d.u = u_value_r4(key, d.r, id);
+    platform::wipe_secret(user_bytes);
+    platform::wipe_secret(owner_bytes);
     return SecurityHandler(std::move(d), std::move(key), false);
   }
 
@@ -140,8 +143,8 @@ SecurityHandler create(const EncryptionRequest& request, ByteSpan id) {
   const ByteVector salts = expand(request.seed, "salts", 32);
   const ByteSpan uvs = ByteSpan(salts).subspan(0, 8), uks = ByteSpan(salts).subspan(8, 8);
   const ByteSpan ovs = ByteSpan(salts).subspan(16, 8), oks = ByteSpan(salts).subspan(24, 8);
-  const ByteVector user_pw = sasl_password(request.user_password);
-  const ByteVector owner_pw = sasl_password(owner);
+  ByteVector user_pw = sasl_password(request.user_password);
+  ByteVector owner_pw = sasl_password(owner);
   auto wrap = [&key](const Key32& kek) {
     const aes_cbc::Cipher cipher(kek);
     return aes_cbc::aes_cbc_encrypt(cipher, aes_cbc::Iv{}, key, false);
@@ -156,6 +159,8 @@ SecurityHandler create(const EncryptionRequest& request, ByteSpan id) {
   d.o.insert(d.o.end(), ovs.begin(), ovs.end());
   d.o.insert(d.o.end(), oks.begin(), oks.end());
   d.oe = wrap(hash_r6(6, owner_pw, oks, d.u));
+  platform::wipe_secret(user_pw);
+  platform::wipe_secret(owner_pw);
 
   ByteVector perms;
   const auto p = le32(static_cast<std::uint32_t>(d.p));

@@ -8,10 +8,12 @@
 #include "annot_rows.h"
 #include "cos/document.h"
 #include "engine/edit_ctx.h"
+#include "engine/secrets.h"
 #include "engine/session.h"
 #include "forms/listing.h"
 #include "object_layer.h"
 #include "organize/pages.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "xfa_data.h"
 
@@ -44,7 +46,10 @@ EditResult<> protect(cos::Document& doc, const Protection& protection, EditCtx& 
   request.permissions = static_cast<std::uint32_t>(protection.permission_bits());
   request.method = protection.method;
   request.encrypt_metadata = protection.encrypt_metadata;
-  if (auto set = set_encryption(doc, request); !set) return std::unexpected(EditError::security(set.error()));
+  auto set = set_encryption(doc, request);
+  platform::wipe_secret(request.user_password);
+  platform::wipe_secret(request.owner_password);
+  if (!set) return std::unexpected(EditError::security(set.error()));
   return {};
 }
 
@@ -141,6 +146,8 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
 }
 
 EditResult<> Session::apply(DocId id, Edit edit) {
+  // The edit's passwords are in the encryption (and the keys) once it ran.
+  const ForgetSecrets forget{edit};
   const EditClock clock = edit_clock();
   Document* doc = get(id);
   if (!doc) return std::unexpected(EditError::no_such_document());

@@ -1,6 +1,9 @@
 #include "engine/edit.h"
+#include "engine/secrets.h"
 
 #include <fmt/format.h>
+
+#include "platform/secret.h"
 
 #include <algorithm>
 #include <array>
@@ -254,6 +257,17 @@ std::int32_t Protection::permission_bits() const {
   if (allow_copy) bits += 0x210;
   if (allow_screen_readers) bits |= 0x200;
   return static_cast<std::int32_t>(bits);
+}
+
+void forget_secrets(Edit& edit) {
+  if (auto* protect = std::get_if<Edit::Protect>(&edit.value)) {
+    for (std::optional<std::string>* secret :
+         {&protect->protection.open_password, &protect->protection.permissions_password}) {
+      if (*secret) platform::wipe_secret(**secret);
+    }
+  } else if (auto* batch = std::get_if<Edit::Batch>(&edit.value)) {
+    for (Edit& member : batch->edits) forget_secrets(member);
+  }
 }
 
 std::optional<Keys> keys_after(const Edit& edit) {

@@ -7,6 +7,7 @@
 #include "cos/writer.h"
 #include "crypt/security.h"
 #include "engine/queries.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "preflight/preflight.h"
 #include "preflight/xmp.h"
@@ -121,6 +122,8 @@ std::expected<void, std::string> set_encryption(cos::Document& doc, const Encryp
   r.level = static_cast<crypt::EncryptLevel>(request.method);
   r.encrypt_metadata = request.encrypt_metadata;
   doc.set_encryption(r);
+  platform::wipe_secret(r.user_password);
+  platform::wipe_secret(r.owner_password);
   return {};
 }
 

@@ -169,6 +169,35 @@ TEST_F(ScriptSession, OneEditsScriptsCollectTheirOutputInOrder) {
   EXPECT_TRUE(output.console.empty() && output.errors.empty());
 }
 
+// With scripts off, no field event runs its script, whichever it is: the
+// typed value is kept as typed, nothing is printed or shown, and a run on
+// demand is refused.
+TEST_F(ScriptSession, NoFieldEventRunsWhileScriptsAreOff) {
+  const std::string effect = "app.alert\\('ran'\\); console.println\\('ran'\\)";
+  const struct {
+    const char* trigger;
+    std::string script;
+  } events[] = {
+      {"K", effect + "; event.rc = false"},
+      {"V", effect + "; event.rc = false"},
+      {"F", effect + "; event.value = 'formatted'"},
+      {"C", effect + "; event.value = 'calculated'"},
+  };
+  for (const auto& e : events) {
+    SCOPED_TRACE(e.trigger);
+    const DocId id =
+        open(form({{"a", std::string("/AA << /") + e.trigger + " << /S /JavaScript /JS (" + e.script + ") >> >>"}},
+                  "/CO [5 0 R]"));
+    session.scripts_off = true;
+    ASSERT_TRUE(session.apply(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"typed"}}}));
+    EXPECT_EQ(value(id, "a"), std::vector<std::string>{"typed"});
+    const JsOutput output = session.take_js_output(id);
+    EXPECT_TRUE(output.console.empty() && output.messages.empty() && output.errors.empty());
+    EXPECT_FALSE(session.run_javascript(id, "1", std::nullopt));
+    session.scripts_off = false;
+  }
+}
+
 TEST_F(ScriptSession, TheBudgetOfOneEdit) {
   std::vector<std::pair<std::string, std::string>> fields{{"a", ""}};
   std::string order;

@@ -6,6 +6,7 @@
 #include "cos/document.h"
 #include "forms/actions.h"
 #include "forms/button.h"
+#include "forms/button_script.h"
 #include "forms/field.h"
 #include "platform/text.h"
 #include "read.h"
@@ -205,17 +206,39 @@ ButtonAction button_script(std::string_view script) {
   return ButtonAction{ButtonAction::Script{std::string(trimmed)}};
 }
 
-std::optional<ButtonAction> button_action(const cos::Document& doc, const cos::Dict& field,
-                                          std::span<const cos::ObjRef> widgets, std::span<const cos::ObjRef> pages) {
-  cos::SharedObject holder;
+namespace {
+
+// The button's action object; `holders` keep what it lies in alive.
+const cos::Object* button_action_object(const cos::Document& doc, const cos::Dict& field,
+                                        std::span<const cos::ObjRef> widgets, cos::SharedObject& holder,
+                                        cos::SharedObject& widget_object) {
   const cos::Object* value = action_in(doc, field, holder);
-  cos::SharedObject widget_object;
   for (std::size_t i = 0; !value && i < widgets.size(); ++i) {
     widget_object = doc.get(widgets[i]);
     if (const cos::Dict* widget = dict_of(widget_object)) value = action_in(doc, *widget, holder);
   }
+  return value;
+}
+
+}  // namespace
+
+std::optional<ButtonAction> button_action(const cos::Document& doc, const cos::Dict& field,
+                                          std::span<const cos::ObjRef> widgets, std::span<const cos::ObjRef> pages) {
+  cos::SharedObject holder;
+  cos::SharedObject widget_object;
+  const cos::Object* value = button_action_object(doc, field, widgets, holder, widget_object);
   if (!value) return std::nullopt;
   return read_action(doc, *value, pages);
+}
+
+bool button_runs_script(const cos::Document& doc, const cos::Dict& field, std::span<const cos::ObjRef> widgets) {
+  cos::SharedObject holder;
+  cos::SharedObject widget_object;
+  const cos::Object* value = button_action_object(doc, field, widgets, holder, widget_object);
+  if (!value) return false;
+  const cos::SharedObject resolved = doc.resolve(*value);
+  const cos::Dict* action = resolved->dict_of();
+  return action != nullptr && action->name("S") == "JavaScript";
 }
 
 }  // namespace tavrel::forms::af

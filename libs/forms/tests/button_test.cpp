@@ -7,6 +7,7 @@
 
 #include "forms/actions.h"
 #include "forms/button.h"
+#include "forms/button_script.h"
 #include "forms/listing.h"
 #include "forms_fixture.h"
 
@@ -62,6 +63,32 @@ TEST(ButtonActions, WhereTheActionIs) {
   Doc d = buttons("/A << /S /Named /N /Print >>");
   d.obj(20, "<< /T (b) /FT /Btn /Kids [10 0 R 11 0 R] /A << /S /Named /N /Print >> >>");
   EXPECT_EQ(action_of(d), std::nullopt);
+}
+
+// Whether the action read is a script, found where the action is found (a
+// script whose one call is carried out natively is one all the same).
+TEST(ButtonActions, WhetherTheActionIsAScript) {
+  const struct {
+    const char* field;
+    const char* second_widget;
+    bool script;
+  } cases[] = {
+      {"/A << /S /JavaScript /JS (app.alert\\('x'\\)) >>", "", true},
+      {"/AA << /U 70 0 R >>", "", true},
+      {"", "/AA << /U << /S /JavaScript /JS (this.print\\(\\)) >> >>", true},
+      {"/A << /S /Named /N /Print >>", "/A << /S /JavaScript /JS (x) >>", false},
+      {"/A << /S /URI /URI (https://example.org) >>", "", false},
+      {"/A 60 0 R", "", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    Doc d = buttons(c.field, c.second_widget);
+    d.obj(70, "<< /S /JavaScript /JS (this.pageNum++) >>");
+    const cos::SharedObject field = d.doc.get(cos::ObjRef{20, 0});
+    ASSERT_TRUE(field && field->dict_of());
+    const std::vector<cos::ObjRef> widgets{{10, 0}, {11, 0}};
+    EXPECT_EQ(af::button_runs_script(d.doc, *field->dict_of(), widgets), c.script) << c.field << c.second_widget;
+  }
 }
 
 TEST(ButtonActions, ActionTypes) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <utility>
 
+#include "filters/filters.h"
 #include "mupdf_context.h"
 #include "text_device.h"
 
@@ -371,14 +372,65 @@ void run_page(fz_context* ctx, fz_page* page, const InterpreterSettings& setting
   }
 }
 
-// Loads a page; throws when it cannot be loaded.
+// The first filter of one content stream's /Filter (a name or an array of
+// them) that is not a PDF filter, as the document holds its name; none when
+// there is none. Called inside fz_try: nothing here needs a destructor.
+const char* unknown_filter_of(fz_context* ctx, pdf_obj* stream) {
+  pdf_obj* filter = pdf_dict_get(ctx, stream, PDF_NAME(Filter));
+  const auto unknown = [&](pdf_obj* name) {
+    return pdf_is_name(ctx, name) &&
+           filters::Filter::from_name(pdf_to_name(ctx, name)).kind() == filters::Filter::Kind::Unknown;
+  };
+  if (unknown(filter)) return pdf_to_name(ctx, filter);
+  const int count = pdf_is_array(ctx, filter) ? pdf_array_len(ctx, filter) : 0;
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* name = pdf_array_get(ctx, filter, i);
+    if (unknown(name)) return pdf_to_name(ctx, name);
+  }
+  return nullptr;
+}
+
+// The first filter of the page's content streams that is not a PDF filter:
+// MuPDF reads such a stream as if it had none, which would show, find and
+// redact bytes the file never gave as text; the page is unreadable instead,
+// as other readers have it. None when every filter is known. Called inside
+// fz_try.
+const char* unknown_content_filter(fz_context* ctx, fz_page* page) {
+  pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
+  if (!pdf) return nullptr;
+  pdf_obj* contents = pdf_dict_get(ctx, pdf->obj, PDF_NAME(Contents));
+  if (!pdf_is_array(ctx, contents)) return pdf_is_stream(ctx, contents) ? unknown_filter_of(ctx, contents) : nullptr;
+  const int count = pdf_array_len(ctx, contents);
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* stream = pdf_array_get(ctx, contents, i);
+    if (!pdf_is_stream(ctx, stream)) continue;
+    if (const char* name = unknown_filter_of(ctx, stream)) return name;
+  }
+  return nullptr;
+}
+
+// Loads a page; throws when it cannot be loaded, or when its content uses a
+// filter that is not a PDF filter.
 fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
   fz_page* page = nullptr;
   fz_var(page);
+  const char* unknown = nullptr;
+  fz_var(unknown);
   bool failed = false;
-  fz_try(ctx) { page = fz_load_page(ctx, doc, static_cast<int>(index)); }
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, static_cast<int>(index));
+    unknown = unknown_content_filter(ctx, page);
+  }
   fz_catch(ctx) { failed = true; }
-  if (failed) throw InterpreterError(caught(ctx));
+  if (failed) {
+    fz_drop_page(ctx, page);
+    throw InterpreterError(caught(ctx));
+  }
+  if (unknown != nullptr) {
+    const std::string message = filters::FilterError::unsupported(unknown).display();
+    fz_drop_page(ctx, page);
+    throw InterpreterError(message);
+  }
   return page;
 }
 

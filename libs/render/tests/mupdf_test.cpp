@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "fonts/faces.h"
@@ -137,6 +139,56 @@ TEST(MupdfRender, MissingPagesAndTextRequests) {
   EXPECT_NEAR(h.x0, 10, 1);
   EXPECT_LT(h.y0, 60);
   EXPECT_GT(h.y1, 55);
+}
+
+// Content whose filter is no PDF filter is not read as if it had none
+// (which would draw, find and redact bytes the file never gave as text):
+// its page's text cannot be read, as other readers have it.
+TEST(MupdfRender, ContentWithAnUnknownFilterIsUnreadable) {
+  const std::string shown = "BT /F1 24 Tf 10 40 Td (Hello World) Tj ET";
+  std::string hex;
+  for (const unsigned char c : shown) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  hex += '>';
+  const struct {
+    std::string entries;
+    std::string data;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"/Filter /FooDecode", shown, "unsupported filter: FooDecode"},
+      {"/Filter [/FooDecode]", shown, "unsupported filter: FooDecode"},
+      {"/Filter [/AHx /flatedecode]", hex, "unsupported filter: flatedecode"},
+      {"/Filter /AHx", hex, std::nullopt},
+      {"/Filter [/ASCIIHexDecode]", hex, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int first = pdf.add_stream(c.entries, c.data);
+    const int second = pdf.add_stream("", "");
+    const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                             " 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 << /Type /Font /Subtype "
+                             "/Type1 /BaseFont /Helvetica >> >> >> /Contents [" +
+                             std::to_string(second) + " 0 R " + std::to_string(first) + " 0 R] >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    PageRenderer renderer(shared(pdf.build(catalog)), {});
+    const RenderedPage text = renderer.render(Key{0, 0, std::nullopt, 1, true});
+    if (c.error) {
+      ASSERT_TRUE(text.error);
+      EXPECT_NE(text.error->find(*c.error), std::string::npos) << *text.error;
+      EXPECT_FALSE(text.text) << "nothing to find or redact";
+    } else {
+      ASSERT_FALSE(text.error) << *text.error;
+      ASSERT_TRUE(text.text);
+      EXPECT_EQ(text.text->plain_text(), "Hello World");
+    }
+  }
 }
 
 // The document encrypted by MuPDF's own writer with user password "view".

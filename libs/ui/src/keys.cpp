@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ui/input.h"
+#include "ui/modifier_keys.h"
 
 namespace tavrel::ui {
 namespace {
@@ -51,6 +52,20 @@ std::optional<Key> key_from_name(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+Modifiers modifiers_after(Modifiers reported, ModifierKey key, bool pressed, bool other_side_down) {
+  const bool held = pressed || other_side_down;
+  switch (key) {
+    case ModifierKey::Ctrl:
+      reported.ctrl = held;
+      reported.command = held;
+      break;
+    case ModifierKey::Shift: reported.shift = held; break;
+    case ModifierKey::Alt: reported.alt = held; break;
+    case ModifierKey::Super: reported.mac_cmd = held; break;
+  }
+  return reported;
 }
 
 std::optional<Event> clipboard_event(Key key, Modifiers modifiers) {

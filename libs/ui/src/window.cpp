@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/app.h"
+#include "ui/modifier_keys.h"
 
 namespace tavrel::ui {
 namespace {
@@ -192,9 +193,35 @@ void on_scroll(GLFWwindow* w, double x, double y) {
   p.events.push_back(event::Wheel{WheelUnit::Line, {static_cast<float>(x), static_cast<float>(y)}, p.modifiers});
 }
 
+// A modifier key and the key of the same modifier on the other side.
+struct ModifierSides {
+  ModifierKey key;
+  int other;
+};
+std::optional<ModifierSides> modifier_key(int key) {
+  switch (key) {
+    case GLFW_KEY_LEFT_CONTROL: return ModifierSides{ModifierKey::Ctrl, GLFW_KEY_RIGHT_CONTROL};
+    case GLFW_KEY_RIGHT_CONTROL: return ModifierSides{ModifierKey::Ctrl, GLFW_KEY_LEFT_CONTROL};
+    case GLFW_KEY_LEFT_SHIFT: return ModifierSides{ModifierKey::Shift, GLFW_KEY_RIGHT_SHIFT};
+    case GLFW_KEY_RIGHT_SHIFT: return ModifierSides{ModifierKey::Shift, GLFW_KEY_LEFT_SHIFT};
+    case GLFW_KEY_LEFT_ALT: return ModifierSides{ModifierKey::Alt, GLFW_KEY_RIGHT_ALT};
+    case GLFW_KEY_RIGHT_ALT: return ModifierSides{ModifierKey::Alt, GLFW_KEY_LEFT_ALT};
+    case GLFW_KEY_LEFT_SUPER: return ModifierSides{ModifierKey::Super, GLFW_KEY_RIGHT_SUPER};
+    case GLFW_KEY_RIGHT_SUPER: return ModifierSides{ModifierKey::Super, GLFW_KEY_LEFT_SUPER};
+    default: return std::nullopt;
+  }
+}
+
 void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
   Pending& p = pending_of(w);
   p.modifiers = modifiers_of(mods);
+  // The wheel, which comes without a state of its own, reads what the
+  // modifier keys did last.
+  if (const auto modifier = modifier_key(key)) {
+    p.modifiers = modifiers_after(p.modifiers, modifier->key, action != GLFW_RELEASE,
+                                  glfwGetKey(w, modifier->other) == GLFW_PRESS);
+    return;
+  }
   const auto k = key_of(key, scancode);
   if (!k) return;
   const bool pressed = action != GLFW_RELEASE;

@@ -12,6 +12,7 @@
 #include "platform/number_text.h"
 #include "ui/app.h"
 #include "ui/harness.h"
+#include "ui/modifier_keys.h"
 
 namespace tavrel::ui {
 namespace {
@@ -76,6 +77,34 @@ TEST(Harness, KeyNamesRoundTripAndAliases) {
   for (const auto& [name, key] : aliases) EXPECT_EQ(key_from_name(name), key) << name;
   for (std::string_view bad : {"", "F36", "Shift", "enter", "AB"}) {
     EXPECT_FALSE(key_from_name(bad).has_value()) << bad;
+  }
+}
+
+// The window system reports a modifier key's event with the state from
+// before it: a tap of Ctrl arrives as a press without Ctrl and a release
+// with it. What the wheel then reads must be what is held.
+TEST(Harness, AModifierKeyDecidesItsOwnModifier) {
+  const Modifiers none;
+  const Modifiers ctrl{.ctrl = true, .command = true};
+  const Modifiers shift{.shift = true};
+  const struct {
+    Modifiers reported;
+    ModifierKey key;
+    bool pressed;
+    bool other_side_down;
+    Modifiers held;
+  } rows[] = {
+      {none, ModifierKey::Ctrl, true, false, ctrl},   // Ctrl goes down
+      {ctrl, ModifierKey::Ctrl, false, false, none},  // and up: no sticking
+      {ctrl, ModifierKey::Ctrl, false, true, ctrl},   // the other Ctrl still down
+      {shift, ModifierKey::Ctrl, true, false, Modifiers{.ctrl = true, .shift = true, .command = true}},
+      {Modifiers{.ctrl = true, .shift = true, .command = true}, ModifierKey::Shift, false, false, ctrl},
+      {none, ModifierKey::Alt, true, false, Modifiers{.alt = true}},
+      {Modifiers{.mac_cmd = true}, ModifierKey::Super, false, false, none},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(modifiers_after(r.reported, r.key, r.pressed, r.other_side_down), r.held)
+        << static_cast<int>(r.key) << (r.pressed ? " down" : " up");
   }
 }
 

@@ -2,6 +2,7 @@
 #include "combine/combine_tab.h"
 #include "combine/list.h"
 #include "creation/create_ui.h"
+#include "platform/secret.h"
 
 #include "ui/i18n.h"
 
@@ -84,15 +85,7 @@ bool TavrelApp::process_pending_edits() {
   return applied;
 }
 
-void wipe(std::string& secret) {
-  // Growing to the capacity never reallocates and takes in what a shorter
-  // or moved-from text left in the buffer; the stores go through a volatile
-  // pointer, so that they are not left out as dead.
-  secret.resize(secret.capacity());
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
-  secret.clear();
-}
+void wipe(std::string& secret) { platform::wipe_secret(secret); }
 
 void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) {
   dialogs::body(ui, shown, colours, dialog_kinds, outcome);

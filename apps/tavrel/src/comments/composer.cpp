@@ -31,7 +31,13 @@ constexpr std::string_view kNoRoom = "The text does not fit on the page.";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// An Enter press of the frame with Ctrl (or the command key) held.
+engine::StrokeLook look_of(const CommentPrefs& prefs, CommentTool tool) {
+  const CommentStyle style = style_of(prefs, tool);
+  return {style.color, style.opacity, style.width};
+}
+
+}  // namespace
+
 bool ctrl_enter(const ui::InputState& in) {
   return std::ranges::any_of(in.events(), [](const ui::Event& e) {
     const auto* key = std::get_if<ui::event::Key>(&e);
@@ -39,13 +45,6 @@ bool ctrl_enter(const ui::InputState& in) {
            (key->modifiers.ctrl || key->modifiers.command || key->modifiers.mac_cmd);
   });
 }
-
-engine::StrokeLook look_of(const CommentPrefs& prefs, CommentTool tool) {
-  const CommentStyle style = style_of(prefs, tool);
-  return {style.color, style.opacity, style.width};
-}
-
-}  // namespace
 
 std::string_view composer_title(ComposerKind kind) {
   switch (kind) {

@@ -29,6 +29,10 @@ bool can_post(ComposerKind kind, std::string_view text);
 // The text without its trailing white space; leading white space stays.
 std::string without_trailing_space(std::string_view text);
 
+// An Enter press of the frame with Ctrl (or the command key) held: what
+// posts or saves a comment's text from its field.
+bool ctrl_enter(const ui::InputState& in);
+
 // Where a callout's line bends: halfway between the anchor and the box's
 // near edge (its middle when the anchor lies within its span), at the
 // box's middle height.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "comments/comment_tools.h"
+#include "comments/composer.h"
 #include "comments/drawing.h"
 #include "comments/submenus.h"
 #include "comments/swatches.h"
@@ -194,11 +195,12 @@ void card_text(ui::Ui& ui, const Card& c) {
     ui::Context& ctx = ui.ctx();
     const bool take = !ctx.has_focus(id) && !ctx.focused();
     ui.text_area(id, *v.edit_text, i18n::t("Comment text"), {std::max(40.0f, ui.available_rect().width()), 44}, take);
-    bool save = false;
+    // Ctrl+Enter saves, as it posts from the composer on the page.
+    bool save = comments::ctrl_enter(ctx.input());
     bool cancel = ctx.input().key_pressed(ui::Key::Escape);
     ui.add_space(4);
     ui.horizontal([&](ui::Ui& row) {
-      save = ui::widgets::pill_button(row, i18n::t("Save"), true).clicked;
+      save = ui::widgets::pill_button(row, i18n::t("Save"), true).clicked || save;
       cancel = ui::widgets::pill_button(row, i18n::t("Cancel"), false).clicked || cancel;
     });
     if (save) {

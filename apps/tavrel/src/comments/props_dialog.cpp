@@ -7,6 +7,7 @@
 
 #include "app/comment_prefs.h"
 #include "app/room_context.h"
+#include "canvas/canvas.h"
 #include "canvas/canvas_tool.h"
 #include "canvas/requests.h"
 #include "comments/comment_tools.h"
@@ -154,13 +155,17 @@ bool body(RoomContext cx, ui::Ui& ui, const ui::Tokens& colours, DialogOutcome& 
   ui.separator();
   ui.add_space(6);
   const ui::FontId font = ui::theme::medium(13);
+  // A document that may not be commented on shows the comment's properties
+  // greyed, as the card's menu does, instead of refusing them on OK.
+  const engine::Document* shown = cx.document();
+  const bool may_change = shown != nullptr && canvas::permissions_of(*shown).may_annotate;
   if (d.tab == 0) {
     if (!d.edited.restylable) {
       ui.label_in(i18n::t("This comment's appearance can't be changed yet."), font, colours.text_muted);
     }
-    ui.add_enabled(d.edited.restylable, [&](ui::Ui& inner) { appearance(inner, d.edited); });
+    ui.add_enabled(d.edited.restylable && may_change, [&](ui::Ui& inner) { appearance(inner, d.edited); });
   } else if (d.tab == 1) {
-    general(ui, d.edited);
+    ui.add_enabled(may_change, [&](ui::Ui& inner) { general(inner, d.edited); });
   } else {
     const engine::Document* doc = cx.document();
     const std::vector<std::string> rows =
@@ -169,12 +174,14 @@ bool body(RoomContext cx, ui::Ui& ui, const ui::Tokens& colours, DialogOutcome& 
     for (const std::string& r : rows) ui.label(r);
   }
   ui.add_space(12);
-  if (ui.checkbox(d.edited.locked, i18n::t("Locked")).clicked) d.edited.locked = !d.edited.locked;
+  ui.add_enabled(may_change, [&](ui::Ui& inner) {
+    if (inner.checkbox(d.edited.locked, i18n::t("Locked")).clicked) d.edited.locked = !d.edited.locked;
+  });
   bool ok = false;
   bool cancel = false;
   ui.horizontal_right_to_left([&](ui::Ui& row) {
     cancel = ui::widgets::pill_button(row, i18n::t("Cancel"), false).clicked;
-    ok = ui::widgets::pill_button(row, i18n::t("OK"), true).clicked;
+    row.add_enabled(may_change, [&](ui::Ui& r) { ok = ui::widgets::pill_button(r, i18n::t("OK"), true).clicked; });
   });
   if (ok) outcome.comment_props = true;
   if (ok || cancel) outcome.close = true;

@@ -195,7 +195,7 @@ Value TavrelApp::state() const {
   if (progress) progress_report = Object{{"fraction", progress->fraction}, {"label", progress->text}};
 
   return Object{{"active", shown ? view_report(tabs[*shown]) : Value()},
-                {"close_prompt", pending_close.has_value()},
+                {"close_prompt", pending_close.has_value() || combine->close_prompt},
                 {"combine", std::move(combine_report)},
                 {"default_mode", default_mode.word()},
                 {"dialog", dialog ? Value(dialog_name(*dialog)) : Value()},

@@ -11,6 +11,7 @@
 #include "annot/model.h"
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
+#include "engine/secrets.h"
 #include "files/edit_hooks.h"
 #include "files/files_layer.h"
 #include "ui/i18n.h"
@@ -104,6 +105,9 @@ bool files::Files::apply_edit(engine::Edit edit) {
 }
 
 bool files::Files::apply_edit_in(std::size_t tab, engine::Edit edit) {
+  // The session took its own copy: the passwords of this one go when the
+  // edit has been followed.
+  const engine::ForgetSecrets forget{edit};
   const engine::DocId id = cx_.tabs[tab].doc_id;
   const std::string label = edit.label();
   auto applied = cx_.session.apply(id, edit);

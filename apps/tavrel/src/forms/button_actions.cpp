@@ -7,7 +7,9 @@
 #include "app/room_context.h"
 #include "canvas/doc_view.h"
 #include "canvas/requests.h"
+#include "cos/document.h"
 #include "forms/author.h"
+#include "forms/button_script.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
@@ -22,6 +24,25 @@ namespace i18n = ui::i18n;
 bool hidden_character(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether the pressed button's action is a script: always for what only a
+// script does, else as the document says.
+bool runs_script(const engine::Document& doc, std::span<const engine::FormField> fields, std::string_view name,
+                 const forms::af::ButtonAction& action) {
+  using A = forms::af::ButtonAction;
+  if (std::holds_alternative<A::Script>(action.value) || std::holds_alternative<A::Alert>(action.value) ||
+      std::holds_alternative<A::ImportIcon>(action.value))
+    return true;
+  const auto field = std::ranges::find_if(fields, [&](const engine::FormField& f) { return f.name == name; });
+  if (field == fields.end() || !doc.editor) return false;
+  const cos::Document& graph = doc.editor->graph;
+  const cos::SharedObject object = graph.get(field->ref);
+  const cos::Dict* dict = object ? object->dict_of() : nullptr;
+  if (dict == nullptr) return false;
+  std::vector<cos::ObjRef> widgets;
+  for (const engine::FormWidget& w : field->widgets) widgets.push_back(w.ref);
+  return forms::af::button_runs_script(graph, *dict, widgets);
 }
 
 }  // namespace
@@ -102,6 +123,12 @@ void forms_ui::button_requests(RoomContext room, std::size_t tab) {
   const std::size_t page_count = doc->page_count();
   using A = forms::af::ButtonAction;
   const std::string name = platform::excerpt(press->name);
+  // With scripts off, a script's calls carried out natively are refused
+  // where every script is: the button's run says why.
+  if (room.session.scripts_off && runs_script(*doc, fields, press->name, press->action)) {
+    room.requests.push(asks::ButtonScript{id, press->name, {}});
+    return;
+  }
   std::visit(
       [&](const auto& action) {
         using T = std::decay_t<decltype(action)>;

@@ -88,6 +88,21 @@ EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, s
   Focus& focus = *view.form_view->focus;
   EditorResult out;
   ui::InputState& in = ctx.input_mut();
+  const ui::Id id = ui::Id::from("form-editor").with(view.doc_id.value);
+  const ui::Id edit_id = id.with(field.name).with(std::uint64_t{focus.widget});
+  // The text field takes the keyboard a frame or two after it asks for it;
+  // what is typed meanwhile (at once after a Tab) is the field's all the
+  // same: it replaces the text that Tab selected, or follows a clicked one.
+  const ui::Id waiting = edit_id.with("waiting for the keyboard");
+  const bool take = std::exchange(focus.request_focus, false);
+  if (take) ctx.data_insert(waiting, focus.select_all);
+  const auto keep_typed = [&] {
+    const std::optional<bool> replace = ctx.data_get<bool>(waiting);
+    const std::string typed = in.text();
+    if (!replace || typed.empty()) return;
+    focus.draft = *replace ? typed : focus.draft + typed;
+    ctx.data_insert(waiting, false);
+  };
   // Escape and Tab belong to the overlay, not to the text field.
   const bool escape = in.consume_key_any(ui::Key::Escape) > 0;
   const bool tab = in.key_pressed(ui::Key::Tab);
@@ -95,19 +110,19 @@ EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, s
   if (tab) in.consume_key_any(ui::Key::Tab);
   const bool enter = in.key_pressed(ui::Key::Enter);
   if (escape) {
+    ctx.data_remove<bool>(waiting);
     out.close = true;
     return out;
   }
   if (tab) {
+    keep_typed();
+    ctx.data_remove<bool>(waiting);
     out.tab = shift;
     return out;
   }
   const auto& wr = field.widgets[focus.widget].rect;
   const float size = screen_font_size(base_font_size(da, wr[3] - wr[1]), zoom);
   const bool multiline = (field.flags & kMultiline) != 0;
-  const ui::Id id = ui::Id::from("form-editor").with(view.doc_id.value);
-  const ui::Id edit_id = id.with(field.name).with(std::uint64_t{focus.widget});
-  const bool take = std::exchange(focus.request_focus, false);
   focus.select_all = false;
   ui::Response r;
   const ui::Rect area{box.min, {box.max.x, std::max(box.max.y, box.min.y + size * 1.3f + 6)}};
@@ -122,6 +137,11 @@ EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, s
       r = ui.text_field_with_id(edit_id, focus.draft, field.name, width, ui::FontId{"proportional", size}, take);
     }
   });
+  if (r.has_focus) {
+    ctx.data_remove<bool>(waiting);
+  } else {
+    keep_typed();
+  }
   if (field.max_length) cut_to(focus.draft, *field.max_length);
   if (r.lost_focus && !(multiline && enter)) {
     const auto pointer = ctx.input().pointer_pos;

@@ -178,11 +178,13 @@ void poll_optimize(RoomContext cx, ui::Context* ctx) {
     cx.notify_tr("Couldn't optimize the file");
     return;
   }
+  // A cancel asked for before the result was taken wins, even when the run
+  // had passed its last stage and finished: nothing is offered to save.
+  if (cancel || (!*result && result->error().kind() == engine::EditError::Kind::Cancelled)) {
+    cx.notify_tr("Optimization cancelled");
+    return;
+  }
   if (!*result) {
-    if (result->error().kind() == engine::EditError::Kind::Cancelled) {
-      cx.notify_tr("Optimization cancelled");
-      return;
-    }
     save_optimized(cx, run.doc, run.advanced, std::unexpected(std::move(result->error())));
     return;
   }

@@ -131,8 +131,11 @@ void organize_toolbar(ui::Ui& ui, DocView& view, const engine::DocInfo& overview
     };
     row.add_enabled(may_organise, [&](ui::Ui& tools) {
       for (const PageTool& b : kTools) tool_button(tools, b, facts, view, pages);
-      const ui::Response select = ui::icons::button(tools, "list", kButton, false, i18n::t("Select pages"));
-      tools.menu_below(select, [&](ui::Ui& menu) { select_menu(menu, view, overview); });
+    });
+    // Selecting changes nothing: a document that may not be organised keeps it.
+    const ui::Response select = ui::icons::button(row, "list", kButton, false, i18n::t("Select pages"));
+    row.menu_below(select, [&](ui::Ui& menu) { select_menu(menu, view, overview); });
+    row.add_enabled(may_organise, [&](ui::Ui& tools) {
       (void)tools.allocate_exact_size({8, 1});
       for (const PageTool& b : kMoves) tool_button(tools, b, facts, view, pages);
     });

@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "app/room_context.h"
+#include "engine/secrets.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "protect/protect_draft.h"
 #include "ui/context.h"
@@ -9,10 +11,7 @@
 namespace tavrel::desktop::protect_ui {
 namespace {
 
-std::function<void(std::string_view)>& wipe_hook() {
-  static std::function<void(std::string_view)> hook;
-  return hook;
-}
+constexpr std::size_t kPasswordRoom = 256;
 
 // A letter that has a case of the other kind: upper-case letters have a
 // lower-case form and lower-case letters an upper-case one, in any script.
@@ -27,18 +26,9 @@ bool changes_by(char32_t c, void (*map)(std::string&, char32_t)) {
 
 }  // namespace
 
-void wipe_secret(std::string& secret) {
-  // Growing to the capacity never reallocates and makes every byte of the
-  // buffer part of the text; the stores go through a volatile pointer so
-  // that they are not left out as dead.
-  secret.resize(secret.capacity());
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
-  if (wipe_hook()) wipe_hook()(secret);
-  secret.clear();
-}
+void wipe_secret(std::string& secret) { platform::wipe_secret(secret); }
 
-void set_wipe_hook(std::function<void(std::string_view)> hook) { wipe_hook() = std::move(hook); }
+void set_wipe_hook(std::function<void(std::string_view)> hook) { platform::set_wipe_hook(std::move(hook)); }
 
 Strength strength(std::string_view password) {
   bool digit = false;
@@ -108,8 +98,12 @@ engine::Edit ProtectDraft::edit() const {
 }
 
 void ProtectDraft::forget() {
-  wipe_secret(password);
-  wipe_secret(confirm);
+  platform::wipe_secret(password);
+  platform::wipe_secret(confirm);
+  // Room for any password typed, so that typing never moves the text to a
+  // larger buffer and leaves the old one behind unwiped.
+  password.reserve(kPasswordRoom);
+  confirm.reserve(kPasswordRoom);
   protection = fresh_protection();
   open_password = true;
   advanced_open = false;
@@ -119,14 +113,11 @@ bool apply(RoomContext cx, ProtectDraft& draft) {
   engine::Edit request = draft.edit();
   draft.forget();
   if (ui::Context* window = cx.host.window()) window->forget_text_editing();
-  // Only the moved-from request is left here: what a short password kept
-  // in its own buffer is wiped with it.
-  auto* protect = std::get_if<engine::Edit::Protect>(&request.value);
+  // The edit path wipes the request's passwords once the encryption has
+  // them; only the moved-from request is left here, and what a short
+  // password kept in its own buffer is wiped with it.
   const bool applied = cx.host.apply_edit(std::move(request));
-  if (protect != nullptr) {
-    if (protect->protection.open_password) wipe_secret(*protect->protection.open_password);
-    if (protect->protection.permissions_password) wipe_secret(*protect->protection.permissions_password);
-  }
+  engine::forget_secrets(request);
   if (applied) cx.notify_tr("Password protection will be applied when you save");
   return applied;
 }

@@ -291,6 +291,34 @@ TEST(CanvasComments, DrawingsInProgress) {
   EXPECT_EQ(arrow[0].color, (ui::Color32{227, 33, 33, 255})) << "the tool's colour, opaque";
 }
 
+// On a crowded page the dragged comment stays the selected one, wherever it
+// is dropped: onto another comment, beside one, or between several.
+TEST(CanvasComments, TheDraggedCommentStaysSelectedWhereItIsDropped) {
+  CommentCanvas c;
+  c.add("Square", 0, {100, 500, 200, 600});
+  c.add("Square", 1, {210, 500, 310, 600});
+  c.add("Circle", 2, {100, 390, 200, 490});
+  c.add("Text", 3, {205, 480, 225, 500});
+  const ui::Vec2 start = c.screen({150, 550});
+  const UserPoint drops[] = {{260, 550}, {215, 495}, {205, 495}, {150, 440}};
+  for (const UserPoint& to : drops) {
+    SCOPED_TRACE(std::to_string(to[0]) + ", " + std::to_string(to[1]));
+    inspect::Annotation& moved = c.doc().info.annotations[0];
+    moved.rect = {100, 500, 200, 600};
+    c.view().comments->selected.reset();
+    const ui::Vec2 end = c.screen(to);
+    c.drag(start, {start + ui::Vec2{10, 0}, end});
+    EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0}));
+    ASSERT_EQ(c.view().queued_edits.size(), 1u);
+    // The move applied: the comment lies under the pointer, over the others.
+    moved.rect = {to[0] - 50, to[1] - 50, to[0] + 50, to[1] + 50};
+    c.view().queued_edits.clear();
+    c.frame();
+    c.frame();
+    EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0}));
+  }
+}
+
 TEST(CanvasComments, FillAndSignGrabsOnlyItsOwnMarks) {
   CommentCanvas c;
   c.add("Square", 0, {100, 500, 200, 600});

@@ -13,6 +13,7 @@
 #include "comments/comment_tools.h"
 #include "comments/props_draft.h"
 #include "engine/enablement.h"
+#include "platform/files.h"
 #include "recording_app.h"
 #include "test_files.h"
 
@@ -96,6 +97,35 @@ TEST(CommentPropsDialog, AppearanceThatCannotBeRedrawnIsDisabled) {
   ASSERT_NE(opacity, nullptr);
   EXPECT_TRUE(opacity->disabled);
   EXPECT_TRUE(p.enabled("Locked"));
+}
+
+// A document whose security settings forbid commenting shows the
+// comment's properties greyed, as the card's menu does, instead of
+// refusing them on OK.
+TEST(CommentPropsDialog, ARestrictedDocumentGreysWhatItWouldRefuse) {
+  testing::TempDir dir;
+  const fs::path plain = dir.path / "plain.pdf";
+  const fs::path locked = dir.path / "locked.pdf";
+  const cos::SharedBuffer bytes = commented_pdf();
+  std::ofstream(plain, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const auto rc = platform::run_quietly({"timeout", "20", "qpdf", "--encrypt", "", "o", "256", "--annotate=n",
+                                         "--modify-other=n", "--", plain.string(), locked.string()});
+  ASSERT_TRUE(rc && (*rc == 0 || *rc == 3));
+  struct Locked : testing::AppFrames<testing::RecordingApp> {
+  } w;
+  testing::open_tab(w.app, "locked.pdf", engine::testing::bytes_of(testing::read_all(locked)));
+  w.frames();
+  w.app.requests.push(asks::CommentProps{0, 2});
+  w.app.requests.drain();
+  w.frames();
+  ASSERT_TRUE(w.app.dialog);
+  for (const char* label : {"Opacity", "Locked", "OK"}) {
+    const ui::AccessNode* node = w.node(label);
+    ASSERT_NE(node, nullptr) << label;
+    EXPECT_TRUE(node->disabled) << label;
+  }
+  EXPECT_TRUE(w.enabled("Cancel"));
 }
 
 TEST(CommentPropsDialog, OkWithoutChangesSendsNothing) {

@@ -257,6 +257,17 @@ TEST(CommentCard, EditorRepliesChipAndMenu) {
   p.frames(2);
   EXPECT_FALSE(p.view.comments->edit_text);
   EXPECT_EQ(p.view.queued_edits.size(), 1u);
+  // Ctrl+Enter in the field saves, as the composer on the page posts.
+  p.view.comments->edit_text = "by key";
+  p.frames(2);
+  p.h.key(ui::Key::Enter, ui::Modifiers{.ctrl = true, .command = true});
+  p.frames(2);
+  EXPECT_FALSE(p.view.comments->edit_text);
+  ASSERT_EQ(p.view.queued_edits.size(), 2u);
+  const auto* keyed = p.view.queued_edits[1].as<engine::Edit::EditAnnotationText>();
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->contents, "by key");
+  p.view.queued_edits.pop_back();
 
   p.type_in("Add a reply", "  ok  ");
   ASSERT_EQ(p.view.queued_edits.size(), 2u);

@@ -283,6 +283,11 @@ TEST(ControlHost, TheStateNamesDialogsToolsPanelsAndNotices) {
        }) {
     EXPECT_EQ(json::write(*state.get(key)), want) << key;
   }
+  // "Close Combine files?" is a close prompt too.
+  app.pending_close.reset();
+  EXPECT_EQ(json::write(*app.state().get("close_prompt")), "false");
+  app.combine->close_prompt = true;
+  EXPECT_EQ(json::write(*app.state().get("close_prompt")), "true");
 }
 
 }  // namespace

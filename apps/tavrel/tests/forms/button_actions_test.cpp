@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "canvas/canvas_fakes.h"
+#include "engine_fixture.h"
 #include "forms/author.h"
 #include "forms/button_actions.h"
 #include "print/print_state.h"
+#include "recording_app.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -143,6 +145,68 @@ TEST(ButtonActionsPress, RunNativelyOrSayWhyNot) {
   EXPECT_EQ(press(ButtonAction{ButtonAction::Named{"Print"}}), "");
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(app.dialog->kind, Dialog::Kind::Print);
+}
+
+// With scripts off, nothing of a button's script is carried out, not even
+// the calls read natively (an alert, an address, a print, a reset, a page
+// step, an icon): each press says why, as a script of its own would. The
+// buttons are the document's own, read by the engine.
+TEST(ButtonActionsPress, NothingOfAScriptRunsWhileScriptsAreOff) {
+  const std::vector<std::string> actions = {
+      "/S /JavaScript /JS (app.alert\\('Hello'\\))",
+      "/S /JavaScript /JS (app.launchURL\\('https://example.com/'\\))",
+      "/S /JavaScript /JS (this.print\\(\\))",
+      "/S /JavaScript /JS (this.resetForm\\(\\))",
+      "/S /JavaScript /JS (this.pageNum++)",
+      "/S /JavaScript /JS (event.target.buttonImportIcon\\(\\))",
+      "/S /JavaScript /JS (this.pageNum = 2)",
+      // The file's own kinds of action still work.
+      "/S /Named /N /NextPage",
+  };
+  std::string refs;
+  for (std::size_t i = 0; i < actions.size(); ++i) refs += std::to_string(6 + i) + " 0 R ";
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + "] >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + refs + "] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>",
+  };
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const std::string y = std::to_string(700 - 40 * i);
+    const std::string top = std::to_string(720 - 40 * i);
+    bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b" + std::to_string(i) + ") /Rect [10 " +
+                     y + " 100 " + top + "] /P 3 0 R /A << " + actions[i] + " >> >>");
+  }
+  testing::PoolApp app;
+  testing::open_tab(app, "doc.pdf", engine::testing::pdf_of(bodies, "/Root 1 0 R"));
+  const engine::DocId id = app.tabs[0].doc_id;
+  app.room().state<print_ui::PrintState>().list_now = [] { return std::vector<print::spool::Printer>{}; };
+  app.session.scripts_off = true;
+  DocView& view = app.tabs[0];
+  const auto fields = app.session.get(id)->fields;
+  ASSERT_TRUE(fields);
+  ASSERT_EQ(fields->size(), actions.size());
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const FormField& field = (*fields)[i];
+    SCOPED_TRACE(actions[i]);
+    const auto* action = std::any_cast<ButtonAction>(&*field.button_action);
+    ASSERT_NE(action, nullptr);
+    app.status.reset();
+    view.go_to_page(1);
+    view.form_view->button_press = forms_ui::ButtonPress{field.name, *action};
+    forms_ui::button_requests(app.room(), 0);
+    app.requests.drain();
+    if (i + 1 == actions.size()) {
+      EXPECT_EQ(view.page, 2u) << "the next page";
+      continue;
+    }
+    EXPECT_EQ(app.status, field.name + ": JavaScript is turned off (Preferences ▸ JavaScript)");
+    EXPECT_EQ(view.page, 1u);
+    EXPECT_TRUE(view.queued_edits.empty());
+    EXPECT_FALSE(app.pending_link);
+    EXPECT_FALSE(app.dialog);
+  }
 }
 
 }  // namespace

@@ -245,6 +245,49 @@ TEST(FillOverlayTab, StableWrappingAndSkippingWhatCannotBeTyped) {
   EXPECT_EQ(c.form().focus->field, "two");
   EXPECT_TRUE(c.form().focus->select_all);
   EXPECT_EQ(c.view().page, 2u);
+  // What is typed at once after the Tab goes into the field reached.
+  c.view().queued_edits.clear();
+  c.h.type("more");
+  c.frame();
+  c.h.key(ui::Key::Tab);
+  c.frame();
+  EXPECT_EQ(c.filled("two"), FieldValue{FieldValue::Text{"more"}});
+}
+
+// A form of text fields, a check box and radio buttons over two pages,
+// typed through with Tab at once after each move: each field keeps what was
+// typed into it, and the last Tab wraps to the first.
+TEST(FillOverlayTab, AMixedFormKeepsEachTypedValue) {
+  FillCanvas c(testing::content_pdf(2, 600, 800));
+  std::vector<FormField> fields{
+      field("name", FieldKind::Text, {100, 700, 300, 730}),
+      field("agree", FieldKind::CheckBox, {100, 650, 120, 670}),
+      field("colour", FieldKind::Radio, {100, 600, 120, 620}),
+      field("city", FieldKind::Text, {100, 550, 300, 580}),
+      field("notes", FieldKind::Text, {100, 700, 300, 730}),
+  };
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i].widgets[0].tab = i;
+  fields[4].widgets[0].page = 1;
+  c.set_fields(fields);
+  c.click(UserPoint{150, 715});
+  std::vector<std::pair<std::string, std::string>> typed;
+  for (const char* text : {"Ada", "Paris", "none", "Lovelace"}) {
+    c.h.type(text);
+    c.frame();
+    c.h.key(ui::Key::Tab);
+    c.frame();
+    for (const engine::Edit& e : std::exchange(c.view().queued_edits, {})) {
+      const auto* fill = e.as<engine::Edit::FillField>();
+      ASSERT_NE(fill, nullptr);
+      const auto* value = std::get_if<FieldValue::Text>(&fill->value.value);
+      ASSERT_NE(value, nullptr);
+      typed.emplace_back(fill->name, value->text);
+    }
+  }
+  EXPECT_EQ(typed, (std::vector<std::pair<std::string, std::string>>{
+                       {"name", "Ada"}, {"city", "Paris"}, {"notes", "none"}, {"name", "Lovelace"}}));
+  ASSERT_TRUE(c.form().focus);
+  EXPECT_EQ(c.form().focus->field, "city");
 }
 
 TEST(FillOverlayEditor, CommitsDiscardsAndClosesAsTheKeysSay) {

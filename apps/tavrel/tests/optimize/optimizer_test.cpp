@@ -208,6 +208,9 @@ struct Jobs {
   std::vector<std::string> names;
   bool refuse = false;
   std::vector<Stage> stages;
+  // The run presses the notice's Cancel before this stage (the number of
+  // stages: after the last one, as it finishes).
+  std::optional<std::size_t> cancel_at;
   std::expected<engine::OptimizedBytes, std::string> result = std::unexpected(std::string("not set"));
   std::deque<Paths> answers;
   std::vector<Ask> asked;
@@ -224,8 +227,11 @@ struct Jobs {
     };
     s.work = [this](engine::OptimizeJob&,
                     const engine::OptimizeProgress& progress) -> std::expected<engine::OptimizedBytes, std::string> {
-      for (const Stage& stage : stages)
-        if (!progress(stage)) return std::unexpected(std::string("cancelled"));
+      for (std::size_t i = 0; i < stages.size(); ++i) {
+        if (cancel_at == i) d.app.progress_cancel();
+        if (!progress(stages[i])) return std::unexpected(std::string("cancelled"));
+      }
+      if (cancel_at == stages.size()) d.app.progress_cancel();
       return result;
     };
   }
@@ -349,6 +355,33 @@ TEST(OptimizeJob, ProgressTextsAndOneJobAtATime) {
             "Couldn't optimize the file: this document is signed: rewriting it would invalidate its "
             "signatures (save it incrementally instead)");
   EXPECT_FALSE(j.d.state().run);
+}
+
+// Wherever the cancel falls before the window takes the result, the job is
+// cancelled and no picker follows: before or after any stage, as the run
+// finishes, or once it has ended and before the poll.
+TEST(OptimizeJob, ACancelBeforeTheResultIsTakenAlwaysCancels) {
+  const std::vector<Stage> stages = {{Stage::Kind::Starting, 0, 0},
+                                     {Stage::Kind::Images, 0, 2},
+                                     {Stage::Kind::CleanUp, 0, 0},
+                                     {Stage::Kind::Writing, 0, 0}};
+  for (std::size_t at = 0; at <= stages.size() + 1; ++at) {
+    SCOPED_TRACE(at);
+    Jobs j;
+    j.open_sized("report.pdf", 4000);
+    j.finish_with(10);
+    j.stages = stages;
+    if (at <= stages.size()) j.cancel_at = at;
+    optimize_ui::reduce_file_size(j.d.app.room());
+    j.poll();
+    j.run_all();
+    if (at > stages.size()) j.d.app.progress_cancel();
+    j.poll();
+    EXPECT_EQ(j.status(), "Optimization cancelled");
+    EXPECT_TRUE(j.asked.empty());
+    EXPECT_FALSE(j.d.state().run);
+    EXPECT_FALSE(j.notice());
+  }
 }
 
 TEST(OptimizeJob, TheNoticesCancelReachesTheJob) {

@@ -235,9 +235,10 @@ TEST(OrganiserKeys, WithoutPermissionToOrganiseOnlyCopyingAndSelectingWork) {
   Organiser o(engine::testing::bytes_of(testing::read_all(locked)), {1000, 800}, "u");
   o.frame();
   EXPECT_FALSE(o.node("Insert a file before page 1"));
-  for (const char* tool : {"Rotate clockwise", "Delete pages (Delete)", "Move later", "Select pages"}) {
+  for (const char* tool : {"Rotate clockwise", "Delete pages (Delete)", "Move later"}) {
     EXPECT_FALSE(o.enabled(tool)) << tool;
   }
+  EXPECT_TRUE(o.enabled("Select pages")) << "selecting changes nothing";
   EXPECT_TRUE(o.enabled("Close"));
   EXPECT_TRUE(o.enabled("Reset page size"));
   o.drag(o.cell(1).center(), o.gap_before(3));

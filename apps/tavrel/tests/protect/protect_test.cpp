@@ -228,6 +228,30 @@ TEST(ProtectDialog, ApplyProtectsAndStartsAfresh) {
   EXPECT_FALSE(watch.dirty);
 }
 
+// A password too long to live inside its string object is copied to the
+// heap at each hand-over: the draft's two fields, the request the window
+// makes, the session's copy of it, and the encryption's own request and
+// prepared password. Each copy is overwritten once the encryption has it
+// (the keys kept to read the saved file back are the only ones left).
+TEST(ProtectDialog, ApplyLeavesNoCopyOfALongPassword) {
+  for (const bool viewing : {true, false}) {
+    SCOPED_TRACE(viewing ? "Viewing" : "Editing");
+    const std::string password = "Correct-Horse-Battery-Staple-0123456789!";
+    ASSERT_EQ(password.size(), 40U);
+    WipeWatch watch;
+    Window w;
+    w.open_dialog();
+    w.draft().open_password = viewing;
+    w.type_both(password);
+    watch.wiped.clear();
+    w.act("Apply", ui::AccessAction::Click);
+    ASSERT_EQ(w.app.status, "Password protection will be applied when you save");
+    const auto long_ones = std::ranges::count_if(watch.wiped, [](std::size_t n) { return n >= 40; });
+    EXPECT_GE(long_ones, 6) << "the draft's two, the window's request, the session's copy, the encryption's two";
+    EXPECT_FALSE(watch.dirty);
+  }
+}
+
 // The saved file as the peer reads it, at each level: the revision, the
 // cipher (qpdf names the AES ones; the RC4 key length shows in the key) and
 // who needs the password.
