@@ -562,6 +562,36 @@ void set_off_leaders(const std::vector<std::size_t>& members, std::vector<bool>&
   }
 }
 
+// Drops from a fragment, whose members are in x0 order, every blank glyph
+// that a glyph beside it is drawn over for more than half its width: a
+// space followed by a backward kern (as visual-order right-to-left lines
+// are often set) separates nothing, and sorted along the line it would
+// fall inside the word or before the punctuation drawn over it.
+void drop_covered_blanks(std::vector<std::size_t>& members, const std::vector<Rect>& boxes,
+                         const std::vector<Traits>& traits) {
+  const std::size_t n = members.size();
+  if (n < 2) return;
+  auto covers = [&](std::size_t blank, std::size_t other) {
+    if (traits[other].blank) return false;
+    const Rect& b = boxes[blank];
+    const Rect& o = boxes[other];
+    return std::min(b.x1, o.x1) - std::max(b.x0, o.x0) > 0.5f * width(b);
+  };
+  std::vector<bool> covered(n, false);
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!traits[members[k]].blank) continue;
+    covered[k] = (k > 0 && covers(members[k], members[k - 1])) || (k + 1 < n && covers(members[k], members[k + 1]));
+    any |= covered[k];
+  }
+  if (!any) return;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!covered[k]) members[kept++] = members[k];
+  }
+  members.resize(kept);
+}
+
 // Word-gap flags of one fragment whose members are in x0 order.
 std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, const std::vector<Traits>& traits) {
   const std::size_t n = seg.members.size();
@@ -849,6 +879,7 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   for (std::size_t b : block_order(blocks)) {
     for (std::size_t s : blocks[b].segs) {
       Seg& seg = segs[s];
+      drop_covered_blanks(seg.members, box, traits);
       std::vector<bool> gaps = gap_flags(seg, box, traits);
       const std::vector<bool> mirrored = logical_order(seg.members, gaps, traits, text);
       if (!first && line < std::numeric_limits<std::uint32_t>::max()) ++line;

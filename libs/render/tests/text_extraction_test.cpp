@@ -52,13 +52,13 @@ std::string shown(const std::string& text, double x, double y, double a = 1, dou
 // A Type 3 font whose codes from `first` on draw 500-unit boxes under the
 // given glyph names, with an optional ToUnicode map (bfchar lines).
 std::string type3_font(PdfFixture& pdf, int first, const std::vector<std::string>& names,
-                       const std::string& to_unicode = "") {
+                       const std::string& to_unicode = "", const std::vector<int>& advances = {}) {
   const int proc = pdf.add_stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f");
   std::string procs, differences, widths;
-  for (const std::string& name : names) {
-    procs += "/" + name + " " + std::to_string(proc) + " 0 R ";
-    differences += "/" + name + " ";
-    widths += "500 ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    procs += "/" + names[i] + " " + std::to_string(proc) + " 0 R ";
+    differences += "/" + names[i] + " ";
+    widths += std::to_string(i < advances.size() ? advances[i] : 500) + " ";
   }
   std::string font =
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -514,6 +514,41 @@ TEST(TextExtraction, AHebrewQuestionEndsWithItsQuestionMark) {
                       "5 beginbfchar <3F> <003F> <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
   });
   EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1 \u05D2\u05D3?");
+}
+
+TEST(TextExtraction, ASpaceDrawnOverByTheGlyphAfterItIsNoWordGap) {
+  // A space a quarter em wide, then a backward kern of 324: the next glyph
+  // starts left of the space and covers it, as visual-order right-to-left
+  // lines are set. A to D are alef to dalet, drawn as seen; every other
+  // code is its own character.
+  const struct {
+    const char* content;
+    const char* text;
+  } cases[] = {
+      {"[( ) 324 (?DCBA)]", "\u05D0\u05D1\u05D2\u05D3?"},
+      {"[( ) 324 (DCBA)]", "\u05D0\u05D1\u05D2\u05D3"},
+      {"[( ) 324 (.DCBA) -500 (BA)]", "\u05D0\u05D1 \u05D0\u05D1\u05D2\u05D3."},
+      {"[(ab) ( ) 324 (cd)]", "abcd"},
+      // A space that a kern only narrows stays.
+      {"[(ab) ( ) 100 (cd)]", "ab cd"},
+  };
+  const auto font = [](PdfFixture& f) {
+    std::vector<std::string> names;
+    std::vector<int> advances;
+    for (int code = 32; code <= 100; ++code) {
+      names.push_back(fmt::format("g{}", code));
+      advances.push_back(code == 32 ? 250 : 500);
+    }
+    return type3_font(f, 32, names,
+                      "2 beginbfrange <20> <40> <0020> <45> <64> <0045> endbfrange\n"
+                      "4 beginbfchar <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar",
+                      advances);
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extract(type3_page(std::string("BT /F3 12 Tf 72 700 Td ") + c.content + " TJ ET", font)).plain_text(),
+              c.text)
+        << c.content;
+  }
 }
 
 TEST(TextExtraction, OverprintedTextComesOutOnce) {
