@@ -3,8 +3,10 @@
 // where it was, the rendering is unchanged outside the marks and white
 // inside, nothing is left to count, qpdf finds the file sound, and in a
 // vertical font mutool sees the remaining glyphs where they were.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -13,6 +15,8 @@
 
 #include "corpus.h"
 #include "cos/writer.h"
+#include "fonts/faces.h"
+#include "fonts/outline.h"
 #include "fonts/standard.h"
 #include "fonts/written.h"
 #include "redact/marks.h"
@@ -356,6 +360,79 @@ TEST(RedactPage, VerticalColumnAgainstMutool) {
     ASSERT_EQ(after[at].points.size(), q.points.size());
     for (std::size_t i = 0; i < q.points.size(); ++i) EXPECT_NEAR(after[at].points[i], q.points[i], 0.01) << q.c;
     ++at;
+  }
+}
+
+// In an embedded Japanese face, with the default vertical metrics, /DW2
+// and /W2: a mark drawn inside a glyph's cell, from its vertical origin down
+// by its vertical advance, takes that glyph and no neighbour.
+TEST(RedactPage, VerticalGlyphsOfAnEmbeddedFaceGoOneMarkEach) {
+  const fonts::QuarnFont* face = fonts::quarn::document_japanese_font();
+  if (!face) GTEST_SKIP() << "no Japanese face in this build";
+  const std::optional<fonts::ParsedFace> parsed = fonts::ParsedFace::parse(face->data);
+  ASSERT_TRUE(parsed);
+  const std::u32string chars = U"\u3044\u3046\u672C\u8A9E";  // い う 本 語
+  std::vector<std::uint32_t> gids;
+  std::string shown, to_unicode;
+  for (char32_t c : chars) {
+    gids.push_back(parsed->glyph_index(c).value_or(0));
+    shown += fmt::format("{:04X}", gids.back());
+    to_unicode += fmt::format("<{:04X}> <{:04X}>\n", gids.back(), static_cast<std::uint32_t>(c));
+  }
+  const struct {
+    const char* name;
+    std::string metrics;
+    // The vertical advance of each glyph, in thousandths of the size.
+    std::array<double, 4> advances;
+  } cases[] = {
+      {"the default metrics", "", {1000, 1000, 1000, 1000}},
+      {"/DW2", "/DW2 [900 -1100]", {1100, 1100, 1100, 1100}},
+      {"/W2 for the second glyph", fmt::format("/W2 [{} [-1200 500 800]]", gids[1]), {1000, 1200, 1000, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    cos::Document doc = cos::Document::new_empty();
+    cos::Dict file_dict;
+    file_dict.set("Length1", cos::Object(static_cast<std::int64_t>(face->data.size())));
+    const cos::ObjRef file{doc.add(cos::Object(cos::Stream::flate(
+                               std::move(file_dict),
+                               std::string_view(reinterpret_cast<const char*>(face->data.data()), face->data.size())))),
+                           0};
+    const cos::ObjRef cmap{
+        doc.add(cos::Object(cos::Stream::flate(
+            {},
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+            "endcodespacerange 4 beginbfchar\n" +
+                to_unicode + "endbfchar endcmap end end"))),
+        0};
+    const std::string fonts = fmt::format(
+        "<< /V << /Type /Font /Subtype /Type0 /BaseFont /Face /Encoding /Identity-V /ToUnicode {} /DescendantFonts "
+        "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Face /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 {} /FontDescriptor << /Type /FontDescriptor "
+        "/FontName /Face /Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight "
+        "700 /StemV 80 /FontFile2 {} >> >>] >> >>",
+        cmap.shown(), c.metrics, file.shown());
+    const auto in = dir / "in.pdf";
+    const auto out = dir / "out.pdf";
+    write_page(doc, in, "BT /V 20 Tf 300 700 Td <" + shown + "> Tj ET", fonts);
+    // Marks a point inside the cells of the second and fourth glyphs.
+    std::vector<Rect> marks;
+    double pen = 700;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double bottom = pen - c.advances[i] * 0.02;
+      if (i % 2 == 1) marks.push_back({291, bottom + 1, 309, pen - 1});
+      pen = bottom;
+    }
+    auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+    ASSERT_TRUE(run && run->status == 0);
+    EXPECT_NE(run->out.find("\"glyphs_removed\":2,"), std::string::npos) << run->out;
+    auto text = capture({"pdftotext", "-q", "-raw", "-enc", "UTF-8", out.string(), "-"});
+    ASSERT_TRUE(text && text->status == 0);
+    std::string left;
+    for (char ch : text->out)
+      if (ch != '\n' && ch != ' ' && ch != '\f') left += ch;
+    EXPECT_EQ(left, "\u3044\u672C");
   }
 }
 

@@ -7,12 +7,17 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <regex>
 #include <sstream>
 
+#include "corpus.h"
 #include "cos/document.h"
 #include "edit/text/lines.h"
+#include "fonts/faces.h"
+#include "fonts/outline.h"
 #include "pdf_fixture.h"
 #include "platform/text.h"
 #include "render/raster.h"
@@ -451,6 +456,118 @@ TEST(TextExtraction, VerticalGlyphsHangBelowThePenByTheirAdvance) {
     // Centred on the pen, as the default position vector (half the width)
     // places it.
     EXPECT_NEAR((first.x0 + first.x1) / 2, 300, 0.01);
+  }
+}
+
+// The same in an embedded Japanese face: each glyph's box holds its ink as
+// the page is drawn (pdftoppm), its top at the vertical origin that
+// pdftotext -bbox finds, with the default metrics, /DW2 and /W2. pdftotext
+// draws its own boxes an em above that origin and mutool's start where the
+// glyph's horizontal origin lies; neither holds the ink.
+TEST(TextExtraction, VerticalGlyphsOfAnEmbeddedFaceHoldTheirInk) {
+  const fonts::QuarnFont* face = fonts::quarn::document_japanese_font();
+  if (!face) GTEST_SKIP() << "no Japanese face in this build";
+  const std::optional<fonts::ParsedFace> parsed = fonts::ParsedFace::parse(face->data);
+  ASSERT_TRUE(parsed);
+  const std::u32string chars = U"\u3044\u3046\u672C\u8A9E";  // い う 本 語
+  std::vector<std::uint32_t> gids;
+  std::string shown, to_unicode;
+  for (char32_t c : chars) {
+    gids.push_back(parsed->glyph_index(c).value_or(0));
+    shown += fmt::format("{:04X}", gids.back());
+    to_unicode += fmt::format("<{:04X}> <{:04X}>\n", gids.back(), static_cast<std::uint32_t>(c));
+  }
+  const struct {
+    const char* name;
+    std::string metrics;
+    // The vertical advance of each glyph, in thousandths of the size.
+    std::array<double, 4> advances;
+  } cases[] = {
+      {"the default metrics", "", {1000, 1000, 1000, 1000}},
+      {"/DW2", "/DW2 [900 -1100]", {1100, 1100, 1100, 1100}},
+      {"/W2 for the second glyph", fmt::format("/W2 [{} [-1200 500 800]]", gids[1]), {1000, 1200, 1000, 1000}},
+  };
+  const std::string font_file(reinterpret_cast<const char*>(face->data.data()), face->data.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int file = pdf.add_stream("/Length1 " + std::to_string(font_file.size()), font_file);
+    const int cmap = pdf.add_stream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+        "endcodespacerange 4 beginbfchar\n" +
+            to_unicode + "endbfchar endcmap end end");
+    const int font = pdf.add(fmt::format(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Face /Encoding /Identity-V /ToUnicode {} 0 R /DescendantFonts "
+        "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Face /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 {} /FontDescriptor << /Type /FontDescriptor "
+        "/FontName /Face /Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight "
+        "700 /StemV 80 /FontFile2 {} 0 R >> >>] >>",
+        cmap, c.metrics, file));
+    const int content = pdf.add_stream("", "BT /V 20 Tf 100 700 Td <" + shown + "> Tj ET");
+    const int page =
+        pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 200 792] /Resources << /Font << /V {} 0 R >> "
+                            ">> /Contents {} 0 R >>",
+                            pages, font, content));
+    pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+    pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+    const std::string bytes = pdf.build(catalog);
+    const PageText text = extract(bytes);
+    ASSERT_EQ(text.glyphs().size(), 4u);
+    // The pens from the top of the page: 92, then down by each advance.
+    double pen = 92;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Rect& r = text.glyphs()[i].rect;
+      EXPECT_NEAR(r.y0, pen, 0.2) << i;
+      EXPECT_NEAR(r.y1, pen + c.advances[i] * 0.02, 0.2) << i;
+      pen += c.advances[i] * 0.02;
+    }
+
+    cos::testing::write_file("vertical.pdf", bytes);
+    // pdftotext's words: from an em above the first pen to the last pen.
+    const auto bbox = cos::testing::capture({"pdftotext", "-q", "-bbox", "vertical.pdf", "-"});
+    ASSERT_TRUE(bbox && bbox->status == 0);
+    const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)")re");
+    std::vector<std::pair<double, double>> words;
+    for (auto it = std::sregex_iterator(bbox->out.begin(), bbox->out.end(), word); it != std::sregex_iterator(); ++it)
+      words.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    ASSERT_FALSE(words.empty()) << bbox->out;
+    EXPECT_NEAR(text.glyphs()[0].rect.y0, words.front().first + 20, 0.2);
+    EXPECT_NEAR(text.glyphs()[3].rect.y0, words.back().second, 0.2);
+
+    // The ink, four pixels a point: inside the boxes, and reaching into the
+    // first and the last.
+    const auto drawn =
+        cos::testing::capture({"pdftoppm", "-q", "-r", "288", "-gray", "-singlefile", "vertical.pdf", "vertical"});
+    ASSERT_TRUE(drawn && drawn->status == 0);
+    std::ifstream in("vertical.pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    in >> magic >> width >> height >> most;
+    in.get();
+    std::string pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    ASSERT_TRUE(in && width > 0);
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]) >= 128) continue;
+        top = std::min(top, y / 4.0f);
+        bottom = std::max(bottom, (y + 1) / 4.0f);
+        left = std::min(left, x / 4.0f);
+        right = std::max(right, (x + 1) / 4.0f);
+      }
+    }
+    const Rect& first = text.glyphs()[0].rect;
+    const Rect& last = text.glyphs()[3].rect;
+    EXPECT_GE(top, first.y0);
+    EXPECT_LT(top, first.y1);
+    EXPECT_LE(bottom, last.y1);
+    EXPECT_GT(bottom, last.y0);
+    EXPECT_GE(left, std::min(first.x0, last.x0));
+    EXPECT_LE(right, std::max(first.x1, last.x1));
   }
 }
 
