@@ -563,31 +563,32 @@ void set_off_leaders(const std::vector<std::size_t>& members, std::vector<bool>&
 }
 
 // Drops from a fragment, whose members are in x0 order, every blank glyph
-// that a glyph beside it is drawn over for more than half its width: a
-// space followed by a backward kern (as visual-order right-to-left lines
-// are often set) separates nothing, and sorted along the line it would
-// fall inside the word or before the punctuation drawn over it.
+// that the glyph before it covers for more than half its width, that glyph
+// starting left of it: a space followed by a backward kern wider than
+// itself (as visual-order right-to-left lines are often set) separates
+// nothing, and sorted along the line it would fall inside the word or after
+// the punctuation drawn over it. A blank that the next glyph starts on (no
+// advance) stays where it was drawn, a word gap.
 void drop_covered_blanks(std::vector<std::size_t>& members, const std::vector<Rect>& boxes,
                          const std::vector<Traits>& traits) {
   const std::size_t n = members.size();
   if (n < 2) return;
-  auto covers = [&](std::size_t blank, std::size_t other) {
-    if (traits[other].blank) return false;
-    const Rect& b = boxes[blank];
-    const Rect& o = boxes[other];
-    return std::min(b.x1, o.x1) - std::max(b.x0, o.x0) > 0.5f * width(b);
+  auto covered = [&](std::size_t k) {
+    if (k == 0 || !traits[members[k]].blank || traits[members[k - 1]].blank) return false;
+    const Rect& b = boxes[members[k]];
+    const Rect& o = boxes[members[k - 1]];
+    return o.x0 < b.x0 && std::min(b.x1, o.x1) - b.x0 > 0.5f * width(b);
   };
-  std::vector<bool> covered(n, false);
+  std::vector<bool> drop(n, false);
   bool any = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!traits[members[k]].blank) continue;
-    covered[k] = (k > 0 && covers(members[k], members[k - 1])) || (k + 1 < n && covers(members[k], members[k + 1]));
-    any |= covered[k];
+  for (std::size_t k = 1; k < n; ++k) {
+    drop[k] = covered(k);
+    any |= drop[k];
   }
   if (!any) return;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    if (!covered[k]) members[kept++] = members[k];
+    if (!drop[k]) members[kept++] = members[k];
   }
   members.resize(kept);
 }
