@@ -15,12 +15,11 @@
 
 #include "corpus.h"
 #include "cos/writer.h"
-#include "fonts/faces.h"
-#include "fonts/outline.h"
 #include "fonts/standard.h"
 #include "fonts/written.h"
 #include "redact/marks.h"
 #include "syntax.h"
+#include "vertical_face.h"
 
 namespace tavrel::redact {
 namespace {
@@ -367,55 +366,24 @@ TEST(RedactPage, VerticalColumnAgainstMutool) {
 // and /W2: a mark drawn inside a glyph's cell, from its vertical origin down
 // by its vertical advance, takes that glyph and no neighbour.
 TEST(RedactPage, VerticalGlyphsOfAnEmbeddedFaceGoOneMarkEach) {
-  const fonts::QuarnFont* face = fonts::quarn::document_japanese_font();
+  const std::optional<cos::testing::VerticalFace> face = cos::testing::VerticalFace::make();
   if (!face) GTEST_SKIP() << "no Japanese face in this build";
-  const std::optional<fonts::ParsedFace> parsed = fonts::ParsedFace::parse(face->data);
-  ASSERT_TRUE(parsed);
-  const std::u32string chars = U"\u3044\u3046\u672C\u8A9E";  // い う 本 語
-  std::vector<std::uint32_t> gids;
-  std::string shown, to_unicode;
-  for (char32_t c : chars) {
-    gids.push_back(parsed->glyph_index(c).value_or(0));
-    shown += fmt::format("{:04X}", gids.back());
-    to_unicode += fmt::format("<{:04X}> <{:04X}>\n", gids.back(), static_cast<std::uint32_t>(c));
-  }
-  const struct {
-    const char* name;
-    std::string metrics;
-    // The vertical advance of each glyph, in thousandths of the size.
-    std::array<double, 4> advances;
-  } cases[] = {
-      {"the default metrics", "", {1000, 1000, 1000, 1000}},
-      {"/DW2", "/DW2 [900 -1100]", {1100, 1100, 1100, 1100}},
-      {"/W2 for the second glyph", fmt::format("/W2 [{} [-1200 500 800]]", gids[1]), {1000, 1200, 1000, 1000}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : face->cases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     cos::Document doc = cos::Document::new_empty();
     cos::Dict file_dict;
-    file_dict.set("Length1", cos::Object(static_cast<std::int64_t>(face->data.size())));
-    const cos::ObjRef file{doc.add(cos::Object(cos::Stream::flate(
-                               std::move(file_dict),
-                               std::string_view(reinterpret_cast<const char*>(face->data.data()), face->data.size())))),
-                           0};
-    const cos::ObjRef cmap{
+    file_dict.set("Length1", cos::Object(static_cast<std::int64_t>(face->face->data.size())));
+    const cos::ObjRef file{
         doc.add(cos::Object(cos::Stream::flate(
-            {},
-            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
-            "endcodespacerange 4 beginbfchar\n" +
-                to_unicode + "endbfchar endcmap end end"))),
+            std::move(file_dict),
+            std::string_view(reinterpret_cast<const char*>(face->face->data.data()), face->face->data.size())))),
         0};
-    const std::string fonts = fmt::format(
-        "<< /V << /Type /Font /Subtype /Type0 /BaseFont /Face /Encoding /Identity-V /ToUnicode {} /DescendantFonts "
-        "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Face /CIDSystemInfo << /Registry (Adobe) /Ordering "
-        "(Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 {} /FontDescriptor << /Type /FontDescriptor "
-        "/FontName /Face /Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight "
-        "700 /StemV 80 /FontFile2 {} >> >>] >> >>",
-        cmap.shown(), c.metrics, file.shown());
+    const cos::ObjRef cmap{doc.add(cos::Object(cos::Stream::flate({}, face->cmap()))), 0};
+    const std::string fonts = "<< /V " + face->font(cmap.shown(), c.metrics, file.shown()) + " >>";
     const auto in = dir / "in.pdf";
     const auto out = dir / "out.pdf";
-    write_page(doc, in, "BT /V 20 Tf 300 700 Td <" + shown + "> Tj ET", fonts);
+    write_page(doc, in, "BT /V 20 Tf 300 700 Td <" + face->shown + "> Tj ET", fonts);
     // Marks a point inside the cells of the second and fourth glyphs.
     std::vector<Rect> marks;
     double pen = 700;

@@ -16,12 +16,11 @@
 #include "corpus.h"
 #include "cos/document.h"
 #include "edit/text/lines.h"
-#include "fonts/faces.h"
-#include "fonts/outline.h"
 #include "pdf_fixture.h"
 #include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
+#include "vertical_face.h"
 #include "visual_order.h"
 
 namespace tavrel::render {
@@ -465,48 +464,18 @@ TEST(TextExtraction, VerticalGlyphsHangBelowThePenByTheirAdvance) {
 // draws its own boxes an em above that origin and mutool's start where the
 // glyph's horizontal origin lies; neither holds the ink.
 TEST(TextExtraction, VerticalGlyphsOfAnEmbeddedFaceHoldTheirInk) {
-  const fonts::QuarnFont* face = fonts::quarn::document_japanese_font();
+  const std::optional<cos::testing::VerticalFace> face = cos::testing::VerticalFace::make();
   if (!face) GTEST_SKIP() << "no Japanese face in this build";
-  const std::optional<fonts::ParsedFace> parsed = fonts::ParsedFace::parse(face->data);
-  ASSERT_TRUE(parsed);
-  const std::u32string chars = U"\u3044\u3046\u672C\u8A9E";  // い う 本 語
-  std::vector<std::uint32_t> gids;
-  std::string shown, to_unicode;
-  for (char32_t c : chars) {
-    gids.push_back(parsed->glyph_index(c).value_or(0));
-    shown += fmt::format("{:04X}", gids.back());
-    to_unicode += fmt::format("<{:04X}> <{:04X}>\n", gids.back(), static_cast<std::uint32_t>(c));
-  }
-  const struct {
-    const char* name;
-    std::string metrics;
-    // The vertical advance of each glyph, in thousandths of the size.
-    std::array<double, 4> advances;
-  } cases[] = {
-      {"the default metrics", "", {1000, 1000, 1000, 1000}},
-      {"/DW2", "/DW2 [900 -1100]", {1100, 1100, 1100, 1100}},
-      {"/W2 for the second glyph", fmt::format("/W2 [{} [-1200 500 800]]", gids[1]), {1000, 1200, 1000, 1000}},
-  };
-  const std::string font_file(reinterpret_cast<const char*>(face->data.data()), face->data.size());
-  for (const auto& c : cases) {
+  const std::string font_file(reinterpret_cast<const char*>(face->face->data.data()), face->face->data.size());
+  for (const auto& c : face->cases()) {
     SCOPED_TRACE(c.name);
     PdfFixture pdf;
     const int catalog = pdf.reserve();
     const int pages = pdf.reserve();
     const int file = pdf.add_stream("/Length1 " + std::to_string(font_file.size()), font_file);
-    const int cmap = pdf.add_stream(
-        "",
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
-        "endcodespacerange 4 beginbfchar\n" +
-            to_unicode + "endbfchar endcmap end end");
-    const int font = pdf.add(fmt::format(
-        "<< /Type /Font /Subtype /Type0 /BaseFont /Face /Encoding /Identity-V /ToUnicode {} 0 R /DescendantFonts "
-        "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Face /CIDSystemInfo << /Registry (Adobe) /Ordering "
-        "(Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 {} /FontDescriptor << /Type /FontDescriptor "
-        "/FontName /Face /Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent -120 /ItalicAngle 0 /CapHeight "
-        "700 /StemV 80 /FontFile2 {} 0 R >> >>] >>",
-        cmap, c.metrics, file));
-    const int content = pdf.add_stream("", "BT /V 20 Tf 100 700 Td <" + shown + "> Tj ET");
+    const int cmap = pdf.add_stream("", face->cmap());
+    const int font = pdf.add(face->font(fmt::format("{} 0 R", cmap), c.metrics, fmt::format("{} 0 R", file)));
+    const int content = pdf.add_stream("", "BT /V 20 Tf 100 700 Td <" + face->shown + "> Tj ET");
     const int page =
         pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 200 792] /Resources << /Font << /V {} 0 R >> "
                             ">> /Contents {} 0 R >>",
