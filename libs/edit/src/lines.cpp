@@ -326,29 +326,83 @@ EditResult<std::vector<TextBlock>> text_blocks(const cos::Document& doc, std::si
   return group_blocks(*lines);
 }
 
-bool aligned(const TextLine& a, const TextLine& b) {
+namespace {
+
+// aligned() for a row that starts at `origin` and spans `box`.
+bool aligned_row(const Point& origin, const Rect& box, const TextLine& b) {
   const double t = b.size > 1.0 ? b.size : 1.0;
-  const double centre_a = (a.bbox.x0 + a.bbox.x1) / 2;
+  const double centre_a = (box.x0 + box.x1) / 2;
   const double centre_b = (b.bbox.x0 + b.bbox.x1) / 2;
-  return std::fabs(a.origin.x - b.origin.x) < t || std::fabs(centre_a - centre_b) < t ||
-         std::fabs(a.bbox.x1 - b.bbox.x1) < t;
+  return std::fabs(origin.x - b.origin.x) < t || std::fabs(centre_a - centre_b) < t ||
+         std::fabs(box.x1 - b.bbox.x1) < t;
 }
+
+bool starts_with_white_space(std::string_view text) {
+  bool ok = true;
+  std::size_t at = 0;
+  return !text.empty() && platform::is_white_space(platform::next_code_point(text, at, ok)) && ok;
+}
+
+bool ends_with_white_space(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  return start > 0 && starts_with_white_space(text.substr(start - 1));
+}
+
+// Whether line `n` goes on the row whose first line is `row`, whose box is
+// `box` and whose last line is `last`: it starts where `last` ends, on the
+// row's baseline or raised or lowered on its height, in any font, size or
+// colour (a word in italics, a symbol, a subscript set by its own text
+// matrix). The editing reader keeps such lines apart, one style each; a
+// paragraph reads them as the row they form. Lines holding right-to-left
+// text, each put into logical order by itself, are not joined so.
+bool on_row(const TextLine& row, const Rect& box, const TextLine& last, const TextLine& n) {
+  if (last.stream != n.stream) return false;
+  const double h = std::max({row.size, last.size, 1.0});
+  const double gap = n.bbox.x0 - last.bbox.x1;
+  if (!(gap > -0.2 * h && gap < 1.5 * h)) return false;
+  if (!(std::fabs(n.origin.y - row.origin.y) < 0.5 * h)) return false;
+  const double overlap = std::min(n.bbox.y1, box.y1) - std::max(n.bbox.y0, box.y0);
+  if (!(overlap > 0.5 * std::min(n.bbox.y1 - n.bbox.y0, box.y1 - box.y0))) return false;
+  return !holds_right_to_left(n.text) && !holds_right_to_left(last.text);
+}
+
+}  // namespace
+
+bool aligned(const TextLine& a, const TextLine& b) { return aligned_row(a.origin, a.bbox, b); }
 
 std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
   std::vector<TextBlock> blocks;
-  double previous_dy = 0;  // of the current paragraph, once it has two lines
+  double previous_dy = 0;  // of the current paragraph, once it has two rows
+  std::size_t rows = 0;    // of the current paragraph
+  // The current row of the paragraph: its first line and the box of all its lines.
+  std::size_t row = 0;
+  Rect row_box;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& n = lines[i];
     if (!blocks.empty()) {
       TextBlock& block = blocks.back();
-      const TextLine& l = lines[block.lines.back()];
+      const TextLine& last = lines[block.lines.back()];
+      if (on_row(lines[row], row_box, last, n)) {
+        const std::string_view next = trim_separators(n.text);
+        const double gap = n.bbox.x0 - last.bbox.x1;
+        const bool spaced = gap > 0.2 * std::max(last.size, n.size) || ends_with_white_space(last.text) ||
+                            starts_with_white_space(n.text);
+        if (spaced && !block.text.empty() && !joins_without_space(block.text, next)) block.text += ' ';
+        block.text += next;
+        block.bbox = unite(block.bbox, n.bbox);
+        block.lines.push_back(i);
+        row_box = unite(row_box, n.bbox);
+        continue;
+      }
+      const TextLine& l = lines[row];
       const double dy = l.origin.y - n.origin.y;
       const double s = n.size;
       const bool continues = l.stream == n.stream && (l.font == n.font || same_face(l.face, n.face)) &&
                              l.base_font == n.base_font && l.bold == n.bold && l.italic == n.italic &&
-                             l.color == n.color && std::fabs(l.size - n.size) < 0.01 && aligned(l, n) && dy > 0.8 * s &&
-                             dy < 2.5 * s &&
-                             (block.lines.size() < 2 || std::fabs(dy - previous_dy) < 0.2 * previous_dy);
+                             l.color == n.color && std::fabs(l.size - n.size) < 0.01 &&
+                             aligned_row(l.origin, row_box, n) && dy > 0.8 * s && dy < 2.5 * s &&
+                             (rows < 2 || std::fabs(dy - previous_dy) < 0.2 * previous_dy);
       if (continues) {
         const std::string_view next = trim_separators(n.text);
         if (!block.text.ends_with('-') && !joins_without_space(block.text, next)) block.text += ' ';
@@ -356,9 +410,15 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
         block.bbox = unite(block.bbox, n.bbox);
         block.lines.push_back(i);
         previous_dy = dy;
+        ++rows;
+        row = i;
+        row_box = n.bbox;
         continue;
       }
     }
+    rows = 1;
+    row = i;
+    row_box = n.bbox;
     TextBlock block;
     block.text = trim_separators(n.text);
     block.font = n.base_font;

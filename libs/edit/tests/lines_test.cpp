@@ -273,6 +273,38 @@ TEST(TextBlocks, LinesGroupIntoParagraphs) {
   for (const auto& c : cases) EXPECT_EQ(block_texts(c.content), c.blocks) << c.content;
 }
 
+TEST(TextBlocks, StylesChangingInsideARowReadAsTheRow) {
+  // Each style is a line of its own, as edits address them; the paragraph
+  // reads the row they form: no space where one line ends and the next
+  // begins, one where they stand apart. F1 glyphs are half an em.
+  // clang-format off
+  const struct {
+    std::string_view content;
+    Texts blocks;
+  } cases[] = {
+      // A word in another font, the punctuation after it back in the first.
+      {"BT /F1 10 Tf 72 700 Td (The code ) Tj /FB 10 Tf (generation) Tj /F1 10 Tf (. General) Tj ET",
+       {"The code generation. General"}},
+      // Subscripts in a smaller size of another font, each placed by its own
+      // text matrix.
+      {"BT /F1 10 Tf 72 700 Td ({i) Tj /F3 7 Tf 1 0 0 1 82 698 Tm (2) Tj /F1 10 Tf 1 0 0 1 85.5 700 Tm (,i) Tj "
+       "/F3 7 Tf 1 0 0 1 95.5 698 Tm (3) Tj /F1 10 Tf 1 0 0 1 99 700 Tm (}) Tj ET",
+       {"{i2,i3}"}},
+      // A superscript, then a comma.
+      {"BT /F1 10 Tf 72 700 Td (Gal) Tj /F3 7 Tf 1 0 0 1 87 704 Tm (+) Tj /F1 10 Tf 1 0 0 1 90.5 700 Tm (, which) Tj ET",
+       {"Gal+, which"}},
+      // Apart by more than a fifth of the size: a space.
+      {"BT /F1 10 Tf 72 700 Td (one) Tj /FB 10 Tf 1 0 0 1 95 700 Tm (two) Tj ET", {"one two"}},
+      // The next row goes on in the paragraph's style.
+      {"BT /F1 10 Tf 72 700 Td (alpha ) Tj /FB 10 Tf (beta) Tj /F1 10 Tf 1 0 0 1 72 688 Tm (gamma) Tj ET",
+       {"alpha beta gamma"}},
+      // Text far along the baseline (another column) stays apart.
+      {"BT /F1 10 Tf 72 700 Td (left) Tj /FB 10 Tf 1 0 0 1 300 700 Tm (right) Tj ET", {"left", "right"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(block_texts(c.content), c.blocks) << c.content;
+}
+
 TEST(TextBlocks, MembersOfAParagraph) {
   TestDoc fixture;
   fixture.page("BT /F1 12 Tf 1 0 0 rg 72 700 Td (one) Tj 0 -14 Td (two) Tj 0 -40 Td (three) Tj ET");

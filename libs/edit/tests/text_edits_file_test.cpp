@@ -532,5 +532,95 @@ TEST(TextEditsFile, TypedWordKeepsAJustifiedParagraphsFaceAndBox) {
   }
 }
 
+// The paragraphs of a two-column page set as a typesetter sets a paper: a
+// word in italics, the punctuation after it in roman, symbols, subscripts
+// and superscripts in smaller sizes of other fonts, each placed by its own
+// text matrix. Their words (white-space separated, punctuation included)
+// are pdftotext -raw's.
+TEST(TextEditsFile, TwoColumnParagraphsHoldTheWordsOfPdftotext) {
+  // Courier at 7 points: every glyph 4.2 points wide, 3 in the 5-point
+  // scripts. R roman, I italic, S symbol, b subscript, p superscript.
+  struct Piece {
+    char style;
+    std::string_view text;
+  };
+  const std::vector<std::vector<Piece>> rows = {
+      {{'R', "The trace of the loop is the unit of "}, {'I', "code generation"}, {'R', ". General"}},
+      {{'R', "rules hold for every set "},
+       {'S', "{"},
+       {'I', "i"},
+       {'b', "2"},
+       {'I', ",i"},
+       {'b', "3"},
+       {'S', "}"},
+       {'R', " of"}},
+      {{'R', "nested loops, as in Gal"}, {'p', "+"}, {'R', ", which records"}},
+      {{'R', "types at each "}, {'I', "guard"}, {'R', "; the trace tree "}, {'I', "T"}, {'b', "1"}},
+      {{'R', "grows when a side exit "}, {'I', "e"}, {'b', "k"}, {'R', " becomes hot."}},
+      {{'R', "Loops nest: "}, {'I', "x"}, {'b', "2"}, {'R', " + "}, {'I', "y"}, {'b', "2"}, {'R', " is typed once,"}},
+      {{'R', "then "}, {'I', "specialised"}, {'R', " (see Section 3). A recorder runs"}},
+      {{'R', "beside the interpreter and writes each operation"}},
+      {{'R', "it sees into the trace, with the types of values"}},
+      {{'R', "read from the stack and from the heap at the time."}},
+  };
+  std::string content = "BT\n";
+  for (int column = 0; column < 2; ++column) {
+    for (int copy = 0; copy < 3; ++copy) {
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        double x = column == 0 ? 72 : 320;
+        const double y = 720 - 9.0 * static_cast<double>(copy * rows.size() + r) - 30.0 * copy;
+        for (const auto& [style, text] : rows[r]) {
+          const bool script = style == 'b' || style == 'p';
+          const double size = script ? 5 : 7;
+          const double rise = style == 'b' ? -1.5 : style == 'p' ? 2.5 : 0;
+          const char* font = style == 'I' ? "F2" : style == 'S' ? "F3" : script ? "F4" : "F1";
+          content += fmt::format("/{} {} Tf 1 0 0 1 {} {} Tm ({}) Tj\n", font, size, x, y + rise, text);
+          x += 0.6 * size * static_cast<double>(text.size());
+        }
+      }
+    }
+  }
+  content += "ET\n";
+  cos::Document doc = cos::Document::new_empty();
+  const std::uint32_t stream =
+      doc.add(cos::Object(cos::Stream::from_raw(cos::Dict(), cos::Buffer(content.begin(), content.end()))));
+  std::string fonts;
+  for (const auto& [name, base] : std::vector<std::pair<std::string, std::string>>{
+           {"F1", "Courier"}, {"F2", "Courier-Oblique"}, {"F3", "Courier-Bold"}, {"F4", "Courier"}})
+    fonts += fmt::format("/{} << /Type /Font /Subtype /Type1 /BaseFont /{} >> ", name, base);
+  const std::uint32_t page =
+      doc.add(parse("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(stream) +
+                    " 0 R /Resources << /Font << " + fonts + ">> >> >>"));
+  doc.set(1, 0, parse("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>"));
+  const auto bytes = cos::writer::write_full(doc, {});
+  ASSERT_TRUE(bytes);
+  cos::testing::write_file("two-columns.pdf",
+                           std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto raw = cos::testing::capture({"pdftotext", "-q", "-raw", "-enc", "UTF-8", "two-columns.pdf", "-"});
+  ASSERT_TRUE(raw && raw->status == 0);
+
+  using Words = std::map<std::string, std::size_t>;
+  const auto words_of = [](const std::string& text) {
+    Words words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) ++words[w];
+    return words;
+  };
+  const std::vector<TextBlock> blocks = text_blocks(doc, 0).value();
+  std::string ours;
+  for (const TextBlock& block : blocks) ours += block.text + "\n";
+  const Words a = words_of(ours), b = words_of(raw->out);
+  std::size_t shared = 0, either = 0;
+  for (const auto& [w, n] : a) {
+    const auto it = b.find(w);
+    shared += it == b.end() ? 0 : std::min(n, it->second);
+    either += it == b.end() ? n : std::max(n, it->second);
+  }
+  for (const auto& [w, n] : b) either += a.contains(w) ? 0 : n;
+  const double agreement = static_cast<double>(shared) / static_cast<double>(either);
+  EXPECT_GE(agreement, 0.95) << ours << "\n---\n" << raw->out;
+  std::printf("word agreement with pdftotext -raw: %.3f\n", agreement);
+}
+
 }  // namespace
 }  // namespace tavrel::edit::text

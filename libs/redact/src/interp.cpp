@@ -1,6 +1,7 @@
 #include "redact/interp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -442,9 +443,10 @@ class Interpreter {
       if (font.vertical) {
         // The glyph hangs below its vertical origin, the current point, by
         // its vertical advance, beside it as its position vector places it:
-        // where the text layer and other readers put it.
+        // where the text layer puts it.
         const fonts::pdf::VerticalMetrics v = font.vertical_metrics(code.code);
-        glyph_box = {-v.vx, std::min(v.w1, 0.0), w - v.vx, std::max(v.w1, 0.0)};
+        const std::array<double, 4> cell = fonts::pdf::vertical_cell(w, v);
+        glyph_box = {cell[0], cell[1], cell[2], cell[3]};
         displacement = v.w1;
       }
       if (judging) {

@@ -3,8 +3,10 @@
 // where it was, the rendering is unchanged outside the marks and white
 // inside, nothing is left to count, qpdf finds the file sound, and in a
 // vertical font mutool sees the remaining glyphs where they were.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "fonts/written.h"
 #include "redact/marks.h"
 #include "syntax.h"
+#include "vertical_face.h"
 
 namespace tavrel::redact {
 namespace {
@@ -356,6 +359,48 @@ TEST(RedactPage, VerticalColumnAgainstMutool) {
     ASSERT_EQ(after[at].points.size(), q.points.size());
     for (std::size_t i = 0; i < q.points.size(); ++i) EXPECT_NEAR(after[at].points[i], q.points[i], 0.01) << q.c;
     ++at;
+  }
+}
+
+// In an embedded Japanese face, with the default vertical metrics, /DW2
+// and /W2: a mark drawn inside a glyph's cell, from its vertical origin down
+// by its vertical advance, takes that glyph and no neighbour.
+TEST(RedactPage, VerticalGlyphsOfAnEmbeddedFaceGoOneMarkEach) {
+  const std::optional<cos::testing::VerticalFace> face = cos::testing::VerticalFace::make();
+  if (!face) GTEST_SKIP() << "no Japanese face in this build";
+  for (const auto& c : face->cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    cos::Document doc = cos::Document::new_empty();
+    cos::Dict file_dict;
+    file_dict.set("Length1", cos::Object(static_cast<std::int64_t>(face->face->data.size())));
+    const cos::ObjRef file{
+        doc.add(cos::Object(cos::Stream::flate(
+            std::move(file_dict),
+            std::string_view(reinterpret_cast<const char*>(face->face->data.data()), face->face->data.size())))),
+        0};
+    const cos::ObjRef cmap{doc.add(cos::Object(cos::Stream::flate({}, face->cmap()))), 0};
+    const std::string fonts = "<< /V " + face->font(cmap.shown(), c.metrics, file.shown()) + " >>";
+    const auto in = dir / "in.pdf";
+    const auto out = dir / "out.pdf";
+    write_page(doc, in, "BT /V 20 Tf 300 700 Td <" + face->shown + "> Tj ET", fonts);
+    // Marks a point inside the cells of the second and fourth glyphs.
+    std::vector<Rect> marks;
+    double pen = 700;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double bottom = pen - c.advances[i] * 0.02;
+      if (i % 2 == 1) marks.push_back({291, bottom + 1, 309, pen - 1});
+      pen = bottom;
+    }
+    auto run = capture(page_args({TAVREL_REDACT_PAGE, in.string(), out.string(), "1"}, marks));
+    ASSERT_TRUE(run && run->status == 0);
+    EXPECT_NE(run->out.find("\"glyphs_removed\":2,"), std::string::npos) << run->out;
+    auto text = capture({"pdftotext", "-q", "-raw", "-enc", "UTF-8", out.string(), "-"});
+    ASSERT_TRUE(text && text->status == 0);
+    std::string left;
+    for (char ch : text->out)
+      if (ch != '\n' && ch != ' ' && ch != '\f') left += ch;
+    EXPECT_EQ(left, "\u3044\u672C");
   }
 }
 

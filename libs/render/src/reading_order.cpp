@@ -562,6 +562,37 @@ void set_off_leaders(const std::vector<std::size_t>& members, std::vector<bool>&
   }
 }
 
+// Drops from a fragment, whose members are in x0 order, every blank glyph
+// that the glyph before it covers for more than half its width, that glyph
+// starting left of it: a space followed by a backward kern wider than
+// itself (as visual-order right-to-left lines are often set) separates
+// nothing, and sorted along the line it would fall inside the word or after
+// the punctuation drawn over it. A blank that the next glyph starts on (no
+// advance) stays where it was drawn, a word gap.
+void drop_covered_blanks(std::vector<std::size_t>& members, const std::vector<Rect>& boxes,
+                         const std::vector<Traits>& traits) {
+  const std::size_t n = members.size();
+  if (n < 2) return;
+  auto covered = [&](std::size_t k) {
+    if (k == 0 || !traits[members[k]].blank || traits[members[k - 1]].blank) return false;
+    const Rect& b = boxes[members[k]];
+    const Rect& o = boxes[members[k - 1]];
+    return o.x0 < b.x0 && std::min(b.x1, o.x1) - b.x0 > 0.5f * width(b);
+  };
+  std::vector<bool> drop(n, false);
+  bool any = false;
+  for (std::size_t k = 1; k < n; ++k) {
+    drop[k] = covered(k);
+    any |= drop[k];
+  }
+  if (!any) return;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!drop[k]) members[kept++] = members[k];
+  }
+  members.resize(kept);
+}
+
 // Word-gap flags of one fragment whose members are in x0 order.
 std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, const std::vector<Traits>& traits) {
   const std::size_t n = seg.members.size();
@@ -849,6 +880,7 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   for (std::size_t b : block_order(blocks)) {
     for (std::size_t s : blocks[b].segs) {
       Seg& seg = segs[s];
+      drop_covered_blanks(seg.members, box, traits);
       std::vector<bool> gaps = gap_flags(seg, box, traits);
       const std::vector<bool> mirrored = logical_order(seg.members, gaps, traits, text);
       if (!first && line < std::numeric_limits<std::uint32_t>::max()) ++line;

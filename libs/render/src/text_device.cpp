@@ -1,5 +1,6 @@
 #include "text_device.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -370,8 +371,11 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
     tsm.e -= static_cast<float>(v.x) * std::fabs(g.size) * 0.001f;
     tsm.f -= static_cast<float>(v.y) * g.size * 0.001f;
     char_ty = w1 * g.size + g.char_space;
-    run.shown.vertical_top = v.y;
-    run.shown.vertical_bottom = v.y + v.w;
+    // The cell from the vertical origin along the vertical advance, moved
+    // to the glyph's origin, which the position vector puts below it.
+    const std::array<double, 4> cell = fonts::pdf::vertical_cell(0, {w1, v.x * 0.001, v.y * 0.001});
+    run.shown.vertical_bottom = (cell[1] + v.y * 0.001) * 1000;
+    run.shown.vertical_top = (cell[3] + v.y * 0.001) * 1000;
   }
   const fz_matrix trm = fz_concat(tsm, run.tm);
   run.tm = fz_pre_translate(run.tm, char_tx, char_ty);

@@ -7,16 +7,20 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <regex>
 #include <sstream>
 
+#include "corpus.h"
 #include "cos/document.h"
 #include "edit/text/lines.h"
 #include "pdf_fixture.h"
 #include "platform/text.h"
 #include "render/raster.h"
 #include "render/text_extraction.h"
+#include "vertical_face.h"
 #include "visual_order.h"
 
 namespace tavrel::render {
@@ -52,13 +56,13 @@ std::string shown(const std::string& text, double x, double y, double a = 1, dou
 // A Type 3 font whose codes from `first` on draw 500-unit boxes under the
 // given glyph names, with an optional ToUnicode map (bfchar lines).
 std::string type3_font(PdfFixture& pdf, int first, const std::vector<std::string>& names,
-                       const std::string& to_unicode = "") {
+                       const std::string& to_unicode = "", const std::vector<int>& advances = {}) {
   const int proc = pdf.add_stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f");
   std::string procs, differences, widths;
-  for (const std::string& name : names) {
-    procs += "/" + name + " " + std::to_string(proc) + " 0 R ";
-    differences += "/" + name + " ";
-    widths += "500 ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    procs += "/" + names[i] + " " + std::to_string(proc) + " 0 R ";
+    differences += "/" + names[i] + " ";
+    widths += std::to_string(i < advances.size() ? advances[i] : 500) + " ";
   }
   std::string font =
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -454,6 +458,88 @@ TEST(TextExtraction, VerticalGlyphsHangBelowThePenByTheirAdvance) {
   }
 }
 
+// The same in an embedded Japanese face: each glyph's box holds its ink as
+// the page is drawn (pdftoppm), its top at the vertical origin that
+// pdftotext -bbox finds, with the default metrics, /DW2 and /W2. pdftotext
+// draws its own boxes an em above that origin and mutool's start where the
+// glyph's horizontal origin lies; neither holds the ink.
+TEST(TextExtraction, VerticalGlyphsOfAnEmbeddedFaceHoldTheirInk) {
+  const std::optional<cos::testing::VerticalFace> face = cos::testing::VerticalFace::make();
+  if (!face) GTEST_SKIP() << "no Japanese face in this build";
+  const std::string font_file(reinterpret_cast<const char*>(face->face->data.data()), face->face->data.size());
+  for (const auto& c : face->cases()) {
+    SCOPED_TRACE(c.name);
+    PdfFixture pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int file = pdf.add_stream("/Length1 " + std::to_string(font_file.size()), font_file);
+    const int cmap = pdf.add_stream("", face->cmap());
+    const int font = pdf.add(face->font(fmt::format("{} 0 R", cmap), c.metrics, fmt::format("{} 0 R", file)));
+    const int content = pdf.add_stream("", "BT /V 20 Tf 100 700 Td <" + face->shown + "> Tj ET");
+    const int page =
+        pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 200 792] /Resources << /Font << /V {} 0 R >> "
+                            ">> /Contents {} 0 R >>",
+                            pages, font, content));
+    pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+    pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+    const std::string bytes = pdf.build(catalog);
+    const PageText text = extract(bytes);
+    ASSERT_EQ(text.glyphs().size(), 4u);
+    // The pens from the top of the page: 92, then down by each advance.
+    double pen = 92;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Rect& r = text.glyphs()[i].rect;
+      EXPECT_NEAR(r.y0, pen, 0.2) << i;
+      EXPECT_NEAR(r.y1, pen + c.advances[i] * 0.02, 0.2) << i;
+      pen += c.advances[i] * 0.02;
+    }
+
+    cos::testing::write_file("vertical.pdf", bytes);
+    // pdftotext's words: from an em above the first pen to the last pen.
+    const auto bbox = cos::testing::capture({"pdftotext", "-q", "-bbox", "vertical.pdf", "-"});
+    ASSERT_TRUE(bbox && bbox->status == 0);
+    const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)")re");
+    std::vector<std::pair<double, double>> words;
+    for (auto it = std::sregex_iterator(bbox->out.begin(), bbox->out.end(), word); it != std::sregex_iterator(); ++it)
+      words.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    ASSERT_FALSE(words.empty()) << bbox->out;
+    EXPECT_NEAR(text.glyphs()[0].rect.y0, words.front().first + 20, 0.2);
+    EXPECT_NEAR(text.glyphs()[3].rect.y0, words.back().second, 0.2);
+
+    // The ink, four pixels a point: inside the boxes, and reaching into the
+    // first and the last.
+    const auto drawn =
+        cos::testing::capture({"pdftoppm", "-q", "-r", "288", "-gray", "-singlefile", "vertical.pdf", "vertical"});
+    ASSERT_TRUE(drawn && drawn->status == 0);
+    std::ifstream in("vertical.pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    in >> magic >> width >> height >> most;
+    in.get();
+    std::string pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    ASSERT_TRUE(in && width > 0);
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]) >= 128) continue;
+        top = std::min(top, y / 4.0f);
+        bottom = std::max(bottom, (y + 1) / 4.0f);
+        left = std::min(left, x / 4.0f);
+        right = std::max(right, (x + 1) / 4.0f);
+      }
+    }
+    const Rect& first = text.glyphs()[0].rect;
+    const Rect& last = text.glyphs()[3].rect;
+    EXPECT_GE(top, first.y0);
+    EXPECT_LT(top, first.y1);
+    EXPECT_LE(bottom, last.y1);
+    EXPECT_GT(bottom, last.y0);
+    EXPECT_GE(left, std::min(first.x0, last.x0));
+    EXPECT_LE(right, std::max(first.x1, last.x1));
+  }
+}
+
 TEST(TextExtraction, TextAlongACircleIsOneCurvedLine) {
   // ROUNDABOUT clockwise along the top of a circle, letter by letter, its
   // glyphs turning with the tangent.
@@ -514,6 +600,41 @@ TEST(TextExtraction, AHebrewQuestionEndsWithItsQuestionMark) {
                       "5 beginbfchar <3F> <003F> <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar");
   });
   EXPECT_EQ(extract(pdf).plain_text(), "\u05D0\u05D1 \u05D2\u05D3?");
+}
+
+TEST(TextExtraction, ASpaceDrawnOverByTheGlyphAfterItIsNoWordGap) {
+  // A space a quarter em wide, then a backward kern of 324: the next glyph
+  // starts left of the space and covers it, as visual-order right-to-left
+  // lines are set. A to D are alef to dalet, drawn as seen; every other
+  // code is its own character.
+  const struct {
+    const char* content;
+    const char* text;
+  } cases[] = {
+      {"[( ) 324 (?DCBA)]", "\u05D0\u05D1\u05D2\u05D3?"},
+      {"[( ) 324 (DCBA)]", "\u05D0\u05D1\u05D2\u05D3"},
+      {"[( ) 324 (.DCBA) -500 (BA)]", "\u05D0\u05D1 \u05D0\u05D1\u05D2\u05D3."},
+      {"[(ab) ( ) 324 (cd)]", "abcd"},
+      // A space that a kern only narrows stays.
+      {"[(ab) ( ) 100 (cd)]", "ab cd"},
+  };
+  const auto font = [](PdfFixture& f) {
+    std::vector<std::string> names;
+    std::vector<int> advances;
+    for (int code = 32; code <= 100; ++code) {
+      names.push_back(fmt::format("g{}", code));
+      advances.push_back(code == 32 ? 250 : 500);
+    }
+    return type3_font(f, 32, names,
+                      "2 beginbfrange <20> <40> <0020> <45> <64> <0045> endbfrange\n"
+                      "4 beginbfchar <41> <05D0> <42> <05D1> <43> <05D2> <44> <05D3> endbfchar",
+                      advances);
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extract(type3_page(std::string("BT /F3 12 Tf 72 700 Td ") + c.content + " TJ ET", font)).plain_text(),
+              c.text)
+        << c.content;
+  }
 }
 
 TEST(TextExtraction, OverprintedTextComesOutOnce) {

@@ -75,6 +75,15 @@ struct VerticalMetrics {
   friend bool operator==(const VerticalMetrics&, const VerticalMetrics&) = default;
 };
 
+// The cell of a glyph in vertical writing (x0, y0, x1, y1), in text space at
+// font size 1 from the vertical origin (the current point): as wide as the
+// horizontal advance `w0`, beside the origin as the position vector places
+// it, from the origin along the vertical advance. Where the glyph is drawn
+// for the page text and for redaction alike.
+inline std::array<double, 4> vertical_cell(double w0, const VerticalMetrics& v) {
+  return {-v.vx, v.w1 < 0 ? v.w1 : 0.0, w0 - v.vx, v.w1 < 0 ? 0.0 : v.w1};
+}
+
 // The range form of /W2: CIDs first..last share w1, vx and vy (glyph space).
 struct VerticalRange {
   std::uint32_t first = 0;

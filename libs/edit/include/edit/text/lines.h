@@ -51,7 +51,9 @@ struct TextLine {
   bool decoded = true;  // every code of every run had a Unicode mapping
 };
 
-// One paragraph: consecutive lines of one style.
+// One paragraph: consecutive rows of one style, each row one line of that
+// style with the lines of other styles that continue it where it ends (a
+// word in italics, a symbol, a subscript).
 struct TextBlock {
   std::string text;
   std::string font;                // the first line's base_font
