@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "annotation_files.h"
 #include "bench_run.h"
 
 #include "annot/review.h"
@@ -147,45 +148,8 @@ void BM_CommentListOf100000Comments(benchmark::State& state) {
 }
 BENCHMARK(BM_CommentListOf100000Comments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Objects: 1 the catalog, 2 the page tree, 3 to 12 the pages, then the
-// notes, then the replies; note and reply i lie on page i % 10.
-std::string hostile_review_file(const tavrel::bench::Folder& folder, std::size_t notes) {
-  const std::size_t first_note = 13, first_reply = first_note + notes;
-  const auto nm = [&](std::size_t reply) {
-    // Thirty replies carry the /NM of the comment they answer.
-    const bool namesake = reply % 50 != 0 && reply % (notes / 30) == 7;
-    return namesake ? "reply-" + std::to_string(reply - 1) : "reply-" + std::to_string(reply);
-  };
-  const auto parent = [&](std::size_t reply) {
-    // Replies 25 and 26 answer each other.
-    if (reply == 25) return first_reply + 26;
-    if (reply == 26) return first_reply + 25;
-    return reply % 50 == 0 ? first_note + reply : first_reply + reply - 1;
-  };
-  const std::string path = (folder.path / "review.pdf").string();
-  const bool written = tavrel::bench::write_pdf(path, first_reply + notes - 1, [&](std::size_t num) -> std::string {
-    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
-    if (num == 2)
-      return "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] /Count 10 >>";
-    if (num < first_note) {
-      std::string annots;
-      for (std::size_t i = num - 3; i < notes; i += 10)
-        annots += std::to_string(first_note + i) + " 0 R " + std::to_string(first_reply + i) + " 0 R ";
-      return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>";
-    }
-    const bool reply = num >= first_reply;
-    const std::size_t i = reply ? num - first_reply : num - first_note;
-    const std::string y = std::to_string(i * 7 % 700), top = std::to_string(i * 7 % 700 + 20);
-    std::string dict =
-        "<< /Type /Annot /Subtype /Text /Rect [100 " + y + " 120 " + top + "] /T (Ann) /M (D:20260105090300Z)";
-    if (!reply) return dict + " /NM (note-" + std::to_string(i) + ") /Contents (A note of some length) >>";
-    return dict + " /NM (" + nm(i) + ") /IRT " + std::to_string(parent(i)) + " 0 R /Contents (Agreed) >>";
-  });
-  return written ? path : std::string();
-}
-
 std::string comment_list_script(const tavrel::bench::Folder& folder, std::size_t notes) {
-  const std::string file = hostile_review_file(folder, notes);
+  const std::string file = tavrel::bench::hostile_review_file(folder, notes);
   return tavrel::bench::script(
       folder, "list.json", tavrel::bench::open_step(file) + ", {\"tool\": \"comment_list\", \"args\": {\"doc\": 1}}");
 }

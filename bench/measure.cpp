@@ -19,6 +19,7 @@
 #include <numbers>
 #include <string>
 
+#include "annotation_files.h"
 #include "bench_run.h"
 #include "cos/document.h"
 #include "measure/measurement.h"
@@ -175,66 +176,8 @@ void BM_SnapNear256Segments(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapNear256Segments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Objects: 1 the catalog, 2 the page tree, then the pages, the scale, the
-// scale that names itself, the annotations (annotation k on page k % pages)
-// and the polygons' vertex lists.
-std::string hostile_measurements(const tavrel::bench::Folder& folder, std::size_t annotations, std::size_t pages) {
-  const std::size_t scale = 3 + pages, loop = scale + 1, first_annot = loop + 1;
-  const std::size_t first_ring = first_annot + annotations;
-  const auto is_polygon = [](std::size_t k) { return k % 20 == 10; };
-  const std::string path = (folder.path / "measured.pdf").string();
-  constexpr std::size_t kRings = 50;
-  const std::size_t objects = first_ring + kRings - 1;
-  const bool written = tavrel::bench::write_pdf(path, objects, [&](std::size_t num) -> std::string {
-    if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
-    if (num == 2) {
-      std::string kids;
-      for (std::size_t p = 0; p < pages; ++p) kids += std::to_string(3 + p) + " 0 R ";
-      return "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    }
-    if (num < scale) {
-      std::string annots;
-      for (std::size_t k = num - 3; k < annotations; k += pages) annots += std::to_string(first_annot + k) + " 0 R ";
-      return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10000 10000] /Annots [" + annots + "] >>";
-    }
-    if (num == scale)
-      return "<< /Type /Measure /Subtype /RL /R (1 in = 1 ft) /X [<< /U (ft) /C 0.0138889 /D 100 >>] "
-             "/D [<< /U (ft) /C 1 /D 100 >>] /A [<< /U (sq ft) /C 1 /D 100 >>] >>";
-    if (num == loop) {
-      const std::string self = std::to_string(loop) + " 0 R";
-      return "<< /Type /Measure /Subtype /RL /X [" + self + "] /D [" + self + "] /A [" + self + "] >>";
-    }
-    if (num >= first_ring) {
-      // A circle whose last two vertices are swapped: the edge into the
-      // second last crosses the closing one, found only at the end of a
-      // pairwise search.
-      constexpr std::size_t n = measure::kMaxVertices;
-      std::string out = "[";
-      char xy[64];
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = i == n - 2 ? n - 1 : i == n - 1 ? n - 2 : i;
-        const double a = std::numbers::pi / 4 + static_cast<double>(num - first_ring) / kRings +
-                         2 * std::numbers::pi * static_cast<double>(at) / n;
-        std::snprintf(xy, sizeof xy, "%.2f %.2f ", 5000 + 4000 * std::cos(a), 5000 + 4000 * std::sin(a));
-        out += xy;
-      }
-      return out + "]";
-    }
-    const std::size_t k = num - first_annot;
-    const std::string common = "/Type /Annot /Rect [10 10 200 200] /T (Ann) /NM (m" + std::to_string(k) + ")";
-    if (is_polygon(k))
-      return "<< " + common + " /Subtype /Polygon /IT /PolygonDimension /Measure " + std::to_string(scale) +
-             " 0 R /Vertices " + std::to_string(first_ring + k / 20 % kRings) + " 0 R >>";
-    const std::string x = std::to_string(10 + k % 500), y = std::to_string(10 + k % 700);
-    const std::string measure = std::to_string(k % 100 == 1 ? loop : scale) + " 0 R";
-    return "<< " + common + " /Subtype /Line /IT /LineDimension /Measure " + measure + " /L [" + x + " " + y + " " +
-           std::to_string(110 + k % 500) + " " + y + "] >>";
-  });
-  return written ? path : std::string();
-}
-
 std::string measure_list_script(const tavrel::bench::Folder& folder, std::size_t annotations, std::size_t pages) {
-  const std::string file = hostile_measurements(folder, annotations, pages);
+  const std::string file = tavrel::bench::hostile_measurements(folder, annotations, pages);
   return tavrel::bench::script(
       folder, "list.json", tavrel::bench::open_step(file) + ", {\"tool\": \"measure_list\", \"args\": {\"doc\": 1}}");
 }

@@ -145,7 +145,7 @@ ToolResult<Value> doc_optimize(Automation& a, const Args& args) {
 
 // The file as the engine holds it, with its edits appended.
 std::uint64_t held_size(const engine::Document& doc) {
-  const cos::SharedBuffer& held = doc.display_bytes ? doc.display_bytes : doc.bytes;
+  const cos::SharedBuffer& held = doc.display_bytes.get() ? doc.display_bytes.get() : doc.bytes;
   return held ? held->size() : 0;
 }
 

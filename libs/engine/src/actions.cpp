@@ -71,7 +71,7 @@ Edit edit_of(const Session& session, DocId id, const Step& step) {
 EditResult<std::optional<DocId>> reduce(Session& session, DocId id, std::vector<std::string>& log) {
   const Document* doc = session.get(id);
   if (!doc) return std::unexpected(EditError::no_such_document());
-  const cos::SharedBuffer& held = doc->display_bytes ? doc->display_bytes : doc->bytes;
+  const cos::SharedBuffer& held = doc->display_bytes.get() ? doc->display_bytes.get() : doc->bytes;
   const std::size_t before = held ? held->size() : 0;
   auto reduced = session.reduced_bytes(id);
   if (!reduced) return std::unexpected(reduced.error());

@@ -23,7 +23,7 @@ using Corners = std::array<std::array<double, 2>, 4>;
 render::RenderedPage render_page(const Document& doc, std::size_t page, float scale) {
   render::RenderConfig config;
   config.password = doc.render_config.password;
-  render::PageRenderer renderer(doc.display_bytes ? doc.display_bytes : doc.bytes, config);
+  render::PageRenderer renderer(doc.display_bytes.get() ? doc.display_bytes.get() : doc.bytes, config);
   render::raster::work_queue::Key request;
   request.page = page;
   request.scale = scale;

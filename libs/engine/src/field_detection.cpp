@@ -105,7 +105,7 @@ std::vector<std::pair<std::size_t, forms::detect::Candidate>> Session::detect_fi
   RenderConfig config;
   config.password = doc->render_config.password;
   config.layers = doc->render_config.layers;
-  render::PageRenderer renderer(doc->display_bytes ? doc->display_bytes : doc->bytes, std::move(config));
+  render::PageRenderer renderer(doc->display_bytes.get() ? doc->display_bytes.get() : doc->bytes, std::move(config));
 
   std::vector<std::string> taken;
   if (doc->fields)

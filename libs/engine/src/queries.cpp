@@ -195,7 +195,7 @@ std::vector<std::uint64_t> Document::revision_ends() const {
 
 std::vector<optimize::SpaceUse> Document::audit_space() const {
   if (!editor) return {};
-  const cos::SharedBuffer& held = display_bytes ? display_bytes : bytes;
+  const cos::SharedBuffer& held = display_bytes.get() ? display_bytes.get() : bytes;
   return optimize::audit::audit_space(editor->graph, held ? held->size() : 0);
 }
 

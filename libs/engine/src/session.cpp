@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "a11y_rows.h"
@@ -55,14 +57,56 @@ unsigned render_workers(unsigned processors) {
   return std::clamp(processors, 2u, 8u) - 1;
 }
 
+struct DisplayBytes::State {
+  std::once_flag once;
+  std::atomic<bool> done{false};
+  std::function<cos::SharedBuffer()> make;
+  cos::SharedBuffer bytes;
+};
+
+DisplayBytes::DisplayBytes(cos::SharedBuffer bytes) : state_(std::make_shared<State>()) {
+  state_->bytes = std::move(bytes);
+  state_->done.store(true, std::memory_order_release);
+}
+
+DisplayBytes DisplayBytes::deferred(std::function<cos::SharedBuffer()> make) {
+  DisplayBytes out;
+  out.state_ = std::make_shared<State>();
+  out.state_->make = std::move(make);
+  return out;
+}
+
+const cos::SharedBuffer& DisplayBytes::get() const {
+  static const cos::SharedBuffer none;
+  if (!state_) return none;
+  if (!state_->done.load(std::memory_order_acquire)) {
+    std::call_once(state_->once, [&] {
+      state_->bytes = state_->make();
+      // What it read (a copy of the graph) is let go.
+      state_->make = nullptr;
+      state_->done.store(true, std::memory_order_release);
+    });
+  }
+  return state_->bytes;
+}
+
+bool DisplayBytes::made() const { return !state_ || state_->done.load(std::memory_order_acquire); }
+
+std::function<cos::SharedBuffer()> DisplayBytes::source() const {
+  return [held = *this] { return held.get(); };
+}
+
 Features Features::defaults() {
   Features f;
   f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
     return inspect::inspect(bytes, password);
   };
   f.make_pool = [](const PoolRequest& request) {
-    return std::make_shared<render::raster::RenderPool>(
-        render::raster::RenderPool::with_mode(request.bytes, request.workers, request.config, request.inline_mode));
+    render::raster::PoolOptions options;
+    if (!request.bytes.made()) options.source = request.bytes.source();
+    const cos::SharedBuffer bytes = request.bytes.made() ? request.bytes.get() : nullptr;
+    return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(
+        bytes, request.workers, request.config, request.inline_mode, std::move(options)));
   };
   plug_organize_rows(f);
   plug_forms(f);
@@ -136,13 +180,21 @@ void Session::rebuild_pool(Document& doc) {
   doc.pool = features_.make_pool(PoolRequest{doc.display_bytes, workers(), doc.render_config, false});
 }
 
-cos::SharedBuffer Session::display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const {
+DisplayBytes Session::display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const {
   if (!graph || !features_.annotations.with_missing_appearances) return fallback;
-  auto copy = features_.annotations.with_missing_appearances(*graph);
-  if (!copy) return fallback;
-  auto written = write_update(*copy, std::nullopt);
-  if (!written) return fallback;
-  return *written;
+  // Of the graph as it is now: a change makes display bytes of its own.
+  return DisplayBytes::deferred([with_missing = features_.annotations.with_missing_appearances,
+                                 graph = std::make_shared<const cos::Document>(graph->clone()), fallback] {
+    try {
+      auto copy = with_missing(*graph);
+      if (!copy) return fallback;
+      auto written = write_update(*copy, std::nullopt);
+      return written ? *written : fallback;
+    } catch (...) {
+      // Drawn as the file is, comments without an appearance left out.
+      return fallback;
+    }
+  });
 }
 
 SharedFields Session::list_fields(const cos::Document& graph, std::size_t* adopted) const {

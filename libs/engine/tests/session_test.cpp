@@ -124,6 +124,43 @@ TEST(SessionTest, OverviewHoldsTheDocumentsStructure) {
   EXPECT_EQ(info.annotations[0].contents, "Check this");
 }
 
+// Drawing comments that have no appearance of their own takes bytes with
+// appearances made for them: made when first asked for (by a render or a
+// tool), not by the opening, and then the same for every reader.
+TEST(SessionTest, BytesWithMadeAppearancesWaitUntilAskedFor) {
+  cos::testing::TestFile file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+  file.object(4, "<< /Type /Annot /Subtype /Square /Rect [10 10 110 60] /C [1 0 0] >>");
+  file.xref_table("/Size 5 /Root 1 0 R");
+  Session session;
+  auto id = session.open("square.pdf", std::nullopt, file.buffer(), std::nullopt);
+  ASSERT_TRUE(id) << id.error().display();
+  const Document& doc = *session.get(*id);
+  EXPECT_FALSE(doc.display_bytes.made());
+  std::weak_ptr<render::raster::RenderPool> held = doc.pool;
+  {
+    // The pool's workers ask for them when they first draw.
+    auto pool = held.lock();
+    ASSERT_TRUE(pool);
+    pool->set_queue({{.page = 0, .scale = 0.25f}});
+    std::optional<render::RenderedPage> page;
+    ASSERT_TRUE(eventually([&] { return (page = pool->try_recv()).has_value(); }));
+    EXPECT_FALSE(page->error) << *page->error;
+  }
+  EXPECT_TRUE(doc.display_bytes.made());
+  const cos::SharedBuffer drawn = doc.display_bytes;
+  ASSERT_TRUE(drawn);
+  EXPECT_NE(drawn, doc.bytes);
+  EXPECT_GT(drawn->size(), doc.bytes->size());
+  auto reread = cos::Document::open(drawn);
+  ASSERT_TRUE(reread);
+  const cos::SharedObject square = reread->get(4);
+  ASSERT_TRUE(square && square->dict_of());
+  EXPECT_TRUE(square->dict_of()->get("AP"));
+}
+
 TEST(SessionTest, WorkersPerPool) {
   EXPECT_EQ(render_workers(1), 1u);
   EXPECT_EQ(render_workers(2), 1u);

@@ -29,6 +29,7 @@ xfa::XfaOutcome run_formcalc_here(std::string_view source, const xfa::XfaEvent& 
     return outcome;
   }
   xfa::XHost host(std::move(root), event.target, facts);
+  host.stop = cancelled;
   Interp interp(host, event, xfa::deadline_after(Interp::Clock::now(), time_limit), loop_budget,
                 std::clamp(nesting_limit, kMinNesting, kMaxNesting), std::move(clock));
   interp.cancelled = cancelled;

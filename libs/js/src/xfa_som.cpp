@@ -235,7 +235,7 @@ void XHost::remove_instance(std::size_t parent, std::string_view name, std::uint
   const std::size_t gone = existing[position];
   if (existing.size() <= std::max<std::uint64_t>(nodes[gone].min, 1)) return;
   nodes[gone].removed = true;
-  for (std::size_t later = position + 1; later < existing.size(); ++later) {
+  for (std::size_t later = position + 1; later < existing.size() && !stopping(); ++later) {
     nodes[existing[later]].index = later - 1;
     renumber(*this, existing[later], 0);
   }
@@ -244,16 +244,21 @@ void XHost::remove_instance(std::size_t parent, std::string_view name, std::uint
 
 void XHost::set_instances(std::size_t parent, std::string_view name, std::uint64_t count) {
   const std::uint64_t target = std::min(count, kMaxAddedInstances);
-  for (std::size_t pass = 0; pass < kMaxSetInstancesPasses; ++pass) {
-    const std::size_t have = instances(nodes, parent, name).size();
-    if (have == target) return;
-    if (have < target) {
-      if (!add_instance(parent, name)) return;
-    } else {
-      remove_instance(parent, name, have - 1);
-      if (instances(nodes, parent, name).size() == have) return;
+  const std::vector<std::size_t> existing = instances(nodes, parent, name);
+  if (existing.size() > target) {
+    // The last instance goes each time, so the others keep their places and
+    // indexes: the list is read once, however many instances there are.
+    for (std::size_t have = existing.size(), pass = 0; have > target && pass < kMaxSetInstancesPasses; --have, ++pass) {
+      const std::size_t gone = existing[have - 1];
+      if (have <= std::max<std::uint64_t>(nodes[gone].min, 1)) return;
+      nodes[gone].removed = true;
+      push(XfaEffect{XfaEffect::RemoveInstance{nodes[gone].som}});
     }
+    return;
   }
+  for (std::size_t have = existing.size(), pass = 0; have < target && pass < kMaxSetInstancesPasses && !stopping();
+       ++have, ++pass)
+    if (!add_instance(parent, name)) return;
 }
 
 }  // namespace tavrel::js::xfa

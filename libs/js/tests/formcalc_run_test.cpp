@@ -196,6 +196,35 @@ TEST(FormCalcRun, AbandonedWorkersDoNotOutliveTheirRun) {
       "error: the script ran too long");
 }
 
+// Instance operations on a form of nearly the most nodes a run takes: each
+// call's work grows with the instances, so a run abandoned in the middle of
+// one must still end at once when told.
+TEST(FormCalcRun, AbandonedRunsOnALargeFormLeaveNoThread) {
+  const auto large_form = [] {
+    xfa::XfaNode root;
+    root.name = "form1";
+    root.som = "form1[0]";
+    root.kind = 1;
+    for (std::uint64_t i = 0; i + 1 < xfa::kMaxNodes - 1; ++i) {
+      xfa::XfaNode row;
+      row.name = "row";
+      row.som = "form1[0].row[" + std::to_string(i) + "]";
+      row.index = i;
+      row.repeatable = true;
+      row.kind = 1;
+      root.children.push_back(std::move(row));
+    }
+    return root;
+  };
+  for (const char* script :
+       {"while 1 do form1._row.setInstances(1) endwhile", "while 1 do form1._row.removeInstance(1) endwhile"}) {
+    const xfa::XfaOutcome out = run_formcalc_within(script, xfa::XfaEvent{"click", "form1[0]", "", ""}, {},
+                                                    large_form(), kUnlimited, 256, 300ms);
+    EXPECT_TRUE(out.abandoned) << script;
+    EXPECT_EQ(js::testing::threads_named("tavrel-formcalc"), 0) << script;
+  }
+}
+
 TEST(FormCalcRun, WaitingForTheWorker) {
   // A worker that overruns is abandoned; its late result goes nowhere.
   auto out = xfa::run_on_worker("tavrel-test", 100ms, [](platform::Channel<xfa::Step>& channel) {

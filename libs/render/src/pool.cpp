@@ -32,6 +32,7 @@ struct RenderPool::Impl {
   std::optional<work_queue::ResultReceiver> results;
   std::shared_ptr<work_queue::WorkQueue> queue;
   cos::SharedBuffer bytes;
+  std::function<cos::SharedBuffer()> source;
   RenderConfig config;
   // Every worker started and not retired, replacements included.
   platform::Guarded<std::vector<platform::Thread>> handles;
@@ -51,6 +52,7 @@ struct RenderPool::Impl {
   void wake_workers();
   void watchdog();
   std::optional<RenderedPage> render_inline();
+  cos::SharedBuffer drawn_bytes() const { return source ? source() : bytes; }
 };
 
 RenderPool::Impl::~Impl() {
@@ -76,6 +78,7 @@ RenderPool::Impl::~Impl() {
   results.reset();
   queue.reset();
   bytes.reset();
+  source = nullptr;
   config = RenderConfig{};
   // Never waits: the threads end on their own.
   handles.with([](std::vector<platform::Thread>& list) { list.clear(); });
@@ -90,7 +93,7 @@ bool RenderPool::Impl::spawn_worker() {
     return busy.size() - 1;
   });
   auto wake = std::make_shared<WakeChannel>();
-  WorkerArgs args{index, bytes, config, shared, wake, queue, stop, interpreter};
+  WorkerArgs args{index, bytes, source, config, shared, wake, queue, stop, interpreter};
   auto thread = platform::Thread::spawn(fmt::format("tavrel-render-{}", index),
                                         [args = std::move(args)]() mutable { worker(std::move(args)); });
   if (!thread) {
@@ -177,7 +180,7 @@ std::optional<RenderedPage> RenderPool::Impl::render_inline() {
     // damaged, so it is parsed again.
     result = failed(*request, fmt::format("renderer crashed on page {}: {}", page_number(request->page),
                                           panic_message(std::current_exception())));
-    inline_renderer.emplace(bytes, config, interpreter);
+    inline_renderer.emplace(drawn_bytes(), config, interpreter);
   }
   inline_busy = false;
   queue->finish_inline(*request);
@@ -202,6 +205,7 @@ RenderPool RenderPool::with_mode(cos::SharedBuffer bytes, unsigned workers, Rend
     });
   }
   impl->bytes = std::move(bytes);
+  impl->source = std::move(options.source);
   impl->config = std::move(config);
   impl->time_limit = options.time_limit;
   impl->interpreter = options.interpreter ? std::move(options.interpreter) : pdf_interpreter();
@@ -209,7 +213,7 @@ RenderPool RenderPool::with_mode(cos::SharedBuffer bytes, unsigned workers, Rend
   impl->replacements.with([&](unsigned& left) { left = count; });
   for (unsigned i = 0; i < count; ++i) impl->spawn_worker();
   if (impl->handles.with([](std::vector<platform::Thread>& list) { return list.empty(); })) {
-    impl->inline_renderer.emplace(impl->bytes, impl->config, impl->interpreter);
+    impl->inline_renderer.emplace(impl->drawn_bytes(), impl->config, impl->interpreter);
   }
   return RenderPool(std::move(impl));
 }

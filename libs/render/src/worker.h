@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -113,6 +114,8 @@ using WakeChannel = platform::Channel<Wake>;
 struct WorkerArgs {
   std::size_t index = 0;
   cos::SharedBuffer bytes;
+  // When set, what gives the bytes instead (PoolOptions::source).
+  std::function<cos::SharedBuffer()> source;
   RenderConfig config;
   std::shared_ptr<Shared> shared;
   // The pool closes it when it is released; an idle worker then ends.

@@ -428,9 +428,36 @@ struct ServicesFeature {
 using Inspect =
     std::function<std::expected<DocInfo, OpenError>(const cos::SharedBuffer&, const std::optional<std::string>&)>;
 
+// The bytes a document's pages are drawn from: its file's own, or a copy in
+// which the comments without an appearance have one. That copy costs about
+// what a comment's appearance and its writing cost, for every such comment,
+// so it is made when first asked for (from any thread, once) rather than
+// when the document opens.
+class DisplayBytes {
+ public:
+  DisplayBytes() = default;
+  DisplayBytes(cos::SharedBuffer bytes);
+  // Bytes that `make` gives when they are first asked for.
+  static DisplayBytes deferred(std::function<cos::SharedBuffer()> make);
+
+  const cos::SharedBuffer& get() const;
+  operator const cos::SharedBuffer&() const { return get(); }
+  explicit operator bool() const { return static_cast<bool>(get()); }
+  // Whether they were made already (or given).
+  bool made() const;
+  // What gives them, for a reader on another thread.
+  std::function<cos::SharedBuffer()> source() const;
+
+  friend bool operator==(const DisplayBytes& a, const cos::SharedBuffer& b) { return a.get() == b; }
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // What a render pool is made from.
 struct PoolRequest {
-  cos::SharedBuffer bytes;
+  DisplayBytes bytes;
   unsigned workers = 1;
   RenderConfig config;
   bool inline_mode = false;

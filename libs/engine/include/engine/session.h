@@ -145,7 +145,7 @@ class Document {
   std::optional<XfaReport> xfa_layout;
   RenderConfig render_config;
   cos::SharedBuffer bytes;
-  cos::SharedBuffer display_bytes;
+  DisplayBytes display_bytes;
   SharedFields fields;
   SharedSignatures signatures;
   SharedTrustStore trusted_certificates;
@@ -586,7 +586,7 @@ class Session {
   std::optional<std::int64_t> clock_secs() const;
   std::optional<std::string> now_pdf_date() const;
   EditResult<cos::SharedBuffer> current_bytes(const Document& doc) const;
-  cos::SharedBuffer display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const;
+  DisplayBytes display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const;
   SharedFields list_fields(const cos::Document& graph, std::size_t* adopted) const;
   std::vector<SignatureInfo> validate(const Document& doc, const cos::SharedBuffer& bytes) const;
   EditResult<> run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx);

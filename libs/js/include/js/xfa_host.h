@@ -5,6 +5,7 @@
 // waiting side of a run on a worker thread that may be abandoned.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -209,6 +210,12 @@ struct XHost {
   // Adds or removes instances towards min(count, 1,000), one at a time,
   // stopping where that no longer changes anything.
   void set_instances(std::size_t parent, std::string_view name, std::uint64_t count);
+  // Whether the run was told to stop: the instance operations, whose work
+  // grows with the tree, then end where they are.
+  bool stopping() const { return stop && stop->load(std::memory_order_relaxed); }
+
+  // Set by the run when it can be told to stop.
+  const std::atomic<bool>* stop = nullptr;
 
   std::vector<HNode> nodes;
   std::vector<XfaEffect> effects;

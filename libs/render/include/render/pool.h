@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ struct PoolOptions {
   // The document parsed already from the same bytes and password: the
   // workers share it instead of parsing the bytes again.
   std::shared_ptr<const Document> parsed;
+  // The bytes to draw, made when a render first needs them (on a worker,
+  // once for all); the bytes given beside are then not read.
+  std::function<cos::SharedBuffer()> source;
 };
 
 class RenderPool {
