@@ -10,6 +10,7 @@
 #include "engine/edit_ctx.h"
 #include "engine/session.h"
 #include "forms/listing.h"
+#include "forms_rows.h"
 #include "object_layer.h"
 #include "organize/pages.h"
 #include "platform/text.h"
@@ -126,6 +127,7 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     }
     ctx.listed_fields.reset();
     if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
+    if (auto grouped = run_field_props_group(doc, *batch)) return std::move(*grouped);
     ctx.field_names = std::move(names);
     for (const Edit& member : batch->edits)
       if (auto r = run_edit(doc, member, ctx); !r) {
