@@ -17,6 +17,9 @@
 // snapping's limit of 20,000), a measurement begun: the first frame, which
 // fetches the page's drawing, under 300 ms; the frames after it, which only
 // snap to it, under 2 ms.
+// And the shared field properties' OK on a form of 5,000 check boxes of
+// three widgets each (15,000 widgets), all of them given the Star style: the
+// change, its redraw and the refresh, as one undo step, under 10 s.
 // And the window's accessibility check of a 200-page tagged document (a
 // figure on every page), kept with its report, against the console's
 // accessibility_check tool with every rule on the same file in the same
@@ -39,9 +42,12 @@
 #include "combine/plug_in.h"
 #include "combine/thumbs.h"
 #include "comments/comment_view.h"
+#include "dialogs/result_apply.h"
 #include "engine_fixture.h"
 #include "files/files.h"
 #include "form_sample.h"
+#include "forms/bulk_fields.h"
+#include "forms/field_drafts.h"
 #include "forms/prepare.h"
 #include "measure/measure_view.h"
 #include "panels/inspector.h"
@@ -166,6 +172,78 @@ void BM_FieldsPageWith10000Fields(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(h.frame(page));
 }
 BENCHMARK(BM_FieldsPageWith10000Fields)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+constexpr int kCheckFields = 5000;
+constexpr int kFieldsOnAPage = 100;
+
+// Objects: 1 the catalog, 2 the page tree, 3 the form, then the pages, then
+// each check box followed by its three widgets.
+std::string check_box_form() {
+  const int pages = kCheckFields / kFieldsOnAPage;
+  const int first_field = 4 + pages;
+  std::vector<std::string> bodies(static_cast<std::size_t>(first_field + 4 * kCheckFields));
+  const auto at = [&](int num) -> std::string& { return bodies[static_cast<std::size_t>(num - 1)]; };
+  std::string kids, fields;
+  for (int p = 0; p < pages; ++p) kids += std::to_string(4 + p) + " 0 R ";
+  at(1) = "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>";
+  at(2) = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  std::vector<std::string> annots(static_cast<std::size_t>(pages));
+  for (int f = 0; f < kCheckFields; ++f) {
+    const int num = first_field + 4 * f, page = f / kFieldsOnAPage, row = f % kFieldsOnAPage;
+    fields += std::to_string(num) + " 0 R ";
+    std::string widgets;
+    for (int w = 0; w < 3; ++w) {
+      const int x = 50 + 150 * w, y = 20 + 7 * row;
+      widgets += std::to_string(num + 1 + w) + " 0 R ";
+      at(num + 1 + w) = "<< /Type /Annot /Subtype /Widget /Parent " + std::to_string(num) + " 0 R /P " +
+                        std::to_string(4 + page) + " 0 R /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+                        std::to_string(x + 6) + " " + std::to_string(y + 6) + "] /MK << /CA (4) >> /AS /Off >>";
+    }
+    annots[static_cast<std::size_t>(page)] += widgets;
+    at(num) = "<< /FT /Btn /T (c" + std::to_string(f) + ") /V /Off /Kids [" + widgets + "] >>";
+  }
+  at(3) = "<< /Fields [" + fields + "] /DA (/Helv 0 Tf 0 g) >>";
+  for (int p = 0; p < pages; ++p) {
+    at(4 + p) =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots[static_cast<std::size_t>(p)] + "] >>";
+  }
+  const cos::SharedBuffer bytes = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+// The shared field properties' OK over every field: the draft's changes,
+// one batch through the engine with its redraw, and the refresh; the next
+// run takes the style back.
+void BM_SharedFieldPropertiesOkOn5000Fields(benchmark::State& state) {
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const std::string form = check_box_form();
+  const auto id = app.session.open("Boxes.pdf", std::nullopt,
+                                   std::make_shared<const cos::Buffer>(form.begin(), form.end()), std::nullopt);
+  if (!id) return state.SkipWithError("the form does not open");
+  app.tabs.emplace_back(*id, kCheckFields / kFieldsOnAPage);
+  app.active = 0;
+  std::vector<std::string> names;
+  for (int f = 0; f < kCheckFields; ++f) names.push_back("c" + std::to_string(f));
+  bool star = true;
+  for (auto _ : state) {
+    auto draft = desktop::bulk_fields::Draft::make(*app.session.get(*id), names);
+    if (!draft) return state.SkipWithError(draft.error().c_str());
+    draft->check_style.tick = true;
+    draft->check_style.value = star ? forms::author::CheckStyle::Star : forms::author::CheckStyle::Check;
+    app.field_drafts->bulk = std::move(*draft);
+    desktop::DialogOutcome outcome;
+    outcome.bulk_fields = true;
+    desktop::dialogs::apply_before_close(app.room(), outcome, desktop::Dialog{desktop::Dialog::Kind::BulkFieldProps});
+    if (!outcome.close) return state.SkipWithError("the change was refused");
+    star = !star;
+  }
+  state.counters["widgets"] = 3 * kCheckFields;
+}
+BENCHMARK(BM_SharedFieldPropertiesOkOn5000Fields)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms

@@ -113,6 +113,8 @@ struct AppFrames {
   ui::Harness h;
   App app;
   AppFrames() { start_quickly(h, app); }
+  // A screen of `size` points, for what a small screen cuts off.
+  explicit AppFrames(ui::Vec2 size) : h(size) { start_quickly(h, app); }
   void frames(int n = 2) {
     for (int i = 0; i < n; ++i) h.frame(app);
   }

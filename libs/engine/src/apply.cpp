@@ -11,6 +11,7 @@
 #include "engine/secrets.h"
 #include "engine/session.h"
 #include "forms/listing.h"
+#include "forms_rows.h"
 #include "object_layer.h"
 #include "organize/pages.h"
 #include "platform/secret.h"
@@ -131,6 +132,7 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     }
     ctx.listed_fields.reset();
     if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
+    if (auto grouped = run_field_props_group(doc, *batch)) return std::move(*grouped);
     ctx.field_names = std::move(names);
     for (const Edit& member : batch->edits)
       if (auto r = run_edit(doc, member, ctx); !r) {

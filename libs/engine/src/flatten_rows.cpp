@@ -40,6 +40,12 @@ EditResult<> flatten_all(cos::Document& doc, const edit::flatten::FlattenSelecti
 
 }  // namespace
 
+EditResult<std::size_t> flatten_page(cos::Document& doc, std::size_t page) {
+  auto drawn = edit::flatten::flatten(doc, {page}, true, true, helpers());
+  if (!drawn) return std::unexpected(EditError(EditError::Kind::PageEdit, drawn.error().display()));
+  return *drawn;
+}
+
 void plug_flatten_rows(Features& features) {
   features.annotations.has_visible_fill_sign = [](const cos::Document& doc) {
     return annot::has_visible_fill_sign(doc);

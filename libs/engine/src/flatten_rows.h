@@ -12,4 +12,9 @@ namespace tavrel::engine {
 // AnnotationsFeature::has_visible_fill_sign.
 void plug_flatten_rows(Features& features);
 
+// Draws the comments and form fields of one page into its content as they
+// are shown, with the same helpers (a page taken as a stamp); the number of
+// appearances drawn.
+EditResult<std::size_t> flatten_page(cos::Document& doc, std::size_t page);
+
 }  // namespace tavrel::engine

@@ -85,6 +85,23 @@ forms::FieldValue library_value(const FieldValue& value) {
 
 }  // namespace
 
+std::optional<EditResult<>> run_field_props_group(cos::Document& doc, const Edit::Batch& batch) {
+  if (batch.edits.size() < 2 || !std::ranges::all_of(batch.edits, [](const Edit& e) {
+        const auto* set = e.as<Edit::SetFieldProps>();
+        return set != nullptr && std::any_cast<forms::author::FieldProps>(&set->props) != nullptr;
+      }))
+    return std::nullopt;
+  std::vector<std::pair<std::string, forms::author::FieldProps>> changes;
+  changes.reserve(batch.edits.size());
+  for (const Edit& e : batch.edits) {
+    const auto& set = *e.as<Edit::SetFieldProps>();
+    changes.emplace_back(set.name, *std::any_cast<forms::author::FieldProps>(&set.props));
+  }
+  auto changed = forms::author::set_props_each(doc, changes);
+  if (!changed) return EditResult<>(std::unexpected(EditError(EditError::Kind::Form, changed.error().display())));
+  return EditResult<>{};
+}
+
 void plug_forms(Features& features) {
   features.forms.fields_with_adopted = [](const cos::Document& doc) {
     forms::Listing listing = forms::fields_with_adopted(doc);

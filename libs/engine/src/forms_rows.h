@@ -2,6 +2,9 @@
 // and the edits the library performs, as rows of the dispatch table.
 #pragma once
 
+#include <optional>
+
+#include "engine/edit.h"
 #include "engine/features.h"
 
 namespace tavrel::engine {
@@ -11,5 +14,9 @@ namespace tavrel::engine {
 // DuplicateField, SetButtonImage, DeleteField, SetTabOrder, MoveInTabOrder,
 // SetFieldScript, ApplyScriptChanges and SetDocumentScript.
 void plug_forms(Features& features);
+
+// A batch made only of field property changes (the shared field properties'
+// OK), run with the form listed once; none for any other batch.
+std::optional<EditResult<>> run_field_props_group(cos::Document& doc, const Edit::Batch& batch);
 
 }  // namespace tavrel::engine

@@ -19,6 +19,7 @@
 #include "create/image.h"
 #include "create/pixels.h"
 #include "create/source.h"
+#include "flatten_rows.h"
 #include "organize/page_form.h"
 #include "oriented.h"
 
@@ -180,6 +181,9 @@ std::expected<MarkSource, EditError> mark_source(cos::Document& doc, const MarkF
     if (!source)
       return std::unexpected(
           EditError(EditError::Kind::Source, fmt::format("{}: {}", file.name, source.error().display())));
+    // The page as it is shown: its comments and fields drawn into it, as
+    // printing draws them. A page they can't be drawn into is taken as it is.
+    (void)flatten_page(*source, file.page);
     auto form = organize::import::page_as_form(doc, *source, file.page);
     if (!form) return std::unexpected(EditError(EditError::Kind::Organize, form.error().display()));
     return MarkSource{Placed{form->form, form->width, form->height}, false};

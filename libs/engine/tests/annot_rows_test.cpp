@@ -257,6 +257,44 @@ TEST_F(AnnotRowsTest, EveryKindShowsInOtherReaders) {
   }
 }
 
+// A stamp made from a page whose only ink is a stamp comment (empty content)
+// shows that comment, as the page is shown: other readers draw ink inside
+// the new stamp's rectangle.
+TEST_F(AnnotRowsTest, AStampFromAPageOfCommentsShowsTheComments) {
+  cos::testing::TestFile f;
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Annots [5 0 R] >>");
+  f.stream(4, "");
+  f.object(5, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 200 100] /F 4 /AP << /N 6 0 R >> >>");
+  f.stream(6, "0 0 0 rg 0 0 200 100 re f", "/Type /XObject /Subtype /Form /BBox [0 0 200 100]");
+  f.xref_table("/Size 7 /Root 1 0 R");
+  const std::string text = f.text();
+  const auto source = std::make_shared<cos::Buffer>(text.begin(), text.end());
+  auto applied = session.apply(
+      id, Edit::AddImageStamp{"Seen", MarkFile{"seen.pdf", source, 0}, "Ann", 0, Rect4{300, 400, 300, 400}});
+  ASSERT_TRUE(applied) << applied.error().display();
+  const auto rect = annot::appearance::nums(annotations().back(), "Rect");
+  ASSERT_TRUE(rect && rect->size() == 4);
+  const std::array<double, 4> drawn{(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]};
+  EXPECT_DOUBLE_EQ(drawn[2] - drawn[0], 200);
+
+  auto bytes = session.save_full_bytes(id);
+  ASSERT_TRUE(bytes) << bytes.error().display();
+  const fs::path pdf = fs::absolute("stamp-of-comments.pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>((*bytes)->data()), static_cast<std::streamsize>((*bytes)->size()));
+  }
+  const fs::path stem = fs::absolute("stamp-of-comments");
+  const auto poppler = annot::peers::run({"/usr/bin/pdftoppm", "-r", "72", "-singlefile", pdf.string(), stem.string()});
+  ASSERT_TRUE(poppler.exit);
+  ASSERT_EQ(poppler.exit->code, 0) << poppler.err;
+  const auto raster = annot::peers::Raster::read(fs::path(stem.string() + ".ppm"));
+  ASSERT_TRUE(raster);
+  EXPECT_TRUE(raster->ink(drawn));
+}
+
 // The review changes on a page holding a highlight (0), an arrow (1) and a
 // rectangle (2): each one step with its label, undone and redone.
 TEST_F(AnnotRowsTest, ReviewChangesAreUndoableSteps) {

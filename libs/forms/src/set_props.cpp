@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -408,13 +411,12 @@ bool FieldProps::empty() const {
          !check_style && !rect && !rotation && !format && !validate && !calculate && !actions;
 }
 
-FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props) {
-  if (auto checked = check_request(props); !checked) return std::unexpected(checked.error());
-  const std::vector<Field> listed = fields(doc);
-  const auto found = std::find_if(listed.begin(), listed.end(), [&](const Field& f) { return f.name == name; });
-  if (found == listed.end()) return std::unexpected(FormError::no_field(std::string(name)));
-  const Field field = *found;
+namespace {
 
+// One field's change, `listed` being the form as it stands (for a rename's
+// clash test).
+FormResult<std::string> set_listed(cos::Document& doc, const std::vector<Field>& listed, const Field& field,
+                                   std::string_view name, const FieldProps& props) {
   auto turned = turned_rect(name, field, props);
   if (!turned) return std::unexpected(turned.error());
 
@@ -575,6 +577,42 @@ FormResult<std::string> set_props(cos::Document& doc, std::string_view name, con
     if (auto recalculated = recalculate_with(doc, none); !recalculated) return std::unexpected(recalculated.error());
   }
   return full;
+}
+
+}  // namespace
+
+FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props) {
+  if (auto checked = check_request(props); !checked) return std::unexpected(checked.error());
+  const std::vector<Field> listed = fields(doc);
+  const auto found = std::find_if(listed.begin(), listed.end(), [&](const Field& f) { return f.name == name; });
+  if (found == listed.end()) return std::unexpected(FormError::no_field(std::string(name)));
+  const Field field = *found;
+  return set_listed(doc, listed, field, name, props);
+}
+
+FormResult<> set_props_each(cos::Document& doc, std::span<const std::pair<std::string, FieldProps>> changes) {
+  // A rename changes what the next change finds: those go one at a time.
+  const bool renames = std::ranges::any_of(changes, [](const auto& c) { return c.second.name.has_value(); });
+  if (renames) {
+    for (const auto& [name, props] : changes)
+      if (auto done = set_props(doc, name, props); !done) return std::unexpected(done.error());
+    return {};
+  }
+  for (const auto& change : changes)
+    if (auto checked = check_request(change.second); !checked) return std::unexpected(checked.error());
+  // Each change touches its own field's objects only, so the form is listed
+  // once for all of them: listing it for each field of a large form made a
+  // bulk change take minutes.
+  const std::vector<Field> listed = fields(doc);
+  std::unordered_map<std::string_view, const Field*> by_name;
+  by_name.reserve(listed.size());
+  for (const Field& f : listed) by_name.try_emplace(f.name, &f);
+  for (const auto& [name, props] : changes) {
+    const auto found = by_name.find(name);
+    if (found == by_name.end()) return std::unexpected(FormError::no_field(name));
+    if (auto done = set_listed(doc, listed, *found->second, name, props); !done) return std::unexpected(done.error());
+  }
+  return {};
 }
 
 }  // namespace tavrel::forms::author

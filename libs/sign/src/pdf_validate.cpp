@@ -142,6 +142,22 @@ std::optional<UnverifiedTimestamp> check_embedded_timestamp(SignatureInfo& recor
   return std::nullopt;
 }
 
+// The signer that the dictionary's own /Contents names, for a signature whose
+// byte range failed its tests: the verdict stays Invalid, and the person and
+// certificate it claims are shown beside it.
+void note_claimed_signer(SignatureInfo& record, const cos::Dict& signature) {
+  const cos::Object* contents = signature.get("Contents");
+  const cos::PdfString* text = contents ? contents->as_string() : nullptr;
+  if (!text) return;
+  const auto parsed =
+      cms::SignedData::parse(ByteView(reinterpret_cast<const std::uint8_t*>(text->bytes.data()), text->bytes.size()));
+  if (!parsed) return;
+  const x509::Certificate* certificate = parsed->signer_certificate();
+  if (!certificate) return;
+  record.signer = certificate->subject.display_name();
+  record.certificate = *certificate;
+}
+
 void check_cms(SignatureInfo& record, const cos::Document& doc, const cos::SharedBuffer& data, const TrustStore& trust,
                DigestCache& cache, const SignedRange& range, const der::Time& now) {
   auto parsed = cms::SignedData::parse(range.contents);
@@ -246,6 +262,9 @@ std::optional<SignedRange> check_byte_range(SignatureInfo& record, const cos::Do
   const ByteView all = data->span();
   const std::uint64_t end = c + d;
   if (a != 0 || c < b || end < c || end > all.size() || c - b < 2) {
+    // A range that claims more than the file still says where its signed
+    // version ends: that version is then the whole file.
+    if (end >= c && end > all.size()) record.covered_length = end;
     record.mark_invalid(std::string(texts.mismatch));
     return std::nullopt;
   }
@@ -321,7 +340,10 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
       record.docmdp_permission = *level;
     }
     const auto range = check_byte_range(record, doc, holder, *signature, data, cache, kSignatureRangeTexts);
-    if (!range) continue;
+    if (!range) {
+      note_claimed_signer(record, *signature);
+      continue;
+    }
     if (record.subfilter == "adbe.x509.rsa_sha1") {
       validate_x509_rsa_sha1(doc, data, trust.certificates, *signature, record, cache, range->first_length,
                              range->second_start, range->end, range->contents, now);

@@ -360,6 +360,34 @@ TEST(Validation, ByteRangeCases) {
   }
 }
 
+// A range that fails its tests leaves the verdict Invalid, but the signer
+// and certificate its contents hold are still named, and a range running past
+// the file ends its signed version at the claimed end.
+TEST(Validation, AFailedRangeStillNamesItsSigner) {
+  const std::string signer = testing::rsa_signer().cert.subject.display_name();
+  const auto n = [](std::uint64_t v) { return std::to_string(v); };
+  const struct {
+    const char* name;
+    std::function<std::string(std::uint64_t, std::uint64_t, std::uint64_t)> range;
+    std::uint64_t past_end;
+  } cases[] = {
+      {"the gap one byte late",
+       [&](auto b, auto c, auto len) { return "0 " + n(b + 1) + " " + n(c) + " " + n(len - c); }, 0},
+      {"past the end", [&](auto b, auto c, auto len) { return "0 " + n(b) + " " + n(c) + " " + n(len - c + 7); }, 7},
+  };
+  for (const auto& c : cases) {
+    Recipe r;
+    r.range = c.range;
+    const Made made = make(r);
+    const SignatureInfo record = listed(made.bytes).at(0);
+    EXPECT_EQ(record.status, SignatureStatus::Invalid) << c.name;
+    EXPECT_EQ(record.signer, signer) << c.name;
+    ASSERT_TRUE(record.certificate) << c.name;
+    EXPECT_EQ(record.certificate->der, testing::rsa_signer().cert.der) << c.name;
+    EXPECT_EQ(record.covered_length, c.past_end ? made.bytes->size() + c.past_end : 0) << c.name;
+  }
+}
+
 // A signature dictionary that the object parser refuses (a bare NaN in the
 // range, a letter that is no digit in /Contents) is still a signature, and
 // a damaged one: it must not be listed as an empty field.

@@ -496,6 +496,7 @@ void Context::begin_frame(RawInput raw) {
   d.focusable.clear();
   d.nodes.clear();
   d.node_index.clear();
+  d.node_lists.clear();
   d.access_parents.clear();
   AccessNode root;
   root.id = d.root_id;
@@ -779,10 +780,24 @@ AccessNode& Context::access_node(Id id, Role role) {
   }
   d.nodes[d.access_parents.empty() ? 0 : d.access_parents.back()].children.push_back(id.value);
   d.node_index[id.value] = d.nodes.size();
+  if (const ImGuiWindow* w = GImGui != nullptr ? GImGui->CurrentWindow : nullptr) d.node_lists[id.value] = w->DrawList;
   AccessNode& n = d.nodes.emplace_back();
   n.id = id.value;
   n.role = role;
   return n;
+}
+
+void bounded_clips(ImDrawData* data) {
+  if (data == nullptr) return;
+  const ImVec2 lo = data->DisplayPos;
+  const ImVec2 hi{lo.x + data->DisplaySize.x, lo.y + data->DisplaySize.y};
+  const auto within = [](float v, float a, float b) { return std::isnan(v) ? a : std::clamp(v, a, b); };
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+      ImVec4& c = cmd.ClipRect;
+      c = {within(c.x, lo.x, hi.x), within(c.y, lo.y, hi.y), within(c.z, lo.x, hi.x), within(c.w, lo.y, hi.y)};
+    }
+  }
 }
 
 AccessNode* Context::find_access_node(Id id) {
@@ -880,8 +895,13 @@ Rect Ui::available_rect() const {
 }
 
 void Ui::add_space(float points) {
-  if (ctx_->impl().row.kind != Context::Impl::Row::Kind::None || !(points > 0) || !std::isfinite(points)) {
-    ImGui::Dummy({std::max(0.0f, points), std::max(0.0f, points)});
+  if (ctx_->impl().row.kind != Context::Impl::Row::Kind::None) {
+    // Beside the widgets of the row: as wide as asked, no taller than the row.
+    if (points > 0 && std::isfinite(points)) allocate_exact_size({points, 0});
+    return;
+  }
+  if (!(points > 0) || !std::isfinite(points)) {
+    ImGui::Dummy({0, 0});
     return;
   }
   // Exactly `points` between the widgets before and after, beyond the

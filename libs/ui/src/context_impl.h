@@ -104,6 +104,9 @@ struct Context::Impl {
   std::uint64_t root_id = 0;
   std::vector<AccessNode> nodes;
   std::unordered_map<std::uint64_t, std::size_t> node_index;
+  // The draw list each node was recorded into (the toolkit window current
+  // then), for the harness's check that what is listed is drawn.
+  std::unordered_map<std::uint64_t, const void*> node_lists;
   // The nodes that new nodes are recorded under (an open menu's), innermost
   // last; the window when empty.
   std::vector<std::size_t> access_parents;
@@ -207,5 +210,9 @@ struct Context::Impl {
   void panel_window(const char* name, Rect rect, const FrameStyle& frame, const std::function<void(Ui&)>& add);
   AccessTree build_tree() const;
 };
+
+// Limits every draw command's clip rectangle to the display, as a renderer
+// can scissor it (one without bounds, or not a number, clips everything).
+void bounded_clips(ImDrawData* data);
 
 }  // namespace tavrel::ui

@@ -1,11 +1,23 @@
 #include "ui/harness.h"
 
+#include <imgui.h>
+
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <map>
 
 #include "context_impl.h"
 
 namespace tavrel::ui {
+namespace {
+
+Rect overlap(const Rect& a, const Rect& b) {
+  return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
+          {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+}
+
+}  // namespace
 
 // Textures that only exist as numbers and a copy of their pixels.
 struct Harness::FakeTextures : TextureBackend {
@@ -107,6 +119,53 @@ FrameOutput Harness::frames(int n, const std::function<void(Ui&)>& add) {
 }
 
 const AccessNode* Harness::node(std::string_view label) const { return tree_.find_by_label(label); }
+
+std::vector<const AccessNode*> Harness::unpainted() const {
+  Context::Impl& d = ctx_->impl();
+  d.make_current();
+  const ImDrawData* data = ImGui::GetDrawData();
+  // What each draw list covers: its triangles' boxes within their command's
+  // clip rectangle and the screen.
+  constexpr float kScissorLimit = 1e7F;
+  std::map<const void*, std::vector<Rect>> covered;
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    std::vector<Rect>& out = covered[list];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      const ImVec4& c = cmd.ClipRect;
+      const bool usable = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w) &&
+                          std::fabs(c.x) < kScissorLimit && std::fabs(c.y) < kScissorLimit &&
+                          std::fabs(c.z) < kScissorLimit && std::fabs(c.w) < kScissorLimit;
+      if (cmd.UserCallback != nullptr || !usable) continue;
+      const Rect clip = overlap(Rect{{c.x, c.y}, {c.z, c.w}}, Rect{{0, 0}, size_});
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        Rect box{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+        bool seen = false;
+        for (unsigned k = 0; k < 3; ++k) {
+          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(
+              cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])];
+          box.min = {std::min(box.min.x, v.pos.x), std::min(box.min.y, v.pos.y)};
+          box.max = {std::max(box.max.x, v.pos.x), std::max(box.max.y, v.pos.y)};
+          seen = seen || (v.col >> IM_COL32_A_SHIFT & 0xFF) != 0;
+        }
+        const Rect shown = overlap(box, clip);
+        if (seen && shown.width() > 0 && shown.height() > 0) out.push_back(shown);
+      }
+    }
+  }
+  std::vector<const AccessNode*> out;
+  for (const AccessNode& n : tree_.nodes) {
+    if (n.role == Role::Window || !n.bounds || !(n.bounds->width() > 0) || !(n.bounds->height() > 0)) continue;
+    const auto list = d.node_lists.find(n.id);
+    const auto drawn = list != d.node_lists.end() ? covered.find(list->second) : covered.end();
+    const bool painted = drawn != covered.end() && std::ranges::any_of(drawn->second, [&](const Rect& r) {
+                           const Rect both = overlap(r, *n.bounds);
+                           return both.width() > 0 && both.height() > 0;
+                         });
+    if (!painted) out.push_back(&n);
+  }
+  return out;
+}
 
 std::optional<Rect> Harness::rect_of(std::string_view label) const {
   const AccessNode* n = node(label);

@@ -385,8 +385,9 @@ bool Context::modal(Id id, bool top_most, const std::function<void(Ui&)>& add) {
     frame.stroke = st.visuals.window_stroke;
     frame.corner_radius = st.visuals.window_corner_radius;
     frame.shadow = st.visuals.window_shadow;
-    // The shadow may reach outside the window.
-    ImGui::PushClipRect({-FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX}, false);
+    // The shadow may reach outside the window, not outside the screen: a
+    // clip rectangle without bounds is one that no renderer can scissor.
+    ImGui::PushClipRect(im(d.input.screen_rect.min), im(d.input.screen_rect.max), false);
     ui.frame(frame, std::nullopt, add);
     ImGui::PopClipRect();
     d.row = saved;
@@ -426,7 +427,7 @@ bool Context::Impl::popup_window(unsigned popup, int extra_flags, const std::fun
     // outside the window.
     Ui ui(owner);
     Painter p = ui.painter();
-    ImGui::PushClipRect({0, 0}, {FLT_MAX, FLT_MAX}, false);
+    ImGui::PushClipRect(im(input.screen_rect.min), im(input.screen_rect.max), false);
     p.shadow(area, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
     ImGui::PopClipRect();
     p.rect_filled(area, st.visuals.menu_corner_radius, st.visuals.window_fill);

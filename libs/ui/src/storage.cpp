@@ -8,7 +8,14 @@
 namespace tavrel::ui {
 namespace {
 
-constexpr std::string_view kHeader = "tavrel-settings 1";
+constexpr std::string_view kHeader = "tavrel-settings 2";
+// The first format escaped every value, so that a JSON value's own escapes
+// were doubled; its files still read.
+constexpr std::string_view kFirstHeader = "tavrel-settings 1";
+// A value on one line is written as it is after this mark; a value with a
+// line break is escaped after the other.
+constexpr char kRawMark = '=';
+constexpr char kEscapedMark = '~';
 // Settings files are small; a larger one is not ours.
 constexpr std::size_t kMaxSettingsBytes = 64u << 20;
 
@@ -65,6 +72,7 @@ std::expected<FileStorage, Error> FileStorage::open(std::filesystem::path path) 
   if (!text) return std::unexpected(Error(Error::Kind::Settings, text.error().display()));
   std::string_view rest = *text;
   bool first = true;
+  bool marked = true;
   bool damaged = false;
   while (!rest.empty()) {
     const auto nl = rest.find('\n');
@@ -72,15 +80,26 @@ std::expected<FileStorage, Error> FileStorage::open(std::filesystem::path path) 
     rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     if (first) {
       first = false;
-      if (line != kHeader) {  // not our format: start empty
+      if (line != kHeader && line != kFirstHeader) {  // not our format: start empty
         damaged = true;
         break;
       }
+      marked = line == kHeader;
       continue;
     }
     const auto tab = line.find('\t');
     auto key = tab != std::string_view::npos ? unescape(line.substr(0, tab)) : std::nullopt;
-    auto value = tab != std::string_view::npos ? unescape(line.substr(tab + 1)) : std::nullopt;
+    std::optional<std::string> value;
+    if (tab != std::string_view::npos) {
+      const std::string_view stored = line.substr(tab + 1);
+      if (!marked) {
+        value = unescape(stored);
+      } else if (stored.starts_with(kRawMark)) {
+        value = std::string(stored.substr(1));
+      } else if (stored.starts_with(kEscapedMark)) {
+        value = unescape(stored.substr(1));
+      }
+    }
     if (key && value) {
       store.values_.insert_or_assign(std::move(*key), std::move(*value));
     } else {
@@ -115,7 +134,13 @@ std::expected<void, Error> FileStorage::flush() {
   for (const auto& [k, v] : values_) {
     text += escape(k);
     text += '\t';
-    text += escape(v);
+    if (v.find_first_of("\n\r") == std::string::npos) {
+      text += kRawMark;
+      text += v;
+    } else {
+      text += kEscapedMark;
+      text += escape(v);
+    }
     text += '\n';
   }
   std::error_code made;

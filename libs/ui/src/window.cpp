@@ -505,7 +505,9 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     const auto clear = app->clear_color();
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* draw = ImGui::GetDrawData();
+    bounded_clips(draw);
+    ImGui_ImplOpenGL3_RenderDrawData(draw);
 
     bool cancel_close = false;
     for (const ViewportCommand& command : out.commands) {

@@ -325,6 +325,43 @@ TEST(Harness, ShortcutsMatchWithShiftOrAltHeldBeyondTheirOwnModifiers) {
   EXPECT_EQ(counts, (std::vector<int>{1, 0, 1, 1}));
 }
 
+// Everything a modal lists is drawn where a renderer can show it: a field
+// (which clips its own text) no longer leaves what follows it unshown, and
+// a widget beyond the screen is reported.
+TEST(Harness, EveryWidgetOfAModalIsDrawn) {
+  Harness h({800, 600});
+  struct Dialog : App {
+    std::string text;
+    float below = 0;
+    void ui(Context& ctx) override {
+      ctx.central_panel(FrameStyle{}, [](Ui& ui) { ui.label("page"); });
+      (void)ctx.modal(Id::from("dialog"), true, [&](Ui& ui) {
+        ui.label("Configure");
+        ui.horizontal([&](Ui& row) {
+          row.label("File");
+          row.text_field_with_id(row.make_id("file"), text, "File", 220, ui.ctx().style().text_style(TextStyle::Body),
+                                 false);
+          (void)row.button("Browse");
+        });
+        ui.label("Password");
+        ui.add_space(below);
+        (void)ui.button("Continue");
+      });
+    }
+  } app;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  std::string unshown;
+  for (const AccessNode* n : h.unpainted()) unshown += n->label.value_or("?") + " ";
+  EXPECT_EQ(unshown, "");
+  ASSERT_TRUE(h.node("Continue"));
+
+  app.below = 2000;
+  for (int i = 0; i < 3; ++i) h.frame(app);
+  unshown.clear();
+  for (const AccessNode* n : h.unpainted()) unshown += n->label.value_or("?") + " ";
+  EXPECT_EQ(unshown, "Continue ") << "below the screen";
+}
+
 TEST(Harness, PanelsTakeTheWindowFromItsEdgesInOrder) {
   Harness h({1000, 700});
   std::vector<Rect> rects;

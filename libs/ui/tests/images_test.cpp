@@ -150,6 +150,29 @@ TEST_F(SettingsFile, StringsRoundTripWithAnyCharacters) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A one-line value is written as it is: the PEM text in a JSON document
+// keeps the JSON's own escapes, not doubled ones. A file of the first
+// format, which doubled them, still reads.
+TEST_F(SettingsFile, OneLineValuesAreWrittenAsTheyAreAndTheFirstFormatReads) {
+  const auto path = dir_ / "settings.txt";
+  const std::string json = R"({"trusted":["-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"]})";
+  {
+    auto store = FileStorage::open(path);
+    ASSERT_TRUE(store.has_value());
+    store->set_string("tavrel", json);
+    ASSERT_TRUE(store->flush().has_value());
+  }
+  std::ifstream written(path, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(written), {});
+  EXPECT_NE(text.find(json), std::string::npos) << text;
+  EXPECT_EQ(FileStorage::open(path)->get_string("tavrel"), json);
+
+  std::ofstream(path, std::ios::binary)
+      << "tavrel-settings 1\ntavrel\t{\"trusted\":[\"-----BEGIN CERTIFICATE-----\\\\nAAAA\\\\n-----END "
+         "CERTIFICATE-----\\\\n\"]}\n";
+  EXPECT_EQ(FileStorage::open(path)->get_string("tavrel"), json);
+}
+
 TEST_F(SettingsFile, KeepsPermissionsAndSkipsDamagedLines) {
   const auto path = dir_ / "settings.txt";
   std::filesystem::create_directories(dir_);

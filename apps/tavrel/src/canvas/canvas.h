@@ -159,15 +159,16 @@ struct FrameRequests {
   bool added_text_finished = false;
 };
 
-// A link of the Link tool's own list: its page, its place among the page's
-// links and its rectangle in user space (x0, y0, x1, y1).
+// A link of the Link tool's own list: its page, its place in the page's
+// /Annots (as the link dialog and the link edits count) and its rectangle in
+// user space (x0, y0, x1, y1).
 struct ToolLink {
   std::size_t page = 0;
   std::size_t index = 0;
   std::array<double, 4> rect{};
 };
-// The Link tool's list of the document's links, numbered page by page.
-std::vector<ToolLink> tool_links(std::span<const inspect::Link> links);
+// The Link tool's list of the document's links.
+std::vector<ToolLink> tool_links(std::span<const engine::LinkItem> links);
 
 struct PagePass;
 // A part of the page's context menu, drawn into `menu`; true when it was

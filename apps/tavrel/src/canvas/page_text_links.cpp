@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 
 #include "app/comment_prefs.h"
@@ -147,13 +146,10 @@ void link_tool_click(DocView& view, std::size_t page, std::optional<std::size_t>
 
 }  // namespace
 
-std::vector<ToolLink> tool_links(std::span<const inspect::Link> links) {
+std::vector<ToolLink> tool_links(std::span<const engine::LinkItem> links) {
   std::vector<ToolLink> out;
-  std::map<std::size_t, std::size_t> on_page;
-  for (const inspect::Link& link : links) {
-    const auto page = static_cast<std::size_t>(link.page);
-    out.push_back({page, on_page[page]++, {link.rect.x0, link.rect.y0, link.rect.x1, link.rect.y1}});
-  }
+  out.reserve(links.size());
+  for (const engine::LinkItem& link : links) out.push_back({link.page, link.index, link.rect});
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/sources.h"
 #include "home/home.h"
 #include "inspect/inspect.h"
+#include "model/page.h"
 #include "platform/calendar.h"
 #include "platform/text.h"
 #include "print/range.h"
@@ -83,7 +84,14 @@ std::optional<SortKey> sort_key_named(std::string_view name) {
 Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
   using Kind = engine::SourceProblem::Kind;
   std::optional<engine::SourceProblem> engine_problem;
-  if (auto doc = engine::source_document(bytes, password); !doc) engine_problem = std::move(doc.error());
+  // Opened, but without one page whose object can be read (a file cut off
+  // after its page tree, or before it): nothing of it can be combined.
+  bool no_page = false;
+  if (auto doc = engine::source_document(bytes, password); !doc) {
+    engine_problem = std::move(doc.error());
+  } else {
+    no_page = model::pages(*doc).empty();
+  }
   if (engine_problem && engine_problem->kind() == Kind::WrongPassword) return WrongPassword{};
   const bool engine_message = engine_problem && engine_problem->kind() == Kind::Unreadable;
 
@@ -121,6 +129,9 @@ Assessment assess(const cos::SharedBuffer& bytes, const std::optional<std::strin
     out.lock = LockState::Restricted;
   } else {
     out.problem = i18n::fmt(i18n::t("Can't be read: {e}"), {{"e", engine_problem->display()}});
+  }
+  if (!out.problem && (no_page || out.pages == 0)) {
+    out.problem = i18n::fmt(i18n::t("Can't be read: {e}"), {{"e", i18n::t("no page of it could be read")}});
   }
   for (std::size_t i = 0; i < warnings.size() && i < 5; ++i) out.notes.push_back(std::move(warnings[i]));
   return out;

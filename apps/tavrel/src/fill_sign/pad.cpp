@@ -44,7 +44,11 @@ void type_mode(ui::Ui& ui, FillSign& s, const ui::Tokens& colours) {
       ui.text_field_with_id(ui.make_id("signature-pad-text"), d.text, i18n::t(d.initials ? "Initials" : "Your name"),
                             kPadWidth, ui.ctx().style().text_style(ui::TextStyle::Body), false);
   if (field.changed) keep_within_limit(d.text, before);
-  if (ui::AccessNode* node = ui.ctx().find_access_node(field.id)) node->description = label;
+  // Named by the label above it; the hint is what it shows while empty.
+  if (ui::AccessNode* node = ui.ctx().find_access_node(field.id)) {
+    node->description = node->label;
+    node->label = label;
+  }
   ui.add_space(6);
   const ui::Rect area = pad_area(ui, colours);
   const ui::TextureHandle texture = typed_texture(ui.ctx(), d.text, 920, 300, "typed-signature", s.pad);
@@ -128,8 +132,12 @@ void apply(RoomContext cx) {
   FillSign& s = cx.state<FillSign>();
   SigDraft draft = std::exchange(s.draft, SigDraft{});
   if (auto saved = SigDraft::saved(draft)) s.slot(draft.initials) = std::move(*saved);
-  cx.host.execute(draft.initials ? "sign.fill.initials" : "sign.fill.signature");
+  const CommandOutcome armed = cx.host.execute(draft.initials ? "sign.fill.initials" : "sign.fill.signature");
   cx.status.status.reset();
+  // Without a document the tool can't be armed; the value is kept all the same.
+  if (armed.kind != CommandOutcome::Kind::Ran) {
+    cx.notify(with_what("Your {what} is saved. Open a document to place it.", draft.initials));
+  }
 }
 
 bool pad_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& colours) {

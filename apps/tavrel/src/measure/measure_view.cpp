@@ -54,7 +54,8 @@ void finish(MeasureView& view, std::vector<engine::Edit>& pending, const engine:
     if (view.points.size() == 2) {
       const auto a = doc.measurement_to_view(page, view.points[0]);
       const auto b = doc.measurement_to_view(page, view.points[1]);
-      if (a && b) view.document_length = measure::distance(*a, *b);
+      // To a thousandth of a point, as the panel shows its other numbers.
+      if (a && b) view.document_length = std::round(measure::distance(*a, *b) * 1000) / 1000;
     }
     view.cancel();
     return;

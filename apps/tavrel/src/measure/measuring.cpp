@@ -103,7 +103,12 @@ void draw(ui::Ui& ui, const canvas::PageStepCx& cx, const MeasureView& m, Tool t
     const ui::FontId font{"proportional", 11};
     const std::string name(i18n::t(snap::kind_text(target->kind)));
     const ui::Vec2 size = ui.ctx().text_size(font, name);
-    painter.text(at + ui::Vec2{10, -10 - size.y}, font, name, kMeasureBlue);
+    const ui::Vec2 corner = at + ui::Vec2{10, -10 - size.y};
+    painter.text(corner, font, name, kMeasureBlue);
+    // Listed as the label it is, whatever the kind of point it names.
+    ui::AccessNode& label = ui.ctx().access_node(ui.auto_id("snap-label"), ui::Role::Label);
+    label.label = name;
+    label.bounds = ui::Rect{corner, corner + size};
   }
   if (m.reading) painter.text(at + ui::Vec2{12, 12}, ui::FontId{"semibold", 12}, m.reading->label, kMeasureBlue);
 }

@@ -15,6 +15,7 @@
 #include "measure/measure_view.h"
 #include "panels/panel_context.h"
 #include "platform/excerpt.h"
+#include "platform/number_text.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -99,6 +100,9 @@ void apply_scale(MeasureView& m, DocView& view, const engine::Document& doc, con
   if (!b) return void(m.message = b.error());
   auto scale = measure::Scale::calibrate(*a, *b, m.real_length / m.document_length, m.unit, m.decimals);
   if (!scale) return void(m.message = scale.error().display());
+  // The ratio in the panel's points: on a page whose user unit is larger
+  // than a point, the factor above is per user unit.
+  scale->ratio = "1 pt = " + platform::shortest_decimal(m.real_length / m.document_length) + " " + m.unit;
   const std::array<double, 4> r = m.entire_page ? std::array<double, 4>{0, 0, info.width, info.height} : m.viewport;
   const auto [x0, y0] = info.view_to_user(static_cast<float>(r[0]), static_cast<float>(r[1]));
   const auto [x1, y1] = info.view_to_user(static_cast<float>(r[0] + r[2]), static_cast<float>(r[1] + r[3]));

@@ -246,7 +246,7 @@ bool sign_as_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& toke
     return false;
   }
   const DigitalIdEntry& e = ids[*d.selected];
-  title(ui, i18n::fmt(i18n::t("{verb} as \u201c{name}\u201d"),
+  title(ui, i18n::fmt(i18n::t("{verb} as \"{name}\""),
                       {{"verb", i18n::t(d.certify ? "Certify" : "Sign")}, {"name", e.name}}));
   if (!d.placement && !d.field) {
     ui.label_in(i18n::t("The signature will be invisible."), ui.ctx().style().text_style(ui::TextStyle::Body),

@@ -12,6 +12,7 @@
 #include "canvas/canvas.h"
 #include "canvas_fakes.h"
 #include "comments/comment_view.h"
+#include "comments/link_draft.h"
 #include "engine/signatures.h"
 #include "forms/prepare.h"
 #include "panels/regions.h"
@@ -68,8 +69,9 @@ class SeamApp : public testing::PoolApp {
 // One tab of a blank document of `pages` pages, its document area the
 // harness's whole window.
 struct Canvas {
-  explicit Canvas(int pages = 3) {
-    const auto id = app.session.open("doc.pdf", std::nullopt, testing::content_pdf(pages, 600, 800), std::nullopt);
+  explicit Canvas(int pages = 3) : Canvas(testing::content_pdf(pages, 600, 800)) {}
+  explicit Canvas(cos::SharedBuffer bytes) {
+    const auto id = app.session.open("doc.pdf", std::nullopt, std::move(bytes), std::nullopt);
     if (!id) throw std::runtime_error("the test document did not open");
     app.tabs.emplace_back(*id, app.session.get(*id)->info.pages, app.view_defaults);
   }
@@ -489,7 +491,7 @@ TEST(CanvasLinkTool, DrawsLinksOfFourPointsClampedToThePageAndEditsOnAQuickSecon
   TextPage t;
   t.app.canvas_tool = {CanvasTool::Kind::Link, 0};
   // A link over displayed-page (40, 160)..(120, 200).
-  t.doc().info.links = {inspect::Link{Target{Target::Uri{"https://example.org"}}, 0, {40, 600, 120, 640}}};
+  t.doc().links = {engine::LinkItem{0, 0, {40, 600, 120, 640}, {}}};
   const auto drag = [&](ui::Vec2 from, ui::Vec2 to) {
     t.h.move_pointer(from);
     t.h.press();
@@ -527,6 +529,49 @@ TEST(CanvasLinkTool, DrawsLinksOfFourPointsClampedToThePageAndEditsOnAQuickSecon
   t.h.advance_time(2);
   t.click(t.at(300, 500));
   EXPECT_FALSE(t.view().selected_link) << "a click beside it selects none";
+}
+
+// Links among other annotations are numbered by their place in the page's
+// /Annots, as the link dialog and the link edits look them up.
+TEST(CanvasLinkTool, ADoubleClickEditsTheLinkUnderThePointerAmongOtherAnnotations) {
+  const std::vector<std::string> bodies{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>",
+      "<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [40 600 120 640] /A << /S /URI /URI (https://a.example) >> >>",
+      "<< /Type /Annot /Subtype /Text /Rect [300 500 320 520] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [40 400 120 440] /A << /S /URI /URI (https://b.example) >> >>"};
+  Canvas c(engine::testing::pdf_of(bodies, "/Root 1 0 R"));
+  c.view().fit = Fit::None;
+  c.view().zoom = 0.75f;  // a page point is a screen point
+  c.app.canvas_tool = {CanvasTool::Kind::Link, 0};
+  c.frame();
+  const ui::Vec2 page = c.view().page_rects.at(0).second.min;
+  const struct {
+    ui::Vec2 at;
+    std::string call;
+    std::string url;
+  } cases[] = {{{80, 180}, "edit link p0 #1", "https://a.example"},
+               {{80, 380}, "edit link p0 #3", "https://b.example"}};
+  for (const auto& k : cases) {
+    c.app.calls.clear();
+    for (int n = 1; n <= 2; ++n) {
+      const ui::Vec2 p = page + k.at;
+      c.h.move_pointer(p);
+      c.h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, true, {}});
+      c.frame();
+      c.h.push(ui::event::PointerButton{p, ui::PointerButton::Primary, false, {}});
+      c.frame();
+      c.h.advance_time(0.2);
+    }
+    ASSERT_EQ(c.app.calls, std::vector<std::string>{k.call});
+    const std::size_t index = k.call.back() - '0';
+    const link_ui::LinkDraft d = link_ui::draft_for(c.doc().links, 0, index, std::nullopt);
+    EXPECT_TRUE(d.existing) << k.call;
+    EXPECT_EQ(d.url, k.url);
+    c.h.advance_time(2);
+  }
 }
 
 // --- Keys and requests of the tools ---

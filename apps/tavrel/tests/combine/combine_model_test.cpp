@@ -207,6 +207,21 @@ TEST(CombineModel, AssessingGivesTheLockTable) {
   EXPECT_FALSE(std::get<combine_ui::Unreadable>(unreadable).message.empty());
 }
 
+// A file cut off early still opens by repair, but without a page object
+// that can be read (before its page tree, or after it, the pages themselves
+// gone): it is one of the files that can't be read.
+TEST(CombineModel, AFileWithNoReadablePageCantBeRead) {
+  const cos::SharedBuffer whole = engine::testing::make_pdf(3);
+  for (const std::size_t length : {std::size_t{80}, std::size_t{150}}) {
+    const cos::SharedBuffer cut = engine::testing::bytes_of(std::string(whole->begin(), whole->begin() + length));
+    const combine_ui::Assessment outcome = combine_ui::assess(cut, std::nullopt);
+    const auto* ready = std::get_if<combine_ui::Assessed>(&outcome);
+    ASSERT_TRUE(ready) << length;
+    EXPECT_EQ(ready->problem, "Can't be read: no page of it could be read") << length;
+    EXPECT_EQ(ready->lock, LockState::Open) << length;
+  }
+}
+
 TEST(CombineModel, NaturalOrderAgesAndExtensions) {
   using std::strong_ordering;
   const std::tuple<std::string_view, std::string_view, strong_ordering> orders[] = {

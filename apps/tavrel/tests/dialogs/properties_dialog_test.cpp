@@ -25,6 +25,8 @@ using testing::open_tab;
 using testing::RecordingApp;
 
 struct Window : testing::AppFrames<RecordingApp> {
+  // The whole dialog on the screen: what lies beyond it is not drawn.
+  Window() : AppFrames({1280, 1000}) {}
   bool shows_text(std::string_view text) const {
     return std::any_of(h.shapes().begin(), h.shapes().end(), [&](const ui::PaintedShape& s) {
       return s.kind == ui::PaintedShape::Kind::Text && s.text == text;

@@ -110,6 +110,28 @@ TEST(SignaturePad, ModesApplyAndCancel) {
   EXPECT_FALSE(p.enabled("Apply"));
 }
 
+// The commands run for real: with no document the tool can't be armed.
+struct RealCommands : testing::RecordingApp {
+  CommandOutcome execute(std::string_view id) override { return TavrelApp::execute(id); }
+};
+
+// The typed field is named by the label above it; Apply with no document
+// keeps the signature and says so.
+TEST(SignaturePad, TheTypedFieldIsNamedByItsLabelAndApplyWithoutADocumentSaves) {
+  testing::AppFrames<RealCommands> p;
+  fill_sign::open_pad(p.app.room(), false, "Ada Lovelace", false);
+  p.frames();
+  const ui::AccessNode* field = p.node("Type your signature.");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->role, ui::Role::TextInput);
+  EXPECT_EQ(field->description, "Your name");
+  p.act("Apply", ui::AccessAction::Click);
+  EXPECT_FALSE(p.app.dialog);
+  ASSERT_TRUE(p.app.signatures->signature);
+  EXPECT_TRUE(SavedSig::eq(*p.app.signatures->signature, saved_sig::Typed{"Ada Lovelace"}));
+  EXPECT_EQ(p.app.status, "Your signature is saved. Open a document to place it.");
+}
+
 TEST(SignaturePad, TheTypedFieldTakesAtMost256Characters) {
   Pad p;
   p.open(true);

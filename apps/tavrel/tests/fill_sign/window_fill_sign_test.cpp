@@ -99,7 +99,7 @@ TEST(DesktopFillSign, ATypedSignatureIsSavedKeptAndRemoved) {
   EXPECT_EQ(testing::state_report(p.control)["dialog"], json::Value("Signature"));
   p.click("Clear");
   EXPECT_EQ(p.enabled("Apply"), std::optional(false)) << "nothing to apply";
-  p.call({"focus", "id=" + p.id("Your name")});
+  p.call({"focus", "id=" + p.id("Type your signature.")});
   p.call({"type", "text=Ada Lovelace"});
   ASSERT_EQ(p.enabled("Apply"), std::optional(true));
   p.click("Apply");

@@ -183,6 +183,30 @@ TEST(MeasurePage, ScaleProblemsAndThePointLimit) {
   }
 }
 
+// The kind of the point snapped to is listed beside the pointer for every
+// kind: an end, a middle, a crossing and a point along a path.
+TEST(MeasurePage, TheSnappedKindIsListedAsALabel) {
+  const struct {
+    double x, y;
+    std::string_view kind;
+  } cases[] = {{20, 100, "Endpoint"}, {100, 100, "Midpoint"}, {150, 100, "Intersection"}, {60, 100, "Path"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kind);
+    MeasureCanvas c({TestPage{300, 200, "20 100 m 180 100 l S 150 20 m 150 160 l S"}});
+    c.arm(Tool::Distance);
+    c.m().snap = false;
+    c.click(c.at(0, 250, 40));
+    c.m().snap = true;
+    c.hover(c.at(0, k.x, k.y) + ui::Vec2{0, 1});
+    std::vector<std::string> labels;
+    for (const std::string_view kind : {"Endpoint", "Midpoint", "Intersection", "Path"}) {
+      const ui::AccessNode* n = c.h.node(kind);
+      if (n != nullptr && n->role == ui::Role::Label) labels.emplace_back(kind);
+    }
+    EXPECT_EQ(labels, std::vector<std::string>{std::string(k.kind)});
+  }
+}
+
 TEST(MeasurePage, SnappingSaysWhatItLeavesOut) {
   measure::snap::Geometry cut;
   cut.truncated = true;

@@ -6,6 +6,7 @@
 #include "comments/comment_view.h"
 #include "engine/measures.h"
 #include "measure_canvas.h"
+#include "platform/number_text.h"
 
 namespace tavrel::desktop::measure_ui {
 namespace {
@@ -111,6 +112,33 @@ TEST(MeasurePanel, ApplyStoresTheDraftOverThePageOrItsViewport) {
   EXPECT_TRUE(c.view().queued_edits.empty());
   ASSERT_TRUE(c.m().message);
   EXPECT_TRUE(c.shows(*c.m().message));
+}
+
+// On a page of two-point user units the stored ratio speaks of the panel's
+// points, as the draft does, and a calibrated length shows to a thousandth.
+TEST(MeasurePanel, OnAPageOfLargerUnitsTheStoredRatioIsThePanels) {
+  MeasureCanvas c({TestPage{300, 200, "", "/UserUnit 2"}});
+  c.panel();
+  std::vector<engine::Edit> pending;
+  c.m().page = 0;
+  c.m().points = {{10, 10}, {151.7325, 10}};
+  finish(c.m(), pending, c.doc(), 0, Tool::Calibrate, "Ada");
+  EXPECT_EQ(c.m().document_length, 283.465);
+  c.m().real_length = 100;
+  c.m().unit = "mm";
+  c.panel();
+  ASSERT_NE(c.node("pt", Role::TextInput), nullptr);
+  EXPECT_EQ(c.node("pt", Role::TextInput)->value, "283.465");
+  c.ask("Apply scale", Role::Button, AccessAction::Click);
+  ASSERT_TRUE(c.app.process_pending_edits());
+  const auto stored = c.doc().measurement_scale(0, {1, 1});
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->ratio, "1 pt = " + platform::shortest_decimal(100 / 283.465) + " mm");
+  // The draft read back from the stored scale: the same ratio.
+  c.m().draft_page = 5;
+  c.panel();
+  EXPECT_EQ(c.m().document_length, 72);
+  EXPECT_NEAR(c.m().real_length / c.m().document_length, 100 / 283.465, 1e-9);
 }
 
 TEST(MeasurePanel, ApplyNeedsLeaveToComment) {

@@ -82,7 +82,7 @@ TEST(SignDialog, OpeningChoosesTheFirstPageAndSelection) {
   f.draft().page = SignPage::SignAs;
   f.h.frame(f.app);
   EXPECT_NE(testing::widget(f.h, "The signature will be invisible.", ui::Role::Label), nullptr);
-  EXPECT_NE(testing::widget(f.h, "Certify as \u201cJane Doe\u201d", ui::Role::Label), nullptr);
+  EXPECT_NE(testing::widget(f.h, "Certify as \"Jane Doe\"", ui::Role::Label), nullptr);
   EXPECT_EQ(testing::widget(f.h, "Name", ui::Role::CheckBox), nullptr) << "no appearance choices";
   EXPECT_NE(testing::widget(f.h, "Permitted actions after certifying", ui::Role::ComboBox), nullptr);
 }

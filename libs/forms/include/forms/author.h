@@ -184,5 +184,8 @@ struct FieldProps {
 // full name afterwards (the new one after a rename). A locked field takes
 // only a change of `locked` or `hidden`, or an unlocking with other changes.
 FormResult<std::string> set_props(cos::Document& doc, std::string_view name, const FieldProps& props);
+// Several fields' changes in order, the form listed once when none renames
+// a field (each change stops the rest on failure, as one at a time would).
+FormResult<> set_props_each(cos::Document& doc, std::span<const std::pair<std::string, FieldProps>> changes);
 
 }  // namespace tavrel::forms::author

@@ -236,7 +236,8 @@ inline constexpr RangeTexts kTimestampRangeTexts{
 // uncompressed object starting before the gap, and its /Contents string is
 // the decoded gap; otherwise another signature's range and contents could
 // be reused under this dictionary's texts. On success it sets
-// `covered_length` and `revision`; on failure the record is marked Invalid.
+// `covered_length` and `revision`; on failure the record is marked Invalid
+// (a range running past the file still sets `covered_length`).
 std::optional<SignedRange> check_byte_range(SignatureInfo& record, const cos::Document& doc,
                                             std::optional<std::uint32_t> holder, const cos::Dict& signature,
                                             const cos::SharedBuffer& data, DigestCache& cache, const RangeTexts& texts);

@@ -50,6 +50,11 @@ class Harness {
   // The rectangle of the widget labelled `label` in the last frame.
   std::optional<Rect> rect_of(std::string_view label) const;
   const std::vector<PaintedShape>& shapes() const;
+  // The nodes of the last frame's tree with a rectangle that nothing drawn
+  // into their own window covers: each draw command counts within its clip
+  // rectangle, and a clip rectangle no renderer can scissor (without bounds)
+  // draws nothing.
+  std::vector<const AccessNode*> unpainted() const;
   // Textures alive and textures ever created by the fake renderer.
   std::size_t live_textures() const;
   std::size_t created_textures() const;

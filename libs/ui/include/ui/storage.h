@@ -35,7 +35,9 @@ class MemoryStorage : public Storage {
 
 // Strings in a file, replaced atomically on flush. A missing file is an empty
 // store; a damaged line is skipped, and a file with damage is first copied
-// to the same name with ".damaged" added (with a warning in the log).
+// to the same name with ".damaged" added (with a warning in the log). A value
+// without line breaks is written as it is (a JSON document keeps only its own
+// escapes); files of the first format, which escaped every value, still read.
 class FileStorage : public MemoryStorage {
  public:
   static std::expected<FileStorage, Error> open(std::filesystem::path path);
