@@ -91,17 +91,22 @@ CliResult<> info(Tokens tokens) {
   json::Value xfa(nullptr);
   if (doc->xfa) xfa = *doc->xfa ? "dynamic" : "static";
   // A dynamic form is laid out by opening it; an open that fails leaves the
-  // layout unreported.
+  // layout unreported. The opening's warnings (a layout that failed among
+  // them) are the summary's too.
   json::Value layout(nullptr);
   if (doc->xfa && *doc->xfa) {
     engine::Session session;
     if (auto id = session.open("info.pdf", std::nullopt, *bytes, flag(tokens, "--password")))
-      if (const engine::Document* opened = session.get(*id); opened && opened->xfa_layout) {
-        json::Array texts;
-        for (const std::string& w : opened->xfa_layout->warnings) texts.push_back(w);
-        layout = json::Object{{"fields", opened->xfa_layout->fields},
-                              {"pages", opened->xfa_layout->pages},
-                              {"warnings", std::move(texts)}};
+      if (const engine::Document* opened = session.get(*id)) {
+        for (const std::string& w : opened->warnings)
+          if (std::ranges::find(doc->warnings, w) == doc->warnings.end()) warnings.push_back(w);
+        if (opened->xfa_layout) {
+          json::Array texts;
+          for (const std::string& w : opened->xfa_layout->warnings) texts.push_back(w);
+          layout = json::Object{{"fields", opened->xfa_layout->fields},
+                                {"pages", opened->xfa_layout->pages},
+                                {"warnings", std::move(texts)}};
+        }
       }
   }
   const json::Object summary{

@@ -10,8 +10,8 @@ namespace {
 
 // A form of a heading, a name field and a repeatable row of one field, with
 // 80 rows of data; `dynamic` asks for the layout, else the AcroForm lists a
-// field of its own and the form is static.
-std::string xfa_form(bool dynamic) {
+// field of its own and the form is static. `other` replaces the template.
+std::string xfa_form(bool dynamic, std::optional<std::string> other = std::nullopt) {
   std::string rows;
   for (int i = 0; i < 80; ++i) rows += "<row><v>Item " + std::to_string(i) + "</v></row>";
   render::testing::PdfFixture pdf;
@@ -22,11 +22,14 @@ std::string xfa_form(bool dynamic) {
   const int preamble = pdf.add_stream("", "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'>");
   const int tmpl = pdf.add_stream(
       "",
-      "<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'><pageSet>"
-      "<pageArea><contentArea x='0.5in' y='0.5in' w='7.5in' h='10in'/><medium short='8.5in' long='11in'/>"
-      "</pageArea></pageSet><draw name='title' w='300pt' h='20pt'><value><text>Quarterly claim form</text></value>"
-      "</draw><field name='name' w='200pt' h='20pt'/><subform name='row' layout='tb'><occur min='0' max='-1'/>"
-      "<field name='v' w='200pt' h='18pt'/></subform></subform></template>");
+      other
+          ? *other
+          : "<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'><pageSet>"
+            "<pageArea><contentArea x='0.5in' y='0.5in' w='7.5in' h='10in'/><medium short='8.5in' long='11in'/>"
+            "</pageArea></pageSet><draw name='title' w='300pt' h='20pt'><value><text>Quarterly claim "
+            "form</text></value>"
+            "</draw><field name='name' w='200pt' h='20pt'/><subform name='row' layout='tb'><occur min='0' max='-1'/>"
+            "<field name='v' w='200pt' h='18pt'/></subform></subform></template>");
   const int data = pdf.add_stream("",
                                   "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
                                   "<name>Ann</name>" +
@@ -58,6 +61,30 @@ TEST(CliXfa, InfoLaysOutOnlyDynamicForms) {
   const json::Value fixed = info(dir / "static.pdf");
   EXPECT_EQ(json::write(fixed["xfa"]), "\"static\"");
   EXPECT_EQ(json::write(fixed["xfa_layout"]), "null");
+}
+
+TEST(CliXfa, InfoCarriesTheWarningsOfALayoutThatFailed) {
+  const std::string ns = "<template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>";
+  std::string deep = ns;
+  for (int i = 0; i < 5000; ++i) deep += "<subform name='s' layout='tb'>";
+  for (int i = 0; i < 5000; ++i) deep += "</subform>";
+  deep += "</template>";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {ns + "</template>",
+       "This dynamic XFA form could not be laid out: the XFA template could not be read: the template has no root "
+       "subform"},
+      {deep, "This dynamic XFA form could not be laid out: "},
+  };
+  for (const auto& [tmpl, warning] : cases) {
+    TempDir dir;
+    write_file(dir / "form.pdf", xfa_form(true, tmpl));
+    const json::Value summary = info(dir / "form.pdf");
+    EXPECT_EQ(json::write(summary["xfa_layout"]), "null");
+    const std::string warnings = json::write(summary["warnings"]);
+    ASSERT_NE(summary["warnings"].as_array(), nullptr);
+    EXPECT_EQ(summary["warnings"].as_array()->size(), 1u) << warnings;
+    EXPECT_TRUE(warnings.starts_with("[\"" + warning)) << warnings;
+  }
 }
 
 TEST(CliXfa, FilledAndSavedFormKeepsItsLayoutAndData) {

@@ -249,9 +249,7 @@ void Runner::error(std::string text) { keep(context_.output.errors, kMaxAlerts, 
 
 void Runner::alert(std::string text) { keep(context_.output.messages, kMaxAlerts, std::move(text)); }
 
-void Runner::request(js::Request request) {
-  keep(context_.output.requests, kMaxRequests, LibraryRecord(std::move(request)));
-}
+void Runner::request(js::Request request) { context_.output.requests.emplace_back(std::move(request)); }
 
 const tx::script::LiveForm& Runner::live() {
   if (!live_) {

@@ -27,11 +27,10 @@ namespace tavrel::engine::xfa {
 namespace tx = ::tavrel::xfa;
 
 // Output caps of a document's script output: console lines, and alerts and
-// errors; requests have the console's cap so that a looping beep cannot grow
-// without bound.
+// errors. Requests have none: each one a script recorded is the user's (a run
+// records at most the host's effect cap, and a batch runs a bounded number).
 inline constexpr std::size_t kMaxConsole = 1000;
 inline constexpr std::size_t kMaxAlerts = 100;
-inline constexpr std::size_t kMaxRequests = 1000;
 inline constexpr std::uint64_t kMaxRuns = 2000;
 inline constexpr std::uint64_t kMaxRelayouts = 50;
 

@@ -259,16 +259,17 @@ TEST_F(RunnerTest, OutputCapsCountWhatTheyDrop) {
   XfaOutcome noisy;
   noisy.console.assign(1100, "line");
   for (int i = 0; i < 150; ++i) noisy.effects.push_back({XfaEffect::Message{"hello"}});
-  for (int i = 0; i < 1005; ++i) noisy.effects.push_back({XfaEffect::Beep{}});
+  // Every recorded beep is the user's request: requests have no cap.
+  for (int i = 0; i < 5000; ++i) noisy.effects.push_back({XfaEffect::Beep{}});
   recorder.answers = {noisy};
   xfa::Runner runner = make(form);
   ASSERT_TRUE(runner.run(script_event("form1[0].a[0]", "click"), ""));
   ASSERT_TRUE(runner.finish());
   EXPECT_EQ(output.console.size(), 1000u);
   EXPECT_EQ(output.messages.size(), 100u);
-  EXPECT_EQ(output.requests.size(), 1000u);
+  EXPECT_EQ(output.requests.size(), 5000u);
   EXPECT_EQ(output.errors,
-            std::vector<std::string>{"The form's scripts produced too much output; 155 more messages were left out"});
+            std::vector<std::string>{"The form's scripts produced too much output; 150 more messages were left out"});
 }
 
 // Values by field kind: the field, its data and the count move only when the
@@ -488,6 +489,38 @@ INSTANTIATE_TEST_SUITE_P(Languages, XfaScriptsTest, ::testing::Values(false, tru
                          [](const auto& info) { return info.param ? "FormCalc" : "JavaScript"; });
 
 class XfaClickTest : public XfaScriptsTest {};
+
+// A field inside a subform is hidden through its path. A child named like a
+// node property ("x") is reached through resolveNode, as the property wins.
+TEST_F(XfaClickTest, PresenceOfAFieldInsideASubformIsStored) {
+  struct Case {
+    bool formcalc;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {false, "box.note.presence = 'hidden';"},
+      {true, "box.note.presence = \"hidden\""},
+      {false, "form1.box.resolveNode('x').presence = 'hidden'; box.resolveNode('note').presence = 'hidden';"},
+      {true, "box.resolveNode(\"x\").presence = \"hidden\"\nbox.note.presence = \"hidden\""},
+  };
+  for (const Case& c : cases) {
+    const std::string body = "<subform name='box' layout='tb'>" + text_field("x") + text_field("note") +
+                             "</subform><field name='hide' w='60pt' h='20pt'><ui><button/></ui>" +
+                             event("click", c.script, c.formcalc) + "</field>";
+    Session here;
+    auto id = here.open("form.pdf", std::nullopt, form_pdf(body), std::nullopt);
+    ASSERT_TRUE(id);
+    auto ran = here.run_javascript(*id, "", name_at(*here.get(*id), "form1[0].hide[0]"));
+    ASSERT_TRUE(ran) << ran.error().display();
+    std::map<std::string, std::string> expected{{"form1[0].box[0].note[0]", "hidden"}};
+    if (c.script.find("'x'") != std::string::npos || c.script.find("\"x\"") != std::string::npos)
+      expected.emplace("form1[0].box[0].x[0]", "hidden");
+    EXPECT_EQ(tx::script::overrides(here.get(*id)->editor->graph).presence, expected) << c.script;
+    // The stored presence is the layout's: the hidden field has no widget.
+    EXPECT_FALSE(tx::script::fields_by_som(here.get(*id)->editor->graph).contains("form1[0].box[0].note[0]"))
+        << c.script;
+  }
+}
 
 TEST_F(XfaClickTest, ButtonsAddRowsHideAndPrint) {
   const std::string body = "<subform name='row' layout='tb'><occur min='1' max='10'/>" + text_field("x") +

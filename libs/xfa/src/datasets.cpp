@@ -133,7 +133,9 @@ void DataNode::apply(const DataOp& op) {
 }
 
 std::optional<DataNode> parse_datasets(std::string_view text) {
-  const auto doc = xml::parse(text, kDatasetsNodes);
+  auto doc = xml::parse(text, kDatasetsNodes);
+  if (!doc)
+    if (const auto mended = xml::escape_stray_ampersands(text)) doc = xml::parse(*mended, kDatasetsNodes);
   if (!doc) return std::nullopt;
   std::optional<xml::Node> datasets;
   if (doc->root().local_name() == "datasets") {

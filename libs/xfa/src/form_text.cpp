@@ -1,7 +1,8 @@
 // Real forms carry datasets that are not well-formed (a bare "&" in a
 // value), which makes the joined packets unreadable as a whole: the packets
 // the engine reads are then taken each alone, and one that does not read is
-// left out with a warning instead of losing the form.
+// left out with a warning instead of losing the form (a datasets packet is
+// first read again with its stray "&" taken as text).
 #include "form_text.h"
 
 #include <array>
@@ -63,12 +64,19 @@ XfaResult<std::optional<FormText>> form_text(const cos::Document& doc) {
     alone += body;
     alone += kWrapperClose;
     const std::size_t limit = which == 1 ? data::kDatasetsNodes : parse::kTemplateNodes;
+    std::optional<std::string> mended;
     if (!xml::parse(alone, limit)) {
-      warnings.push_back("the XFA " + name + " packet is not well-formed XML and was left out");
-      continue;
+      // A data value with a bare "&" would otherwise cost the form all its data.
+      mended = which == 1 ? xml::escape_stray_ampersands(body) : std::nullopt;
+      if (!mended || !xml::parse(open + *mended + std::string(kWrapperClose), limit)) {
+        warnings.push_back("the XFA " + name + " packet is not well-formed XML and was left out");
+        continue;
+      }
+      warnings.push_back(
+          "the XFA datasets packet is not well-formed XML; it was read with each stray \"&\" taken as text");
     }
     has_template = has_template || which == 0;
-    joined += body;
+    joined += mended ? std::string_view(*mended) : body;
   }
   // Without a readable template the joined text stays, and its parse error
   // is the form's.

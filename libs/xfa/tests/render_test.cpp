@@ -143,21 +143,38 @@ TEST(RenderInto, WithoutDatasets) {
 }
 
 TEST(RenderInto, PacketsThatDoNotReadAreLeftOutWithAWarning) {
+  const std::string form = "<form xmlns='http://www.xfa.org/schema/xfa-form/2.8/'><subform name='form1'>";
+  const std::string left_out = "the XFA form packet is not well-formed XML and was left out";
+  struct Case {
+    std::string name;
+    std::optional<std::string> value;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      // A bare "&" costs no data: the packet is read with it taken as text.
+      {"Smith & Sons", "Smith & Sons",
+       "the XFA datasets packet is not well-formed XML; it was read with each stray \"&\" taken as text"},
+      {"Smith </b> & Sons", std::nullopt, "the XFA datasets packet is not well-formed XML and was left out"},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    f.packets = {{"template", kTemplate},
+                 {"datasets",
+                  "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
+                  "<name>" +
+                      c.name + "</name></form1></xfa:data></xfa:datasets>"},
+                 {"form", form}};
+    cos::Document doc = document(f);
+    EXPECT_TRUE(script::template_of(doc));
+    const auto data = script::data_of(doc);
+    EXPECT_EQ(data ? std::optional(data->value_at({{"form1", 0}, {"name", 0}})) : std::nullopt, c.value) << c.name;
+    auto report = render_into(doc);
+    ASSERT_TRUE(report) << report.error().display();
+    EXPECT_EQ(report->warnings, (std::vector<std::string>{c.warning, left_out})) << c.name;
+    EXPECT_EQ(report->fields, 1u);
+  }
+
   Form f;
-  f.packets = {{"template", kTemplate},
-               {"datasets",
-                "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
-                "<name>Smith & Sons</name></form1></xfa:data></xfa:datasets>"},
-               {"form", "<form xmlns='http://www.xfa.org/schema/xfa-form/2.8/'><subform name='form1'>"}};
-  cos::Document doc = document(f);
-  EXPECT_TRUE(script::template_of(doc));
-  EXPECT_FALSE(script::data_of(doc));
-  auto report = render_into(doc);
-  ASSERT_TRUE(report) << report.error().display();
-  EXPECT_EQ(report->warnings,
-            (std::vector<std::string>{"the XFA datasets packet is not well-formed XML and was left out",
-                                      "the XFA form packet is not well-formed XML and was left out"}));
-  EXPECT_EQ(report->fields, 1u);
 
   // A readable datasets packet is still read beside one that is not.
   f.packets[1].second = kDatasets;

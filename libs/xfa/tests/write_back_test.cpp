@@ -210,6 +210,23 @@ TEST(WriteBack, UnreadablePacketsStayUnchanged) {
   }
 }
 
+TEST(WriteBack, DatasetsWithABareAmpersandAreWrittenMended) {
+  // Filled values are written into the data read from the damaged packet, and
+  // the packet stored is the mended one: no stale data stays beside them.
+  cos::Document doc =
+      written(packets_of({{"preamble", kPreamble},
+                          {"template", kTemplate},
+                          {"datasets", datasets("<form1><name>Smith & Sons</name><agree>1</agree></form1>")},
+                          {"postamble", "</xdp:xdp>"}}));
+  const ObjRef plain = field(doc);
+  EXPECT_EQ(read_values(doc, {{"form1.area.name", {FieldData::Text{}}, plain}}),
+            (std::vector<std::pair<std::string, FieldData>>{{"form1.area.name", {FieldData::Text{"Smith & Sons"}}}}));
+  const auto w = write_datasets_with(doc, nullptr, {datum("form1.agree", {"0"}, plain)}, std::nullopt);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->notes.empty());
+  EXPECT_EQ(bytes_of(doc), datasets("<form1><name>Smith &amp; Sons</name><agree>0</agree></form1>"));
+}
+
 TEST(WriteBack, WholeDocumentAndDirectForm) {
   const std::string xdp = "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'>" + kTemplate + "\n" +
                           datasets("<form1><name>Old</name></form1>") + "\n</xdp:xdp>";

@@ -327,4 +327,65 @@ Result<Document> parse(std::string_view utf8, std::size_t max_nodes) {
   return Document(std::move(*tree));
 }
 
+namespace {
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
+// Whether the "&" at `i` starts a reference the reader resolves without a
+// document type: one of the five predefined entities or a character reference.
+bool starts_reference(std::string_view text, std::size_t i) {
+  constexpr std::size_t kLongest = 12;  // "&#x10FFFF;" with room to spare
+  std::size_t end = i + 1;
+  while (end < text.size() && end - i <= kLongest && name_char(text[end])) ++end;
+  if (end >= text.size() || text[end] != ';') return false;
+  const std::string_view name = text.substr(i + 1, end - i - 1);
+  if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  for (const char c : digits)
+    if (!((c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> escape_stray_ampersands(std::string_view text) {
+  std::string out;
+  bool changed = false;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '<') {
+      // Comments, CDATA sections and processing instructions hold "&" as it is.
+      std::string_view close;
+      if (text.substr(i, 4) == "<!--")
+        close = "-->";
+      else if (text.substr(i, 9) == "<![CDATA[")
+        close = "]]>";
+      else if (text.substr(i, 2) == "<?")
+        close = "?>";
+      if (!close.empty()) {
+        const std::size_t end = text.find(close, i + 2);
+        if (end == std::string_view::npos) break;
+        i = end + close.size();
+        continue;
+      }
+    } else if (c == '&' && !starts_reference(text, i)) {
+      out.append(text.substr(copied, i + 1 - copied));
+      out += "amp;";
+      copied = i + 1;
+      changed = true;
+    }
+    ++i;
+  }
+  if (!changed) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
 }  // namespace tavrel::xml

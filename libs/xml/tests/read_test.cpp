@@ -1,6 +1,7 @@
 // The XML reader: the tree it builds, its limits and its fault texts.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,32 @@ TEST(XmlRead, AttributeLimitsAreExact) {
   auto text = parse("<r><!--" + filler + "-->" + filler + "</r>", kManyNodes);
   ASSERT_TRUE(text) << text.error().display();
   EXPECT_EQ((*text->root().children().begin()).text().size(), filler.size());
+}
+
+TEST(XmlRead, StrayAmpersandsAreTakenAsText) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  };
+  const std::vector<Case> cases = {
+      {"<a>Smith & Sons</a>", "<a>Smith &amp; Sons</a>"},
+      {"<a>&amp;&lt;&gt;&quot;&apos;&#38;&#x26;</a>", std::nullopt},
+      {"<a b='x&y'>&nbsp;&#;&#xg;&</a>", "<a b='x&amp;y'>&amp;nbsp;&amp;#;&amp;#xg;&amp;</a>"},
+      {"<a><!-- & --><![CDATA[ & ]]><?p & ?>&</a>", "<a><!-- & --><![CDATA[ & ]]><?p & ?>&amp;</a>"},
+      // An unclosed section ends the mending where it starts.
+      {"<a>&<!-- & </a>", "<a>&amp;<!-- & </a>"},
+      {"&", "&amp;"},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escape_stray_ampersands(c.in), c.out) << c.in;
+    if (c.out && c.in.starts_with("<a>Smith")) EXPECT_TRUE(parse(*c.out, 10)) << c.in;
+  }
+  // Long runs stay linear and the result reads.
+  const std::string many = "<a>" + repeat("& &#1234567890123; ", 100'000) + "</a>";
+  const auto mended = escape_stray_ampersands(many);
+  ASSERT_TRUE(mended);
+  EXPECT_TRUE(parse(*mended, 10));
 }
 
 TEST(XmlRead, TreeOutlivesMovesOfItsDocument) {

@@ -261,4 +261,10 @@ Attribute detail::Run<Attribute>::iterator::operator*() const;
 // runs, CDATA sections, comments and processing instructions each count one.
 Result<Document> parse(std::string_view utf8, std::size_t max_nodes);
 
+// The text with each "&" that starts no predefined entity or character
+// reference written as "&amp;", outside comments, CDATA sections and
+// processing instructions; nullopt when there is none. Damaged files carry a
+// bare "&" in a value, which this makes readable without guessing more.
+std::optional<std::string> escape_stray_ampersands(std::string_view text);
+
 }  // namespace tavrel::xml
