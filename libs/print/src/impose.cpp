@@ -84,6 +84,18 @@ std::optional<cos::ObjRef> normal_appearance(const cos::Document& doc, const cos
   return chosen ? chosen->as_ref() : std::nullopt;
 }
 
+// An appearance stream drawn with Do must say it is a form: an /AP entry
+// may leave /Type and /Subtype out, but other readers skip a Do of a
+// stream without them. The copy gets them, the source keeps its own.
+void as_form(cos::Document& out, cos::ObjRef ref, const cos::Object& appearance) {
+  const cos::Dict& dict = appearance.as_stream()->dict;
+  if (dict.name("Type") == "XObject" && dict.name("Subtype") == "Form") return;
+  cos::Stream form = *appearance.as_stream();
+  form.dict.set("Type", cos::Object::name("XObject"));
+  form.dict.set("Subtype", cos::Object::name("Form"));
+  out.set(ref.num, ref.gen, cos::Object(std::move(form)));
+}
+
 struct PageForm {
   std::string content;
   cos::Dict xobjects;
@@ -162,6 +174,7 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
       if (!dict) continue;
       const auto matrix = appearance_matrix(out, *dict, {rect[0], rect[1], rect[2], rect[3]});
       if (!matrix) continue;
+      if ((*stream)->as_stream()) as_form(out, *appearance, **stream);
       const std::string name = fmt::format("LVPrA{}", drawn++);
       body += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", n((*matrix)[0]), n((*matrix)[3]), n((*matrix)[4]),
                           n((*matrix)[5]), name);
