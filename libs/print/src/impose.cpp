@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -141,6 +142,8 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
     if (!gathered.empty()) body = "q\n" + gathered + "\nQ\n";
   }
 
+  std::unordered_set<std::string> page_names;
+  for (const auto& [key, value] : xobjects) page_names.insert(key);
   const cos::Object* annots_value = page.dict.get("Annots");
   const cos::SharedObject annots = annots_value ? out.resolve(*annots_value) : nullptr;
   std::size_t drawn = 0;
@@ -178,7 +181,13 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
       const std::string name = fmt::format("LVPrA{}", drawn++);
       body += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", n((*matrix)[0]), n((*matrix)[3]), n((*matrix)[4]),
                           n((*matrix)[5]), name);
-      xobjects.set(name, cos::Object(*appearance));
+      // Each name is new but for one the page's own resources may hold:
+      // appended without a search, so that a page of many widgets stays
+      // linear.
+      if (page_names.contains(name))
+        xobjects.set(name, cos::Object(*appearance));
+      else
+        xobjects.entries_mut().emplace_back(name, cos::Object(*appearance));
     }
   }
   if (!xobjects.empty()) resources.set("XObject", cos::Object(std::move(xobjects)));
