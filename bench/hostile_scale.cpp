@@ -17,7 +17,9 @@
 //
 // Printing a page of 100,000 printable widgets that share one appearance
 // to a print-ready PDF (doc_open, doc_print with a path): under 10 s and
-// 1.5 GB, as each appearance name is added without a search.
+// 1.5 GB, as each appearance name is added without a search. Printing a
+// page whose content stream inflates to 1 GiB: the same bounds, as the
+// content is compressed again without a joined copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -203,16 +205,39 @@ const std::string& many_widgets() {
   return path;
 }
 
-void BM_PrintManyWidgets(benchmark::State& state) {
-  const std::string& in = many_widgets();
-  if (in.empty()) return state.SkipWithError("the form could not be written");
-  const std::string out = (folder().path / "sheets.pdf").string();
+void print_to_file(benchmark::State& state, const std::string& in, const char* name);
+
+void BM_PrintManyWidgets(benchmark::State& state) { print_to_file(state, many_widgets(), "widgets"); }
+BENCHMARK(BM_PrintManyWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One page whose content is a line and then zero bytes up to 1 GiB.
+const std::string& gibibyte_content() {
+  static const std::string path = [] {
+    const std::string line = "0 0 m 1 1 l S\n";
+    const auto packed = tavrel::create::testing::deflate_with_zeros(std::vector<std::uint8_t>(line.begin(), line.end()),
+                                                                    (std::size_t{1} << 30) - line.size());
+    const std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+            std::string(packed.begin(), packed.end()) + "\nendstream"};
+    return write_objects((folder().path / "gibibyte.pdf").string(), bodies.size(),
+                         [&](std::size_t num) { return bodies[num - 1]; }, "/Root 1 0 R");
+  }();
+  return path;
+}
+
+void print_to_file(benchmark::State& state, const std::string& in, const char* name) {
+  if (in.empty()) return state.SkipWithError("the document could not be written");
+  const std::string out = (folder().path / (std::string(name) + "-sheets.pdf")).string();
   const std::string steps =
-      script(folder(), "print.json",
+      script(folder(), std::string(name) + ".json",
              open_step(in) + ",\n {\"tool\": \"doc_print\", \"args\": {\"doc\": 1, \"path\": \"" + out + "\"}}");
   timed(state, {TAVREL_CLI, "run", "--script", steps});
 }
-BENCHMARK(BM_PrintManyWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrintGibibyteContent(benchmark::State& state) { print_to_file(state, gibibyte_content(), "gibibyte"); }
+BENCHMARK(BM_PrintGibibyteContent)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListDamagedSignature(benchmark::State& state) {
   const std::string& in = damaged_signature();
