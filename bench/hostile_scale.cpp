@@ -14,6 +14,12 @@
 // under 1 s and 200 MB: a 1000 × 1000 PNG whose image data inflates to
 // 4 GiB past its last row, a PNG with three text chunks of 60 MiB each
 // compressed, and a 2000 × 2000 GIF with a Clear code before every pixel.
+//
+// Printing a page of 100,000 printable widgets that share one appearance
+// to a print-ready PDF (doc_open, doc_print with a path): under 10 s and
+// 1.5 GB, as each appearance name is added without a search. Printing a
+// page whose content stream inflates to 1 GiB: the same bounds, as the
+// content is compressed again without a joined copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -170,6 +176,68 @@ void BM_SignAmongManyFields(benchmark::State& state) {
   timed(state, {TAVREL_CLI, "run", "--script", steps});
 }
 BENCHMARK(BM_SignAmongManyFields)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::size_t kWidgets = 100'000;
+
+// 1 catalog, 2 page root, 3 the page, 4 its content, 5 the appearance, then
+// the widgets in a grid.
+const std::string& many_widgets() {
+  static const std::string path = [] {
+    std::string refs;
+    for (std::size_t i = 0; i < kWidgets; ++i) refs += std::to_string(6 + i) + " 0 R ";
+    const std::string look = "0 0 1 rg 0 0 10 10 re f";
+    const std::vector<std::string> heads = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + refs + "] >>",
+        "<< /Length 11 >>\nstream\n0 0 m 1 1 l\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length " + std::to_string(look.size()) + " >>\nstream\n" +
+            look + "\nendstream"};
+    const auto body = [&](std::size_t num) {
+      if (num <= 5) return heads[num - 1];
+      const std::size_t i = num - 6;
+      const std::size_t x = i % 60 * 10;
+      const std::size_t y = i / 60 % 79 * 10;
+      return "<< /Type /Annot /Subtype /Widget /F 4 /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(x + 10) + " " + std::to_string(y + 10) + "] /AP << /N 5 0 R >> >>";
+    };
+    return write_objects((folder().path / "widgets.pdf").string(), 5 + kWidgets, body, "/Root 1 0 R");
+  }();
+  return path;
+}
+
+void print_to_file(benchmark::State& state, const std::string& in, const char* name);
+
+void BM_PrintManyWidgets(benchmark::State& state) { print_to_file(state, many_widgets(), "widgets"); }
+BENCHMARK(BM_PrintManyWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One page whose content is a line and then zero bytes up to 1 GiB.
+const std::string& gibibyte_content() {
+  static const std::string path = [] {
+    const std::string line = "0 0 m 1 1 l S\n";
+    const auto packed = tavrel::create::testing::deflate_with_zeros(std::vector<std::uint8_t>(line.begin(), line.end()),
+                                                                    (std::size_t{1} << 30) - line.size());
+    const std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+            std::string(packed.begin(), packed.end()) + "\nendstream"};
+    return write_objects((folder().path / "gibibyte.pdf").string(), bodies.size(),
+                         [&](std::size_t num) { return bodies[num - 1]; }, "/Root 1 0 R");
+  }();
+  return path;
+}
+
+void print_to_file(benchmark::State& state, const std::string& in, const char* name) {
+  if (in.empty()) return state.SkipWithError("the document could not be written");
+  const std::string out = (folder().path / (std::string(name) + "-sheets.pdf")).string();
+  const std::string steps =
+      script(folder(), std::string(name) + ".json",
+             open_step(in) + ",\n {\"tool\": \"doc_print\", \"args\": {\"doc\": 1, \"path\": \"" + out + "\"}}");
+  timed(state, {TAVREL_CLI, "run", "--script", steps});
+}
+
+void BM_PrintGibibyteContent(benchmark::State& state) { print_to_file(state, gibibyte_content(), "gibibyte"); }
+BENCHMARK(BM_PrintGibibyteContent)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListDamagedSignature(benchmark::State& state) {
   const std::string& in = damaged_signature();

@@ -196,6 +196,8 @@ TEST(PrintTool, PrintersAndPrintingOnThem) {
        "error: options.media must be a choice without blanks, quotes or backslashes"},
       {"doc_print", R"({"doc": 1, "printer": "default", "options": {"a b": "1"}})",
        "error: options.a b is not a printer option name"},
+      {"doc_print", R"({"doc": 1, "printer": "default", "options": {"document-format": "text/plain"}})",
+       "error: options.document-format is not a printer option name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.arguments);

@@ -3,6 +3,9 @@
 // objects; the title each export takes; and the formats by extension.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "create/pixels.h"
 #include "engine/office_export.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
@@ -108,6 +111,57 @@ TEST(OfficeExport, FormatsByExtension) {
   EXPECT_EQ(OfficeFormat{OfficeFormat::Docx}.word(), "docx");
   EXPECT_EQ(OfficeFormat{OfficeFormat::Html}.word(), "html");
   EXPECT_EQ(OfficeFormat{OfficeFormat::Rtf}.word(), "rtf");
+}
+
+// A JBIG2 picture, which only the renderer decodes, goes out as a PNG of
+// its own size: 8 × 8 black samples coded as one MMR generic region.
+TEST(OfficeExport, Jbig2PicturesAreDrawnAsPng) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto segment = [&](std::uint32_t number, char type, const std::string& data) {
+    return be32(number) + std::string{type, '\0', '\1'} + be32(static_cast<std::uint32_t>(data.size())) + data;
+  };
+  // Row 0 horizontal (001, white run 0, black run 8), rows 1 to 7 two V0
+  // codes each, then the end-of-block code (two EOLs).
+  const std::string mmr{'\x26', '\xa2', '\xff', '\xfe', '\x00', '\x20', '\x02'};
+  const std::string region = be32(8) + be32(8) + be32(0) + be32(0) + std::string{'\0', '\1'} + mmr;
+  const std::string jbig2 = segment(0, 48, be32(8) + be32(8) + be32(0) + be32(0) + std::string(3, '\0')) +
+                            segment(1, 38, region) + segment(2, 49, "");
+  const std::string content = "q 80 0 0 80 100 300 cm /Im0 Do Q";
+  const cos::SharedBuffer pdf = pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
+          ">> >> >>",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+          "/Filter /JBIG2Decode /Length " +
+              std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream",
+      },
+      "/Root 1 0 R");
+  Session session;
+  const auto id = session.open("scan.pdf", std::nullopt, pdf, std::nullopt);
+  ASSERT_TRUE(id);
+  const std::vector<office::Page> pages = session.get(*id)->export_pages();
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].images.size(), 1u);
+  const std::vector<std::uint8_t>& png = pages[0].images[0].data;
+  EXPECT_EQ(pages[0].images[0].ext, "png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  const auto decoded = create::decode_png(png, {});
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 8u);
+  EXPECT_EQ(decoded->height, 8u);
+  // Black where drawn: the samples, not an empty picture.
+  EXPECT_TRUE(std::all_of(decoded->samples.begin(), decoded->samples.end(), [](std::uint8_t s) { return s < 64; }));
+  EXPECT_TRUE(std::all_of(decoded->alpha.begin(), decoded->alpha.end(), [](std::uint8_t a) { return a > 192; }));
+  EXPECT_EQ((std::array<double, 4>{pages[0].images[0].x0, pages[0].images[0].y0, pages[0].images[0].x1,
+                                   pages[0].images[0].y1}),
+            (std::array<double, 4>{100, 300, 180, 380}));
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ bool overlaps(const Rect& a, const Rect& b) {
 // --- Shapes ---
 
 Shapes content_shapes(std::span<const std::uint8_t> bytes) {
-  const content::Parsed parsed = content::parse(bytes);
+  // No more operations than any reader of a whole page reads: a page of
+  // millions would otherwise be held as millions of parsed operations.
+  const content::Parsed parsed = content::parse(bytes, content::PageBudget::kOperations);
   Shapes out;
   Matrix ctm;
   std::vector<Matrix> saved;
@@ -120,8 +122,13 @@ Shapes page_shapes(const cos::Document& doc, std::size_t page) {
     const cos::SharedObject value = doc.resolve(part);
     const cos::Stream* stream = value->as_stream();
     if (!stream) return false;
-    if (auto decoded = content::decode_within(*stream, budget))
-      joined.insert(joined.end(), decoded->begin(), decoded->end());
+    if (auto decoded = content::decode_within(*stream, budget)) {
+      // A single stream is taken as it is, not copied.
+      if (joined.empty())
+        joined = std::move(*decoded);
+      else
+        joined.insert(joined.end(), decoded->begin(), decoded->end());
+    }
     joined.push_back('\n');
     return true;
   };

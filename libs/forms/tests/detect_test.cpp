@@ -28,6 +28,16 @@ std::vector<Candidate> run(const std::vector<Word>& words, const Shapes& shapes,
   return detect(words, shapes, widgets, used);
 }
 
+// The shapes are read from as many operations as any reader of a whole
+// page reads (500,000), and no further: a rule just within them is found, one past
+// them is not.
+TEST(DetectShapes, ReadWithinThePagesOperations) {
+  std::string filler;
+  for (int i = 0; i + 3 < 500'000; ++i) filler += "n ";
+  EXPECT_EQ(shapes_of(filler + "100 500 m 300 500 l S").lines, (std::vector<Rect>{{100, 500, 300, 500}}));
+  EXPECT_TRUE(shapes_of(filler + "n 100 500 m 300 500 l S").lines.empty());
+}
+
 TEST(DetectShapes, TableOfContent) {
   struct Case {
     const char* content;

@@ -1,12 +1,17 @@
 #include "print/impose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <span>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "cos/writer.h"
+#include "filters/filters.h"
 #include "model/page.h"
 #include "platform/number_text.h"
 
@@ -84,6 +89,53 @@ std::optional<cos::ObjRef> normal_appearance(const cos::Document& doc, const cos
   return chosen ? chosen->as_ref() : std::nullopt;
 }
 
+// The zlib bytes of the pieces one after the other, compressed in parts
+// (on several threads) that are copied out of the pieces one at a time.
+cos::Buffer deflate_joined(std::span<const filters::ByteSpan> pieces) {
+  std::vector<std::size_t> starts;
+  std::size_t total = 0;
+  for (const filters::ByteSpan piece : pieces) {
+    starts.push_back(total);
+    total += piece.size();
+  }
+  // The part size of the whole-stream compressor, and Deflate's window.
+  constexpr std::size_t kPart = std::size_t{1} << 20;
+  constexpr std::size_t kWindow = 32 * 1024;
+  const auto copy = [&](std::size_t from, std::size_t to, std::uint8_t* into) {
+    auto i = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) - 1;
+    while (from < to) {
+      const filters::ByteSpan piece = pieces[i];
+      const std::size_t at = from - starts[i];
+      const std::size_t n = std::min(piece.size() - at, to - from);
+      std::memcpy(into, piece.data() + at, n);
+      into += n;
+      from += n;
+      ++i;
+    }
+  };
+  const std::size_t count = std::max<std::size_t>(1, (total + kPart - 1) / kPart);
+  return filters::encode_flate_parts(count, 6, [&](std::size_t part, filters::FlateScratch& scratch) {
+    const std::size_t start = std::min(total, part * kPart);
+    const std::size_t end = std::min(total, start + kPart);
+    const std::size_t window = std::min(start, kWindow);
+    std::uint8_t* bytes = scratch.take(std::max<std::size_t>(1, end - start + window));
+    copy(start - window, end, bytes);
+    return filters::FlatePart{{bytes, window}, {bytes + window, end - start}};
+  });
+}
+
+// An appearance stream drawn with Do must say it is a form: an /AP entry
+// may leave /Type and /Subtype out, but other readers skip a Do of a
+// stream without them. The copy gets them, the source keeps its own.
+void as_form(cos::Document& out, cos::ObjRef ref, const cos::Object& appearance) {
+  const cos::Dict& dict = appearance.as_stream()->dict;
+  if (dict.name("Type") == "XObject" && dict.name("Subtype") == "Form") return;
+  cos::Stream form = *appearance.as_stream();
+  form.dict.set("Type", cos::Object::name("XObject"));
+  form.dict.set("Subtype", cos::Object::name("Form"));
+  out.set(ref.num, ref.gen, cos::Object(std::move(form)));
+}
+
 struct PageForm {
   std::string content;
   cos::Dict xobjects;
@@ -101,9 +153,12 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
     if (const cos::Dict* given = dict_at(out, resources.get("XObject"), hold_x)) xobjects = *given;
   }
 
+  // The page content as "q", each stream and a line feed, then "Q", kept as
+  // the decoded streams themselves: a page's content may decode to a
+  // gibibyte, which is compressed without being joined into a copy.
+  std::vector<cos::Buffer> gathered;
   std::string body;
   if (content != Content::FormFieldsOnly) {
-    std::string gathered;
     const auto append = [&](const cos::Object& element) {
       cos::SharedObject stream;
       if (const auto ref = element.as_ref()) {
@@ -115,8 +170,7 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
       if (!s) return;
       auto decoded = s->decoded_within(kContentBound);
       if (!decoded) return;
-      gathered.append(decoded->begin(), decoded->end());
-      gathered.push_back('\n');
+      gathered.push_back(std::move(*decoded));
     };
     if (const cos::Object* contents = page.dict.get("Contents")) {
       const cos::SharedObject resolved = out.resolve(*contents);
@@ -126,9 +180,10 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
         append(*resolved);
       }
     }
-    if (!gathered.empty()) body = "q\n" + gathered + "\nQ\n";
   }
 
+  std::unordered_set<std::string> page_names;
+  for (const auto& [key, value] : xobjects) page_names.insert(key);
   const cos::Object* annots_value = page.dict.get("Annots");
   const cos::SharedObject annots = annots_value ? out.resolve(*annots_value) : nullptr;
   std::size_t drawn = 0;
@@ -162,10 +217,17 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
       if (!dict) continue;
       const auto matrix = appearance_matrix(out, *dict, {rect[0], rect[1], rect[2], rect[3]});
       if (!matrix) continue;
+      if ((*stream)->as_stream()) as_form(out, *appearance, **stream);
       const std::string name = fmt::format("LVPrA{}", drawn++);
       body += fmt::format("q {} 0 0 {} {} {} cm /{} Do Q\n", n((*matrix)[0]), n((*matrix)[3]), n((*matrix)[4]),
                           n((*matrix)[5]), name);
-      xobjects.set(name, cos::Object(*appearance));
+      // Each name is new but for one the page's own resources may hold:
+      // appended without a search, so that a page of many widgets stays
+      // linear.
+      if (page_names.contains(name))
+        xobjects.set(name, cos::Object(*appearance));
+      else
+        xobjects.entries_mut().emplace_back(name, cos::Object(*appearance));
     }
   }
   if (!xobjects.empty()) resources.set("XObject", cos::Object(std::move(xobjects)));
@@ -175,7 +237,18 @@ cos::ObjRef build_page_form(cos::Document& out, const model::Page& page, Content
                  {"BBox", reals({crop.x0, crop.y0, crop.x1, crop.y1})},
                  {"Resources", cos::Object(std::move(resources))}};
   if (const cos::Object* group = page.dict.get("Group")) dict.set("Group", *group);
-  return {out.add(cos::Object(cos::Stream::flate(std::move(dict), body))), 0};
+  std::vector<filters::ByteSpan> pieces;
+  if (!gathered.empty()) {
+    pieces.push_back(filters::as_bytes("q\n"));
+    for (const cos::Buffer& stream : gathered) {
+      pieces.emplace_back(stream);
+      pieces.push_back(filters::as_bytes("\n"));
+    }
+    pieces.push_back(filters::as_bytes("\nQ\n"));
+  }
+  pieces.push_back(filters::as_bytes(body));
+  dict.set("Filter", cos::Object::name("FlateDecode"));
+  return {out.add(cos::Object(cos::Stream::from_raw(std::move(dict), deflate_joined(pieces)))), 0};
 }
 
 }  // namespace

@@ -80,11 +80,15 @@ struct Deadline {
   bool passed = false;
 };
 
-// Called by libcups whenever an answer has been awaited for a while: go
-// on waiting until the deadline.
+// How long libcups waits between asking whether to go on waiting.
+constexpr std::chrono::milliseconds kPoll{50};
+
+// Called by libcups whenever an answer has been awaited for kPoll: go on
+// waiting while another wait still ends before the deadline, so that the
+// limit is kept and not overshot by one wait.
 int keep_waiting(http_t*, void* data) {
   auto* deadline = static_cast<Deadline*>(data);
-  if (Clock::now() < deadline->at) return 1;
+  if (Clock::now() + kPoll <= deadline->at) return 1;
   deadline->passed = true;
   return 0;
 }
@@ -99,6 +103,9 @@ struct Connection {
     if (http != nullptr) httpClose(http);
   }
   bool expired() const { return deadline->passed || Clock::now() >= deadline->at; }
+  std::chrono::milliseconds left() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline->at - Clock::now());
+  }
 };
 
 // Connects to the spooler that CUPS_SERVER or the client configuration
@@ -116,7 +123,7 @@ std::expected<std::unique_ptr<Connection>, std::string> connect(std::chrono::mil
     const char* text = cupsLastErrorString();
     return std::unexpected(std::string(text != nullptr && *text != 0 ? text : "no connection"));
   }
-  httpSetTimeout(c->http, 0.1, keep_waiting, c->deadline.get());
+  httpSetTimeout(c->http, std::chrono::duration<double>(kPoll).count(), keep_waiting, c->deadline.get());
   return c;
 }
 
@@ -135,17 +142,37 @@ std::string dest_name(const cups_dest_t& dest) {
   return name;
 }
 
-std::string refusal() {
-  const char* text = cupsLastErrorString();
-  return text != nullptr && *text != 0 ? text : "the print job was refused";
-}
-
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 
-// Cancels a job whose spooler stopped answering, over a fresh connection
-// and within a short limit of its own.
-void cancel(cups_dest_t* dest, int job_id) {
-  auto c = connect(std::chrono::milliseconds(5000));
+// The spooler's reason for the last failed operation. A dropped connection
+// or an answer that is no IPP answer is recorded by libcups itself, as an
+// internal or unavailable error with a system error text that may be left
+// over from anything: that is no reason, and neither is a status that is
+// not a failure.
+std::string refusal() {
+  const ipp_status_t status = cupsLastError();
+  const char* text = cupsLastErrorString();
+  const bool own = status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  if (!failed(status) || own || text == nullptr || *text == 0) return "the print job was refused";
+  return text;
+}
+
+// The resource path of the destination's queue, which a request is posted to.
+std::string queue_resource(const cups_dest_t& dest) {
+  const char* uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  if (uri == nullptr || httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host,
+                                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+    return "/";
+  return resource;
+}
+
+// Cancels a job whose spooler stopped answering, over a fresh connection,
+// within what is left of the job's limit and at most 5 s.
+void cancel(cups_dest_t* dest, int job_id, std::chrono::milliseconds left) {
+  if (left <= kPoll) return;
+  auto c = connect(std::min(left, std::chrono::milliseconds(5000)));
   if (c) cupsCancelDestJob((*c)->http, dest, job_id);
 }
 
@@ -202,7 +229,10 @@ PrintResult<> check_options(std::span<const std::pair<std::string, std::string>>
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
              c == '-';
     });
-    if (!name_ok)
+    // The request names the document's format and the queue itself; libcups
+    // would drop these silently.
+    const bool reserved = same_name(key, "document-format") || same_name(key, "printer-uri");
+    if (!name_ok || reserved)
       return std::unexpected(PrintError::spool(fmt::format("options.{} is not a printer option name", key)));
     const bool choice_ok = std::none_of(value.begin(), value.end(), [](char c) {
       const auto u = static_cast<unsigned char>(c);
@@ -286,7 +316,7 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
   // From here a failure leaves a job behind unless it is cancelled.
   const auto abandon = [&](PrintError error) {
     const bool late = connection.expired();
-    cancel(dest, job_id);
+    cancel(dest, job_id, connection.left());
     return std::unexpected(late ? timed_out() : std::move(error));
   };
   if (cupsStartDestDocument(connection.http, dest, info.get(), job_id, job.title.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
@@ -302,7 +332,11 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
     }
     if (connection.expired()) return abandon(timed_out());
   }
-  if (failed(cupsFinishDestDocument(connection.http, dest, info.get()))) return abandon(PrintError::spool(refusal()));
+  // Spooled only once the spooler's answer to the document says so: a
+  // connection that ends without one leaves libcups's status as it was.
+  std::unique_ptr<ipp_t, void (*)(ipp_t*)> answer(cupsGetResponse(connection.http, queue_resource(*dest).c_str()),
+                                                  ippDelete);
+  if (!answer || failed(ippGetStatusCode(answer.get()))) return abandon(PrintError::spool(refusal()));
   return sheets_text("spooled", sizes->size());
 }
 

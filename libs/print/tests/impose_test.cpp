@@ -290,5 +290,52 @@ TEST(PrintImpose, SheetsLookLikeTheirPages) {
   EXPECT_LT(differ, page_pixels.size() / 50) << differ << " of " << page_pixels.size();
 }
 
+// A widget appearance without /Type /XObject /Subtype /Form, which viewers
+// draw inside an /AP, still prints: other readers skip a Do of a stream
+// that is not a form, so the sheet carries it as one.
+TEST(PrintImpose, AppearanceWithoutSubtypePrints) {
+  const auto tools = cos::testing::capture({"pdftotext", "-v"}, true);
+  if (!tools) GTEST_SKIP() << "pdftotext is not installed";
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int tree = pdf.reserve();
+  const std::string font = "/Resources << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const int bare = pdf.add_stream("/BBox [0 0 200 20] " + font, "BT /Helv 12 Tf 2 5 Td (Quillon) Tj ET");
+  const int typed =
+      pdf.add_stream("/Subtype /Form /BBox [0 0 200 20] " + font, "BT /Helv 12 Tf 2 5 Td (Tamarind) Tj ET");
+  const auto widget = [&](int ap, int y) {
+    return std::to_string(pdf.add("<< /Type /Annot /Subtype /Widget /F 4 /Rect [72 " + std::to_string(y) + " 272 " +
+                                  std::to_string(y + 20) + "] /AP << /N " + std::to_string(ap) + " 0 R >> >>")) +
+           " 0 R ";
+  };
+  const std::string annots = widget(bare, 600) + widget(typed, 500) + widget(bare, 400);
+  const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 612 792] /Annots [" +
+                           annots + "] >>");
+  pdf.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+  cos::Document plain = open(pdf.build(catalog));
+  plain.set_encryption(cos::testing::request(crypt::EncryptLevel::Aes_256, "user", "owner"));
+  auto encrypted = cos::writer::write_full(plain, {});
+  ASSERT_TRUE(encrypted);
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "encrypted" : "plain");
+    auto bytes =
+        impose(locked ? open(std::string(encrypted->begin(), encrypted->end()), "user") : open(pdf.build(catalog)),
+               every_page(1, Size{SizeMode::Actual}));
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    cos::testing::TempDir dir;
+    const std::string file = (dir / "sheet.pdf").string();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    const auto text = cos::testing::capture({"pdftotext", file, "-"});
+    ASSERT_TRUE(text && text->status == 0);
+    EXPECT_NE(text->out.find("Tamarind"), std::string::npos) << text->out;
+    std::size_t count = 0;
+    for (std::size_t at = text->out.find("Quillon"); at != std::string::npos; at = text->out.find("Quillon", at + 1))
+      ++count;
+    EXPECT_EQ(count, 2u) << text->out;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::print

@@ -7,16 +7,20 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,19 +81,24 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A socket listening on a loopback port of its own; `port` is left 0 when
+// it cannot listen.
+inline int listen_on_loopback(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 16) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  return fd;
+}
+
 // A listener that takes connections and never answers.
 class SilentListener {
  public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-      port_ = ntohs(addr.sin_port);
-  }
+  SilentListener() { fd_ = listen_on_loopback(port_); }
   ~SilentListener() { ::close(fd_); }
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
@@ -98,6 +107,116 @@ class SilentListener {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A spooler in front of a real one that misbehaves at one operation: it
+// passes the traffic on until the client sends a request of `operation`
+// (an IPP operation code: 5 Create-Job, 6 Send-Document), then either drops
+// the connection or answers with bytes that are no IPP answer.
+class FaultySpooler {
+ public:
+  enum class Fault : std::uint8_t { Drop, Garbage };
+
+  FaultySpooler(std::string upstream, int operation, Fault fault)
+      : upstream_port_(std::stoi(upstream.substr(upstream.rfind(':') + 1))), operation_(operation), fault_(fault) {
+    fd_ = listen_on_loopback(port_);
+    accepting_ = std::thread([this] { accept_loop(); });
+  }
+  ~FaultySpooler() {
+    stop_ = true;
+    accepting_.join();
+    for (std::thread& t : relays_) t.join();
+    ::close(fd_);
+  }
+  FaultySpooler(const FaultySpooler&) = delete;
+  FaultySpooler& operator=(const FaultySpooler&) = delete;
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether the operation was met (and the fault done).
+  bool struck() const { return struck_; }
+
+ private:
+  void accept_loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      relays_.emplace_back([this, client] { relay(client); });
+    }
+  }
+
+  // The operation code of each request that starts in `seen` from `from`
+  // on, with the offset just past its header; none when it is not all there.
+  std::optional<int> operation_at(const std::string& seen, std::size_t& from) {
+    const std::size_t post = seen.find("POST ", from);
+    if (post == std::string::npos) return std::nullopt;
+    const std::size_t end = seen.find("\r\n\r\n", post);
+    if (end == std::string::npos) return std::nullopt;
+    std::size_t body = end + 4;
+    if (seen.substr(post, end - post).find("chunked") != std::string::npos) {
+      const std::size_t line = seen.find("\r\n", body);
+      if (line == std::string::npos) return std::nullopt;
+      body = line + 2;
+    }
+    if (seen.size() < body + 4) return std::nullopt;
+    from = body + 4;
+    return (static_cast<unsigned char>(seen[body + 2]) << 8) | static_cast<unsigned char>(seen[body + 3]);
+  }
+
+  void relay(int client) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(upstream_port_));
+    if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(client);
+      ::close(server);
+      return;
+    }
+    std::string seen;
+    std::size_t scanned = 0;
+    char buffer[65536];
+    bool open = true;
+    while (open && !stop_) {
+      pollfd p[2]{{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0) continue;
+      if (p[0].revents != 0) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+        while (const auto op = operation_at(seen, scanned)) {
+          if (*op != operation_) continue;
+          struck_ = true;
+          if (fault_ == Fault::Garbage) {
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 12\r\n\r\n\x7f\x01garbage!!!";
+            ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+          open = false;
+          break;
+        }
+        if (open && ::send(server, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+      }
+      if (open && p[1].revents != 0) {
+        const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+        if (n <= 0 || ::send(client, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+      }
+    }
+    ::close(client);
+    ::close(server);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  int upstream_port_ = 0;
+  int operation_ = 0;
+  Fault fault_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> struck_{false};
+  std::thread accepting_;
+  std::vector<std::thread> relays_;
 };
 
 class PrivateCupsd {

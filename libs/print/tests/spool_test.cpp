@@ -132,6 +132,8 @@ TEST(SpoolOptions, DriverOptionsAndPreferencesAreChecked) {
       {{{"media", "x\\y"}}, "options.media must be a choice without blanks, quotes or backslashes"},
       {{{"media", "tab\t"}}, "options.media must be a choice without blanks, quotes or backslashes"},
       {{{"ok", "1"}, {"bad=key", "1"}}, "options.bad=key is not a printer option name"},
+      {{{"document-format", "application/postscript"}}, "options.document-format is not a printer option name"},
+      {{{"Printer-URI", "ipp://elsewhere/printers/x"}}, "options.Printer-URI is not a printer option name"},
   };
   for (const Case& c : cases) {
     auto checked = check_options(c.options);
@@ -231,6 +233,34 @@ TEST(Spooler, AJobArrivesWholeWithItsSettings) {
   const auto info = cos::testing::capture({"pdfinfo", cupsd.job_path(jobs[0]).string()});
   ASSERT_TRUE(info);
   EXPECT_NE(info->out.find("Pages:           2"), std::string::npos) << info->out;
+}
+
+// A job is spooled only when the spooler said so: a connection dropped or
+// an answer that is no IPP answer, at creating the job or sending its
+// document, is an error, with no left-over system error as its reason.
+TEST(Spooler, AJobIsSpooledOnlyWhenTheSpoolerConfirmsIt) {
+  PrivateCupsd cupsd({{"Laser", true}});
+  if (!cupsd.running()) GTEST_SKIP() << "cupsd cannot run here";
+  const auto pdf = sheets_pdf({{612, 792}, {612, 792}, {612, 792}, {612, 792}, {612, 792}});
+  using Fault = testing::FaultySpooler::Fault;
+  struct Case {
+    int operation;
+    Fault fault;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {6, Fault::Drop, "the print job was refused"},
+           {6, Fault::Garbage, "the print job was refused"},
+           {5, Fault::Drop, "the print job was refused"},
+           {5, Fault::Garbage, "the print job was refused"},
+       }) {
+    SCOPED_TRACE(std::to_string(c.operation) + (c.fault == Fault::Drop ? " dropped" : " garbage"));
+    testing::FaultySpooler faulty(cupsd.server(), c.operation, c.fault);
+    ScopedEnv env("CUPS_SERVER", faulty.server());
+    auto sent = submit(pdf, Job{}, {}, Limits{std::chrono::milliseconds(5000), std::chrono::milliseconds(5000)});
+    EXPECT_TRUE(faulty.struck());
+    EXPECT_EQ(sent ? *sent : sent.error().display(), c.want);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ class Document {
   // page that cannot be read gives what could be read, a document without a
   // parsed file no pages.
   std::vector<office::Page> export_pages() const;
+  // The same, or none when the pages draw more than `pictures` pictures,
+  // counted before any is decoded.
+  std::optional<std::vector<office::Page>> export_pages_within(std::size_t pictures) const;
   // The document as a DOCX, HTML or RTF file, titled by its Info title (even
   // an empty one), else by its name without trailing ".pdf"s; fails only
   // when a DOCX would not fit a plain ZIP archive.
