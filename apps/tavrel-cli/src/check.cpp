@@ -101,11 +101,12 @@ std::string tally_text(const std::map<std::string, std::uint64_t>& tally) {
   return out + "}";
 }
 
-json::Value run_child(const std::vector<std::string>& argv, const std::string& file, std::uint64_t timeout) {
+json::Value run_child(const CheckChildRunner& runner, const std::vector<std::string>& argv, const std::string& file,
+                      std::uint64_t timeout) {
   platform::RunOptions options;
   // Beyond thirty years is as good as no limit, and stays within the clock's range.
   options.time_limit = std::chrono::seconds(std::min<std::uint64_t>(timeout, 1'000'000'000));
-  auto run = platform::run_captured(argv, options);
+  auto run = runner(argv, options);
   if (!run) return parent_record(file, "harness-error", run.error().display());
   if (!run->exit) return parent_record(file, "timeout", fmt::format("exceeded {}s", timeout));
   const std::string_view out = platform::is_valid_utf8(run->out) ? std::string_view(run->out) : std::string_view();
@@ -116,6 +117,12 @@ json::Value run_child(const std::vector<std::string>& argv, const std::string& f
 }  // namespace
 
 CliResult<> check(Tokens tokens) {
+  return check(tokens, [](const std::vector<std::string>& argv, const platform::RunOptions& options) {
+    return platform::run_captured(argv, options);
+  });
+}
+
+CliResult<> check(Tokens tokens, const CheckChildRunner& run_one) {
   if (auto r = validate_options("check", tokens, kCheckOptions); !r) return r;
   const std::vector<fs::path> files = collect(positional(tokens));
   if (files.empty()) return std::unexpected(CliError("check: no PDF files found"));
@@ -132,7 +139,7 @@ CliResult<> check(Tokens tokens) {
     const std::string file = platform::utf8_lossy(files[i].string());
     std::vector<std::string> argv{*exe, "check-one", files[i].string(), "--dpi", dpi};
     if (edit) argv.push_back("--edit");
-    json::Value record = run_child(argv, file, *timeout);
+    json::Value record = run_child(run_one, argv, file, *timeout);
     ++tally[status_kind(record)];
     const json::Value* status = record.is_object() ? record.as_object()->find("status") : nullptr;
     const std::string* status_text = status ? status->as_string() : nullptr;
@@ -162,10 +169,6 @@ CliResult<> check_one(Tokens tokens) {
   const auto dpi = parse_float(flag(tokens, "--dpi").value_or("36"));
   if (!dpi) return std::unexpected(CliError("bad --dpi"));
   const std::string& file = files.front();
-  // The tests' way to have a child that outlives any time limit: the file
-  // this names is not checked, its child waits until it is ended.
-  if (const char* stall = std::getenv("TAVREL_CHECK_ONE_STALL"); stall != nullptr && file == stall)
-    for (;;) ::pause();
   const auto start = std::chrono::steady_clock::now();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 
 #include "cos/bytes.h"
 #include "json/value.h"
+#include "platform/process.h"
 
 namespace tavrel::cli {
 
@@ -111,7 +113,14 @@ CliResult<> split(Tokens tokens);
 // as an update of the input or a full rewrite.
 CliResult<> edit(Tokens tokens);
 CliResult<> extract(Tokens tokens);
+// Starts the child that checks one file (its command line given) and waits
+// for it within the options' time limit.
+using CheckChildRunner = std::function<std::expected<platform::CapturedRun, platform::Error>(
+    const std::vector<std::string>& argv, const platform::RunOptions& options)>;
 CliResult<> check(Tokens tokens);
+// As check, with the children started by `run_child` (the tests' way to
+// have children that hang or crash).
+CliResult<> check(Tokens tokens, const CheckChildRunner& run_child);
 CliResult<> check_one(Tokens tokens);
 // Sends one request to a running window over its control channel and
 // prints the answer.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "cli.h"
 #include "cli_fixture.h"
 #include "json/read.h"
 
@@ -145,23 +146,36 @@ TEST(CliCheck, ReportsChildrenThatEndWithoutARecord) {
   // A link to nothing is still checked: its child cannot read it and ends
   // with exit code 1.
   fs::create_symlink(dir / "nowhere", set / "gone.pdf");
-  // A child told to stall on its file waits until it is killed.
+  // The child for this file never ends: it waits until it is killed.
   const fs::path stalled = set / "hang.pdf";
   write_file(stalled, letter_pages(1));
   // A FIFO is refused by its child at once, as a file it cannot read: the
   // run is not held until the time limit.
   ASSERT_EQ(::mkfifo((set / "pipe.pdf").c_str(), 0600), 0);
   const fs::path json = dir / "report.json";
+  // The check runs here, so its children are the program's own, started
+  // through the seam; the stalled file's child is a shell that loops.
+  const CheckChildRunner runner = [&](std::vector<std::string> argv, const platform::RunOptions& options) {
+    if (argv.size() > 2 && argv[2] == stalled.string())
+      argv = {"/bin/sh", "-c", "while :; do sleep 0.1; done", "stall", stalled.string()};
+    else
+      argv.front() = TAVREL_CLI;
+    return platform::run_captured(argv, options);
+  };
   CliRun run;
-  ::setenv("TAVREL_CHECK_ONE_STALL", stalled.c_str(), 1);
-  std::thread check([&] { run = run_cli({"check", set.string(), "--timeout", "120", "--json", json.string()}); });
+  std::thread check_thread([&] {
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> args{set.string(), "--timeout", "120", "--json", json.string()};
+    const auto result = check(args, runner);
+    run.err = ::testing::internal::GetCapturedStderr();
+    run.code = result ? 0 : 1;
+  });
   std::optional<pid_t> child;
-  const std::string needle = std::string("check-one") + '\0' + stalled.string() + '\0';
+  const std::string needle = std::string("stall") + '\0' + stalled.string() + '\0';
   for (int tries = 0; tries < 6000 && !(child = process_with(needle)); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (child) ::kill(*child, SIGKILL);
-  check.join();
-  ::unsetenv("TAVREL_CHECK_ONE_STALL");
+  check_thread.join();
   ASSERT_TRUE(child) << "no child process for " << stalled;
 
   EXPECT_EQ(run.code, 0) << run.err;

@@ -142,6 +142,9 @@ ToolResult<print::spool::Job> print_job(const Args& args, const engine::Document
   auto grayscale = with_default(args.opt_bool("grayscale"), false);
   if (!grayscale) return std::unexpected(grayscale.error());
   job.grayscale = *grayscale;
+  auto dry_run = with_default(args.opt_bool("dry_run"), false);
+  if (!dry_run) return std::unexpected(dry_run.error());
+  job.dry_run = *dry_run;
 
   const Value* options = args.get("options");
   if (options != nullptr && !options->is_null()) {

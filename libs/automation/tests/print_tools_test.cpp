@@ -242,14 +242,14 @@ TEST(PrintTool, TheDryRunDrawsTheSheets) {
   TempDir dir;
   TempDir tmp;
   write_file(dir / "three.pdf", pages_pdf(3));
-  print::testing::ScopedEnv dry("TAVREL_PRINT_DRYRUN", "1");
   print::testing::ScopedEnv folder("TMPDIR", tmp.path.string());
   // No spooler is needed.
   print::testing::ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(print::testing::free_port()));
   Automation a;
   open_doc(a, dir / "three.pdf");
   const std::string got =
-      call(a, "doc_print", args(R"({"doc": 1, "printer": "default", "layout": "multiple", "per_sheet": 2})"));
+      call(a, "doc_print",
+           args(R"({"doc": 1, "printer": "default", "layout": "multiple", "per_sheet": 2, "dry_run": true})"));
   EXPECT_NE(got.find(R"j("job":"rendered 2 sheet(s)","pages":3,"sheets":2})j"), std::string::npos) << got;
   const fs::path out = tmp.path / ("tavrel-dryrun-" + std::to_string(::getpid()));
   std::vector<std::string> names;

@@ -271,8 +271,7 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
   if (auto checked = check_options(job.options); !checked) return std::unexpected(checked.error());
   auto sizes = sheet_sizes(pdf);
   if (!sizes) return std::unexpected(sizes.error());
-  const char* dry = std::getenv("TAVREL_PRINT_DRYRUN");
-  if (dry != nullptr && std::string_view(dry) == "1") return dry_run(*sizes, drawer);
+  if (job.dry_run) return dry_run(*sizes, drawer);
 
   auto c = connect(limits.submitting);
   if (!c) return std::unexpected(PrintError::spool("the print spooler is not available: " + c.error()));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,28 @@ TEST(SpoolOptions, PapersAndDryRunSizes) {
   const double landscape = dry_run_scale(792, 612);
   EXPECT_EQ(std::ceil(792 * landscape - 1e-9), 1125);
   EXPECT_EQ(std::ceil(612 * landscape - 1e-9), 870);
+}
+
+TEST(Spooler, ADryRunJobNeedsNoSpoolerAndDrawsEachSheet) {
+  const auto pdf = sheets_pdf({{612, 792}, {792, 612}});
+  cos::testing::TempDir tmp;
+  ScopedEnv folder("TMPDIR", (tmp / "").string());
+  ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(testing::free_port()));
+  Job job;
+  job.dry_run = true;
+  std::vector<std::pair<std::size_t, double>> drawn;
+  const SheetDrawer drawer = [&](std::size_t sheet, double scale) {
+    drawn.emplace_back(sheet, scale);
+    return std::expected<std::vector<std::uint8_t>, std::string>(std::vector<std::uint8_t>{'P', 'N', 'G'});
+  };
+  auto sent = submit(pdf, job, drawer);
+  EXPECT_EQ(sent ? *sent : sent.error().display(), "rendered 2 sheet(s)");
+  EXPECT_EQ(drawn,
+            (std::vector<std::pair<std::size_t, double>>{{0, dry_run_scale(612, 792)}, {1, dry_run_scale(792, 612)}}));
+  const auto out = tmp / ("tavrel-dryrun-" + std::to_string(::getpid()));
+  EXPECT_EQ(std::filesystem::file_size(out / "sheet-1.png"), 3u);
+  sent = submit(pdf, job);
+  EXPECT_EQ(sent ? *sent : sent.error().display(), "the dry run cannot draw sheets here");
 }
 
 TEST(SpoolOptions, DriverOptionsAndPreferencesAreChecked) {

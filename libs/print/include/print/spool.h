@@ -31,6 +31,9 @@ struct Job {
   bool collate = true;
   bool grayscale = false;
   DuplexMode duplex = DuplexMode::Off;
+  // Nothing is printed and no spooler is needed: the sheets are drawn as
+  // PNG files instead.
+  bool dry_run = false;
 };
 
 struct Printer {
@@ -53,8 +56,7 @@ using SheetDrawer =
     std::function<std::expected<std::vector<std::uint8_t>, std::string>(std::size_t sheet, double scale)>;
 
 // Prints `pdf` with `job` ("spooled {n} sheet(s)"), streamed to the spooler
-// without a file of its own. With TAVREL_PRINT_DRYRUN=1 in the environment
-// the sheets are drawn with `drawer` into "tavrel-dryrun-{pid}" under the
+// without a file of its own. For a dry run job the sheets are drawn with `drawer` into "tavrel-dryrun-{pid}" under the
 // temporary folder instead ("rendered {n} sheet(s)"). Failures are Spool.
 PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& job, const SheetDrawer& drawer = {},
                                 const Limits& limits = {});
