@@ -11,7 +11,10 @@
 //     full rewrite) against `qpdf in.pdf out.pdf`, on a real document of
 //     about 1,500 pages; the first rewrite must pass `qpdf --check`;
 //   - `tavrel-cli info` against `pdfinfo` on the Valgrind manual and on the
-//     large document.
+//     large document;
+//   - `tavrel-cli --help` against `pdfinfo -v`: the start-up alone.
+// Each also reports the median processor time (user + system) of either
+// command and its ratio, which a loaded machine disturbs less than the wall.
 //
 // The Valgrind manual (397 pages) comes from Debian's valgrind package, or
 // $TAVREL_BENCH_BOOK; the large document is real Debian manuals
@@ -20,6 +23,7 @@
 // $TAVREL_BENCH_LARGE. Run it on a quiet machine.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -36,14 +40,30 @@ namespace fs = std::filesystem;
 using tavrel::bench::Folder;
 using tavrel::bench::median;
 
-// Runs a program to its end with its output thrown away; its wall time in
-// milliseconds, or a negative number when it failed.
-double run_ms(const std::vector<std::string>& args) {
+struct Run {
+  double wall_ms = -1;  // negative when the program failed
+  double cpu_ms = 0;
+};
+
+double children_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs a program to its end with its output thrown away: its wall time and
+// its processor time in milliseconds.
+Run run(const std::vector<std::string>& args) {
+  const double cpu_before = children_cpu_ms();
   const auto start = std::chrono::steady_clock::now();
   const auto status = tavrel::platform::run_quietly(args);
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  return status && *status == 0 ? elapsed.count() : -1;
+  const bool ok = status && *status == 0;
+  return {ok ? elapsed.count() : -1, children_cpu_ms() - cpu_before};
 }
+
+double run_ms(const std::vector<std::string>& args) { return run(args).wall_ms; }
 
 const Folder& folder() {
   static const Folder f("tavrel-bench");
@@ -90,20 +110,28 @@ const std::string& large_document() {
   return path;
 }
 
-// The two commands take turns; medians and their ratio become counters.
+// The two commands take turns; medians and their ratios become counters.
 void versus(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer) {
-  std::vector<double> a, b;
+  std::vector<double> a, b, a_cpu, b_cpu;
+  bool ours_failed = false, peer_failed = false;
   for (auto _ : state) {
-    a.push_back(run_ms(ours));
-    b.push_back(run_ms(peer));
+    const Run x = run(ours);
+    const Run y = run(peer);
+    ours_failed = ours_failed || x.wall_ms < 0;
+    peer_failed = peer_failed || y.wall_ms < 0;
+    a.push_back(x.wall_ms);
+    b.push_back(y.wall_ms);
+    a_cpu.push_back(x.cpu_ms);
+    b_cpu.push_back(y.cpu_ms);
   }
-  if (std::any_of(a.begin(), a.end(), [](double t) { return t < 0; }))
-    state.SkipWithError((ours[1] + " failed").c_str());
-  if (std::any_of(b.begin(), b.end(), [](double t) { return t < 0; }))
-    state.SkipWithError((peer[0] + " failed").c_str());
+  if (ours_failed) state.SkipWithError((ours[1] + " failed").c_str());
+  if (peer_failed) state.SkipWithError((peer[0] + " failed").c_str());
   state.counters["ours_ms"] = median(a);
   state.counters["peer_ms"] = median(b);
   state.counters["ratio"] = median(b) > 0 ? median(a) / median(b) : 0;
+  state.counters["ours_cpu_ms"] = median(a_cpu);
+  state.counters["peer_cpu_ms"] = median(b_cpu);
+  state.counters["cpu_ratio"] = median(b_cpu) > 0 ? median(a_cpu) / median(b_cpu) : 0;
 }
 
 // The books of the render benchmarks, each by another producer: the
@@ -180,6 +208,10 @@ void BM_InfoVsPdfinfo(benchmark::State& state) {
   versus(state, {TAVREL_CLI, "info", file}, {"pdfinfo", file});
 }
 BENCHMARK(BM_InfoVsPdfinfo)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Start-up alone: our usage text against the peer's version line.
+void BM_HelpVsPdfinfo(benchmark::State& state) { versus(state, {TAVREL_CLI, "--help"}, {"pdfinfo", "-v"}); }
+BENCHMARK(BM_HelpVsPdfinfo)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "cli.h"
 #include "engine/image_export.h"
 #include "engine/session.h"
+#include "filters/filters.h"
 #include "inspect/inspect.h"
 #include "json/value.h"
 #include "json/write.h"
@@ -171,6 +172,9 @@ CliResult<> render(Tokens tokens) {
     const auto format = *kind == OutputKind::Png    ? image_export::ImageFormat::Png
                         : *kind == OutputKind::Jpeg ? image_export::ImageFormat::Jpeg
                                                     : image_export::ImageFormat::Tiff;
+    // One page's PNG is a few mebibytes: four threads keep most of the wall
+    // time that parallel compression saves at a fraction of its processor time.
+    filters::limit_flate_threads(4);
     auto image = image_export::encode_image(rendered.width, rendered.height, pixels, format, 90);
     if (!image) return std::unexpected(CliError(image.error()));
     if (auto w = write_file(*out, *image); !w) return w;

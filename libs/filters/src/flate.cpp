@@ -213,6 +213,8 @@ Part deflate_part(ByteSpan data, ByteSpan window, int level, bool last) {
   return part;
 }
 
+std::atomic<std::size_t> thread_limit{0};
+
 // The zlib header for `level` (its level field as zlib itself writes it),
 // the Deflate stream of the parts that `make` gives, then the Adler-32 of
 // the data. Parts are compressed on several threads; the bytes depend only on
@@ -238,7 +240,8 @@ Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::s
   // Asked once: the answer is read from the file system, and small streams
   // (thousands of appearances) are encoded here one after another.
   static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>(count, cores);
+  const std::size_t limit = thread_limit.load(std::memory_order_relaxed);
+  const std::size_t threads = std::min<std::size_t>(count, limit == 0 ? cores : limit);
   if (threads == 1)
     work(0);
   else
@@ -300,6 +303,8 @@ std::uint8_t* FlateScratch::take(std::size_t size) {
   }
   return bytes_.get();
 }
+
+void limit_flate_threads(std::size_t threads) { flate::thread_limit.store(threads, std::memory_order_relaxed); }
 
 Buffer encode_flate_parts(std::size_t count, int level,
                           const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {

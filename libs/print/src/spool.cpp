@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -75,6 +77,46 @@ PrintResult<std::string> dry_run(std::span<const std::pair<double, double>> size
 
 // --- The spooler, reached over one connection with a deadline ---
 
+// libcups and what it brings (TLS, Kerberos, D-Bus, Avahi) are mapped only
+// when a command reaches the spooler, so that every other command starts
+// without them.
+// clang-format off
+#define TAVREL_CUPS_FUNCTIONS(X) \
+  X(cupsSetServer) X(httpConnect2) X(cupsServer) X(ippPort) X(cupsEncryption) \
+  X(cupsLastErrorString) X(httpSetTimeout) X(httpClose) X(cupsFreeDests) X(cupsCancelDestJob) \
+  X(cupsGetDests2) X(cupsGetDest) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsAddOption) \
+  X(cupsCreateDestJob) X(cupsFreeOptions) X(cupsStartDestDocument) X(cupsWriteRequestData) \
+  X(cupsFinishDestDocument) X(cupsLastError) X(cupsGetOption) X(httpSeparateURI) \
+  X(cupsGetResponse) X(ippDelete) X(ippGetStatusCode)
+// clang-format on
+
+struct Cups {
+#define TAVREL_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+  TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_POINTER)
+#undef TAVREL_CUPS_POINTER
+};
+
+// The library's functions, or null when it or one of them is missing.
+const Cups* load_cups() {
+  static const std::optional<Cups> loaded = []() -> std::optional<Cups> {
+    void* module = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return std::nullopt;
+    Cups lib;
+    bool complete = true;
+#define TAVREL_CUPS_LOOKUP(name)                                        \
+  lib.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name)); \
+  complete = complete && lib.name != nullptr;
+    TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_LOOKUP)
+#undef TAVREL_CUPS_LOOKUP
+    if (!complete) return std::nullopt;
+    return lib;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
+// Only reached once connect() has loaded the library.
+const Cups& cups() { return *load_cups(); }
+
 struct Deadline {
   Clock::time_point at;
   bool passed = false;
@@ -100,7 +142,7 @@ struct Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() {
-    if (http != nullptr) httpClose(http);
+    if (http != nullptr) cups().httpClose(http);
   }
   bool expired() const { return deadline->passed || Clock::now() >= deadline->at; }
   std::chrono::milliseconds left() const {
@@ -111,19 +153,21 @@ struct Connection {
 // Connects to the spooler that CUPS_SERVER or the client configuration
 // names, read afresh for each call; the error text when it cannot.
 std::expected<std::unique_ptr<Connection>, std::string> connect(std::chrono::milliseconds limit) {
+  if (load_cups() == nullptr) return std::unexpected(std::string("libcups could not be loaded"));
   auto c = std::make_unique<Connection>();
   c->deadline = std::make_unique<Deadline>(Deadline{Clock::now() + limit});
-  cupsSetServer(nullptr);
+  cups().cupsSetServer(nullptr);
   const int msec = static_cast<int>(std::clamp<std::int64_t>(limit.count(), 1, 24 * 3600 * 1000));
   errno = 0;
-  c->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+  c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
+                                msec, nullptr);
   if (c->http == nullptr) {
     const int error = errno;
     if (error != 0) return std::unexpected(std::string(std::strerror(error)));
-    const char* text = cupsLastErrorString();
+    const char* text = cups().cupsLastErrorString();
     return std::unexpected(std::string(text != nullptr && *text != 0 ? text : "no connection"));
   }
-  httpSetTimeout(c->http, std::chrono::duration<double>(kPoll).count(), keep_waiting, c->deadline.get());
+  cups().httpSetTimeout(c->http, std::chrono::duration<double>(kPoll).count(), keep_waiting, c->deadline.get());
   return c;
 }
 
@@ -133,7 +177,7 @@ struct Dests {
   Dests() = default;
   Dests(const Dests&) = delete;
   Dests& operator=(const Dests&) = delete;
-  ~Dests() { cupsFreeDests(count, list); }
+  ~Dests() { cups().cupsFreeDests(count, list); }
 };
 
 std::string dest_name(const cups_dest_t& dest) {
@@ -150,8 +194,8 @@ bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 // over from anything: that is no reason, and neither is a status that is
 // not a failure.
 std::string refusal() {
-  const ipp_status_t status = cupsLastError();
-  const char* text = cupsLastErrorString();
+  const ipp_status_t status = cups().cupsLastError();
+  const char* text = cups().cupsLastErrorString();
   const bool own = status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
   if (!failed(status) || own || text == nullptr || *text == 0) return "the print job was refused";
   return text;
@@ -159,10 +203,10 @@ std::string refusal() {
 
 // The resource path of the destination's queue, which a request is posted to.
 std::string queue_resource(const cups_dest_t& dest) {
-  const char* uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+  const char* uri = cups().cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  if (uri == nullptr || httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host,
+  if (uri == nullptr || cups().httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host,
                                         sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
     return "/";
   return resource;
@@ -173,7 +217,7 @@ std::string queue_resource(const cups_dest_t& dest) {
 void cancel(cups_dest_t* dest, int job_id, std::chrono::milliseconds left) {
   if (left <= kPoll) return;
   auto c = connect(std::min(left, std::chrono::milliseconds(5000)));
-  if (c) cupsCancelDestJob((*c)->http, dest, job_id);
+  if (c) cups().cupsCancelDestJob((*c)->http, dest, job_id);
 }
 
 }  // namespace
@@ -254,7 +298,7 @@ std::vector<Printer> printers(const Limits& limits) {
   auto c = connect(limits.listing);
   if (!c) return {};
   Dests dests;
-  dests.count = cupsGetDests2((*c)->http, &dests.list);
+  dests.count = cups().cupsGetDests2((*c)->http, &dests.list);
   if ((*c)->expired() || dests.count <= 0) return {};
   std::vector<Printer> out;
   bool have_default = false;
@@ -281,34 +325,34 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
   };
 
   Dests dests;
-  dests.count = cupsGetDests2(connection.http, &dests.list);
+  dests.count = cups().cupsGetDests2(connection.http, &dests.list);
   if (connection.expired()) return std::unexpected(timed_out());
   const std::string wanted = job.printer.value_or("");
   cups_dest_t* dest = nullptr;
   if (wanted.empty()) {
-    dest = cupsGetDest(nullptr, nullptr, dests.count, dests.list);
+    dest = cups().cupsGetDest(nullptr, nullptr, dests.count, dests.list);
     if (dest == nullptr)
       return std::unexpected(PrintError::spool("no default printer is set (pass a name from printers)"));
   } else {
     const std::size_t slash = wanted.find('/');
     const std::string name = wanted.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : wanted.substr(slash + 1);
-    dest = cupsGetDest(name.c_str(), instance.empty() ? nullptr : instance.c_str(), dests.count, dests.list);
+    dest = cups().cupsGetDest(name.c_str(), instance.empty() ? nullptr : instance.c_str(), dests.count, dests.list);
     if (dest == nullptr) return std::unexpected(PrintError::spool("the printer is not available: " + wanted));
   }
 
-  std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(connection.http, dest),
-                                                              cupsFreeDestInfo);
+  std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cups().cupsCopyDestInfo(connection.http, dest),
+                                                              cups().cupsFreeDestInfo);
   if (!info) return std::unexpected(connection.expired() ? timed_out() : PrintError::spool(refusal()));
 
   int num_options = 0;
   cups_option_t* options = nullptr;
   for (const auto& [key, value] : cups_options(job, sizes->front()))
-    num_options = cupsAddOption(key.c_str(), value.c_str(), num_options, &options);
+    num_options = cups().cupsAddOption(key.c_str(), value.c_str(), num_options, &options);
   int job_id = 0;
   const ipp_status_t created =
-      cupsCreateDestJob(connection.http, dest, info.get(), &job_id, job.title.c_str(), num_options, options);
-  cupsFreeOptions(num_options, options);
+      cups().cupsCreateDestJob(connection.http, dest, info.get(), &job_id, job.title.c_str(), num_options, options);
+  cups().cupsFreeOptions(num_options, options);
   if (failed(created) || job_id <= 0)
     return std::unexpected(connection.expired() ? timed_out() : PrintError::spool(refusal()));
 
@@ -318,24 +362,24 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
     cancel(dest, job_id, connection.left());
     return std::unexpected(late ? timed_out() : std::move(error));
   };
-  if (cupsStartDestDocument(connection.http, dest, info.get(), job_id, job.title.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
-                            1) != HTTP_STATUS_CONTINUE)
+  if (cups().cupsStartDestDocument(connection.http, dest, info.get(), job_id, job.title.c_str(), CUPS_FORMAT_PDF, 0,
+                                   nullptr, 1) != HTTP_STATUS_CONTINUE)
     return abandon(PrintError::spool(refusal()));
   constexpr std::size_t kChunk = 64 * 1024;
   for (std::size_t at = 0; at < pdf.size(); at += kChunk) {
     const std::size_t n = std::min(kChunk, pdf.size() - at);
-    if (cupsWriteRequestData(connection.http, reinterpret_cast<const char*>(pdf.data() + at), n) !=
+    if (cups().cupsWriteRequestData(connection.http, reinterpret_cast<const char*>(pdf.data() + at), n) !=
         HTTP_STATUS_CONTINUE) {
-      cupsFinishDestDocument(connection.http, dest, info.get());
+      cups().cupsFinishDestDocument(connection.http, dest, info.get());
       return abandon(PrintError::spool(refusal()));
     }
     if (connection.expired()) return abandon(timed_out());
   }
   // Spooled only once the spooler's answer to the document says so: a
   // connection that ends without one leaves libcups's status as it was.
-  std::unique_ptr<ipp_t, void (*)(ipp_t*)> answer(cupsGetResponse(connection.http, queue_resource(*dest).c_str()),
-                                                  ippDelete);
-  if (!answer || failed(ippGetStatusCode(answer.get()))) return abandon(PrintError::spool(refusal()));
+  std::unique_ptr<ipp_t, void (*)(ipp_t*)> answer(cups().cupsGetResponse(connection.http, queue_resource(*dest).c_str()),
+                                                  cups().ippDelete);
+  if (!answer || failed(cups().ippGetStatusCode(answer.get()))) return abandon(PrintError::spool(refusal()));
   return sheets_text("spooled", sizes->size());
 }
 

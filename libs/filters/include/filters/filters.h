@@ -177,6 +177,12 @@ class FlateScratch {
 Buffer encode_flate_parts(std::size_t count, int level,
                           const std::function<FlatePart(std::size_t, FlateScratch&)>& make);
 
+// The most threads that compressing in parts may use from now on, for the
+// whole process; 0 (the default) means one for each processor. A one-shot
+// command sets a small number: threads it would start cost more processor
+// time than they save. The bytes are the same either way.
+void limit_flate_threads(std::size_t threads);
+
 // Applies the predictor of `params` to a step's output, or to its partial
 // output when the step failed.
 StepResult with_predictor(StepResult step, const Params& params, std::string_view filter);
