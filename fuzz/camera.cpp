@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "byte_reader.h"
 #include "camera/edges.h"
 #include "camera/warp.h"
 
@@ -18,11 +19,7 @@ using geom::perspective::Quad;
 
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+struct Reader : tavrel::fuzz::ByteReader {
   // A coordinate from two bytes at a scale from a third: mostly within a
   // few hundred pixels (large warps are slow), rarely far outside, with NaN
   // and infinity a byte away.
@@ -39,7 +36,7 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  Reader in{{data, size}};
   const std::uint32_t width = in.byte() % 96 + 1;
   const std::uint32_t height = in.byte() % 96 + 1;
   const bool grey = in.byte() & 1;

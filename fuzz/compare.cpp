@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_reader.h"
 #include "compare/compare.h"
 
 using namespace tavrel::compare;
 
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
-};
+struct Reader : tavrel::fuzz::ByteReader {};
 
 const char* const kWords[] = {"the", "a", "The", "cat", "sat", "on", "mat", "", "\xc3\xa9t\xc3\xa9", "\xff\xfe", "-"};
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_reader.h"
 #include "office/items.h"
 #include "office/writers.h"
 #include "office_readers.h"
@@ -20,11 +21,7 @@ using namespace tavrel::office;
 
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+struct Reader : tavrel::fuzz::ByteReader {
   double number(double scale) {
     switch (const std::uint8_t b = byte(); b) {
       case 255: return std::nan("");
@@ -59,7 +56,7 @@ bool balanced(std::string_view rtf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  Reader in{{data, size}};
   std::vector<Page> pages(in.byte() % 3);
   for (Page& page : pages) {
     page.width = in.number(8);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "byte_reader.h"
 #include "cos/document.h"
 #include "organize/pages.h"
 #include "print/impose.h"
@@ -26,11 +27,7 @@ using namespace tavrel::print;
 
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+struct Reader : tavrel::fuzz::ByteReader {
   // Mostly ordinary values, with the hostile ones a byte away.
   double number(double scale) {
     switch (const std::uint8_t b = byte(); b) {
@@ -71,7 +68,7 @@ cos::Document small_document(const std::vector<std::pair<double, double>>& sizes
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  Reader in{{data, size}};
   const std::size_t count = in.byte() % 12 + 1;
   std::vector<std::string> labels;
   if (in.byte() & 1)
