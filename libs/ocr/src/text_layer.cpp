@@ -1,5 +1,6 @@
 // The invisible text layer: every word in one text object, its Helvetica
 // advance stretched over the width of its box.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -24,9 +25,11 @@ std::string text_layer(const std::vector<PlacedWord>& words) {
     if (!(w > 0) || !(h > 0)) continue;
     // The box is 0.93 em high and its bottom edge 0.21 em under the baseline.
     const double c = word.up_x / 0.93, d = word.up_y / 0.93;
-    out += fmt::format("{} {} {} {} {} {} Tm {} Tj\n", number(word.along_x / w), number(word.along_y / w), number(c),
-                       number(d), number(word.x + 0.21 * c), number(word.y + 0.21 * d),
-                       fonts::literal(fonts::win_ansi(word.text)));
+    const double m[6] = {word.along_x / w, word.along_y / w, c, d, word.x + 0.21 * c, word.y + 0.21 * d};
+    // A recogniser's box can carry NaN or overflow; content has no word for those.
+    if (!std::ranges::all_of(m, [](double v) { return std::isfinite(v); })) continue;
+    out += fmt::format("{} {} {} {} {} {} Tm {} Tj\n", number(m[0]), number(m[1]), number(m[2]), number(m[3]),
+                       number(m[4]), number(m[5]), fonts::literal(fonts::win_ansi(word.text)));
   }
   out += "ET\nEMC\n";
   return out;

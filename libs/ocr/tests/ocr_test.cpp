@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -187,6 +188,9 @@ TEST(OcrTextLayer, Goldens) {
   } cases[] = {
       {"no words", {}, ""},
       {"an empty text and a zero height are skipped", {{"", 1, 2, 10, 0, 0, 9.3}, {"Hello", 1, 2, hello, 0, 0, 0}}, ""},
+      {"a word with a number that is not finite is skipped",
+       {{"Hello", 1, 2, NAN, 0, 0, 9.3}, {"Hello", INFINITY, 2, hello, 0, 0, 9.3}, {"i", 1, 2, 1e308, 0, 0, 9.3}},
+       ""},
       {"upright: b and c are 0, never -0",
        {{"Hello", 100, 200, hello, -0.0, -1e-12, 9.3}},
        "10 0 0 10 100 202.1 Tm (Hello) Tj\n"},

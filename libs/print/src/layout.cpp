@@ -228,6 +228,19 @@ PrintResult<std::vector<Sheet>> poster_sheets(std::span<const std::pair<double, 
   return sheets;
 }
 
+// Every number a sheet carries is finite: scales and paper far past any
+// real sheet overflow, and the print-ready file cannot hold infinity.
+bool finite(const std::vector<Sheet>& sheets) {
+  const auto all = [](const auto& values) {
+    return std::ranges::all_of(values, [](double v) { return std::isfinite(v); });
+  };
+  return std::ranges::all_of(sheets, [&](const Sheet& sheet) {
+    return all(sheet.size) &&
+           std::ranges::all_of(sheet.placements, [&](const Placement& p) { return all(p.clip) && all(p.matrix); }) &&
+           std::ranges::all_of(sheet.borders, all) && std::ranges::all_of(sheet.marks, all);
+  });
+}
+
 }  // namespace
 
 Layout Layout::multiple(unsigned n) {
@@ -258,7 +271,7 @@ PrintResult<std::vector<Sheet>> layout(std::span<const std::pair<double, double>
   const double long_side = std::max(pw, ph);
   const double short_side = std::min(pw, ph);
   const Orientation orientation = settings.orientation;
-  return std::visit(
+  auto sheets = std::visit(
       [&](const auto& choice) -> PrintResult<std::vector<Sheet>> {
         using T = std::decay_t<decltype(choice)>;
         if constexpr (std::is_same_v<T, Size>)
@@ -271,6 +284,9 @@ PrintResult<std::vector<Sheet>> layout(std::span<const std::pair<double, double>
           return poster_sheets(sizes, pages, choice, orientation, long_side, short_side);
       },
       static_cast<const Layout::variant&>(settings.layout));
+  if (sheets && !finite(*sheets))
+    return std::unexpected(PrintError::invalid("the pages cannot be laid out at this size"));
+  return sheets;
 }
 
 }  // namespace tavrel::print

@@ -45,11 +45,17 @@ TEST(PrintLayout, RefusalsAndTheirTexts) {
   past_end.pages = {3, 7};
   Settings nan_paper = settings_for(1, Size{});
   nan_paper.paper = {NAN, 800};
+  Settings huge_paper = settings_for(1, Poster{true, 8, 64});
+  huge_paper.paper = {200, 1e308};
   const std::vector<Case> cases{
       {"no pages", letter_pages(3), settings_for(0, Size{}), "there are no pages to print"},
       {"every index past the end", letter_pages(3), past_end, "there are no pages to print"},
       {"paper below 72", letter_pages(1), paper_short, "invalid paper size"},
       {"paper not a number", letter_pages(1), nan_paper, "invalid paper size"},
+      {"tiles on paper past what doubles hold", letter_pages(1), huge_paper,
+       "the pages cannot be laid out at this size"},
+      {"custom scale past what doubles hold", letter_pages(1), settings_for(1, Size{SizeMode::Custom, 1e308}),
+       "the pages cannot be laid out at this size"},
       {"custom 0 %", letter_pages(1), settings_for(1, Size{SizeMode::Custom, 0}), "the scale must be more than 0%"},
       {"custom NaN", letter_pages(1), settings_for(1, Size{SizeMode::Custom, NAN}), "the scale must be more than 0%"},
       {"grid 0", letter_pages(1), settings_for(1, Multiple{PageOrder::Horizontal, false, true, 0, 3}),

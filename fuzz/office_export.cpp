@@ -1,0 +1,105 @@
+// Hostile page content through the reading order into DOCX, HTML and RTF:
+// paragraphs with text from the input (any bytes), positions, sizes and
+// colours, and pictures of any bytes. Every XML part of the DOCX package
+// must read back as XML and the RTF braces must balance.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_reader.h"
+#include "office/items.h"
+#include "office/writers.h"
+#include "office_readers.h"
+#include "xml/xml.h"
+
+using namespace tavrel;
+using namespace tavrel::office;
+
+namespace {
+
+struct Reader : tavrel::fuzz::ByteReader {
+  double number(double scale) {
+    switch (const std::uint8_t b = byte(); b) {
+      case 255: return std::nan("");
+      case 254: return 1e300;
+      case 253: return -INFINITY;
+      default: return (b - 64) * scale;
+    }
+  }
+  std::string text() {
+    const std::size_t n = std::min<std::size_t>(byte() % 48, size - at);
+    std::string out(reinterpret_cast<const char*>(data) + at, n);
+    at += n;
+    return out;
+  }
+};
+
+// Braces outside escapes: never closing more than opened, all closed.
+bool balanced(std::string_view rtf) {
+  long depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}' && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in{{data, size}};
+  std::vector<Page> pages(in.byte() % 3);
+  for (Page& page : pages) {
+    page.width = in.number(8);
+    page.height = in.number(8);
+    for (std::uint8_t n = in.byte() % 24; n > 0 && in.at < size; --n) {
+      Block b;
+      b.text = in.text();
+      b.x0 = in.number(4), b.y0 = in.number(4);
+      b.x1 = b.x0 + in.number(2), b.y1 = b.y0 + in.number(0.25);
+      b.size = in.number(0.25);
+      b.color = {in.number(0.01), in.number(0.01), in.number(0.01)};
+      const std::uint8_t style = in.byte();
+      b.bold = style & 1, b.italic = style & 2;
+      page.blocks.push_back(std::move(b));
+    }
+    for (std::uint8_t n = in.byte() % 3; n > 0; --n) {
+      Image image;
+      const std::string bytes = in.text();
+      image.data.assign(bytes.begin(), bytes.end());
+      image.ext = in.byte() & 1 ? "jpg" : "png";
+      image.x0 = in.number(4), image.y0 = in.number(4), image.x1 = in.number(4), image.y1 = in.number(4);
+      page.images.push_back(std::move(image));
+    }
+  }
+  const std::string title = in.text();
+
+  for (const Item& item : items(pages))
+    if (const auto* table = std::get_if<Item::Table>(&item.value)) {
+      const auto& columns = table->table.columns;
+      if (columns.size() < 2 || columns.size() > 63) std::abort();
+      for (const auto& row : table->table.rows)
+        for (const Cell& cell : row)
+          if (cell.span < 1) std::abort();
+    }
+
+  if (auto file = docx(pages, title)) {
+    for (const testing::Part& part : testing::read_zip(*file)) {
+      const std::string_view name = part.name;
+      if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+      if (!xml::parse(part.content, 1 << 20)) std::abort();
+    }
+  }
+  (void)html(pages, title);
+  if (!balanced(rtf(pages))) std::abort();
+  return 0;
+}
