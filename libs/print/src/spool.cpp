@@ -207,7 +207,7 @@ std::string queue_resource(const cups_dest_t& dest) {
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
   if (uri == nullptr || cups().httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host,
-                                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+                                               sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
     return "/";
   return resource;
 }
@@ -377,8 +377,8 @@ PrintResult<std::string> submit(std::span<const std::uint8_t> pdf, const Job& jo
   }
   // Spooled only once the spooler's answer to the document says so: a
   // connection that ends without one leaves libcups's status as it was.
-  std::unique_ptr<ipp_t, void (*)(ipp_t*)> answer(cups().cupsGetResponse(connection.http, queue_resource(*dest).c_str()),
-                                                  cups().ippDelete);
+  std::unique_ptr<ipp_t, void (*)(ipp_t*)> answer(
+      cups().cupsGetResponse(connection.http, queue_resource(*dest).c_str()), cups().ippDelete);
   if (!answer || failed(cups().ippGetStatusCode(answer.get()))) return abandon(PrintError::spool(refusal()));
   return sheets_text("spooled", sizes->size());
 }
