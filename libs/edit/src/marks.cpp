@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -321,6 +322,59 @@ EditResult<void> stamp(cos::Document& doc, std::size_t index, std::string_view t
   return place_tagged(doc, page->id.num, page->id.gen, tag, content, false);
 }
 
+namespace {
+
+// The names of the resources marks register (opacity states, pictures and
+// the standard fonts) that the stream's content calls on.
+void mark_resource_names(const cos::Document& doc, const cos::Object& item, std::vector<std::string>& names) {
+  const auto resolved = doc.resolve(item);
+  const cos::Stream* stream = resolved->as_stream();
+  if (!stream) return;
+  const auto data = stream->decoded_within(std::uint64_t{1} << 28);
+  if (!data) return;
+  const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+  for (std::size_t at = text.find("/LV"); at != std::string_view::npos; at = text.find("/LV", at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+    std::string name(text.substr(at + 1, end - at - 1));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  }
+}
+
+// Drops from the page's resources what only its removed marks drew with, so
+// that an updated mark leaves no stale opacity state or picture behind.
+EditResult<void> drop_mark_resources(cos::Document& doc, const model::Page& page,
+                                     const std::vector<cos::Object>& removed, const std::vector<cos::Object>& kept) {
+  std::vector<std::string> gone;
+  for (const auto& item : removed) mark_resource_names(doc, item, gone);
+  if (gone.empty()) return {};
+  std::vector<std::string> used;
+  for (const auto& item : kept) mark_resource_names(doc, item, used);
+  std::erase_if(gone, [&](const std::string& name) {
+    return std::find(used.begin(), used.end(), name) != used.end() || name == "LVMark";
+  });
+  if (gone.empty()) return {};
+  cos::Dict resources = dict_copy(doc, page.dict.get("Resources"));
+  bool changed = false;
+  for (const std::string_view category : {"ExtGState", "XObject", "Font"}) {
+    if (!resources.get(category)) continue;
+    cos::Dict entries = dict_copy(doc, resources.get(category));
+    bool dropped = false;
+    for (const auto& name : gone) dropped = entries.remove(name).has_value() || dropped;
+    if (!dropped) continue;
+    changed = true;
+    if (entries.empty()) {
+      resources.remove(category);
+    } else {
+      resources.set(category, cos::Object(std::move(entries)));
+    }
+  }
+  if (!changed) return {};
+  return set_resources(doc, page.id.num, page.id.gen, std::move(resources));
+}
+
+}  // namespace
+
 EditResult<std::size_t> remove_marks(cos::Document& doc, const std::vector<std::size_t>& indexes, MarkKind kind) {
   const auto pages = model::pages(doc);
   if (auto r = check_pages(pages.size(), indexes); !r) return std::unexpected(r.error());
@@ -330,11 +384,13 @@ EditResult<std::size_t> remove_marks(cos::Document& doc, const std::vector<std::
     const cos::ObjRef id = pages[index].id;
     const std::vector<cos::Object> list = contents(doc, id.num);
     std::vector<cos::Object> kept;
+    std::vector<cos::Object> dropped;
     std::vector<std::optional<std::string>> tags;
     for (const auto& item : list) {
       auto t = stream_tag(doc, item);
       if (t && *t == name) {
         ++removed;
+        dropped.push_back(item);
         continue;
       }
       kept.push_back(item);
@@ -354,6 +410,7 @@ EditResult<std::size_t> remove_marks(cos::Document& doc, const std::vector<std::
       }
     }
     if (kept.size() < list.size()) {
+      if (auto r = drop_mark_resources(doc, pages[index], dropped, kept); !r) return std::unexpected(r.error());
       if (auto r = set_contents(doc, id.num, id.gen, std::move(kept)); !r) return std::unexpected(r.error());
     }
   }

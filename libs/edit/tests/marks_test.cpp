@@ -464,6 +464,59 @@ TEST(Watermarks, RefusalsAndReplacement) {
   EXPECT_EQ(d.marks(1, "Watermark").size(), 1u);
 }
 
+// An updated mark takes away the opacity states and pictures only the old
+// mark drew with, and keeps those another mark on the page still uses.
+TEST(Watermarks, UpdatingLeavesNoResourceOnlyTheOldMarkUsed) {
+  struct Case {
+    std::string name;
+    std::optional<double> background;  // a background's opacity, added first
+    bool old_picture;
+    double old_opacity;
+    bool update_background;
+    Tags states;
+    bool picture_kept;
+  };
+  const std::vector<Case> cases = {
+      {"text to text", std::nullopt, false, 0.3, false, {"LVGS60"}, false},
+      {"state shared with a background", 0.3, false, 0.3, false, {"LVGS30", "LVGS60"}, false},
+      {"picture to text", std::nullopt, true, 0.3, false, {"LVGS60"}, false},
+      {"background updated under a watermark", 0.5, true, 0.3, true, {"LVGS30", "LVGS60"}, true},
+  };
+  for (const auto& c : cases) {
+    MarkDoc d(1);
+    d.doc.set(57, 0, cos::Object(cos::Stream::from_raw({}, {})));
+    if (c.background) {
+      BackgroundSettings b;
+      b.opacity = *c.background;
+      ASSERT_TRUE(add_background(d.doc, {0}, b, false)) << c.name;
+    }
+    WatermarkSettings old;
+    old.text = "DRAFT";
+    old.opacity = c.old_opacity;
+    if (c.old_picture) old.picture = MarkPicture{57, 0, 10, 10, true};
+    ASSERT_TRUE(add_watermark(d.doc, {0}, old, false)) << c.name;
+    if (c.update_background) {
+      BackgroundSettings b;
+      b.opacity = 0.6;
+      ASSERT_TRUE(add_background(d.doc, {0}, b, true)) << c.name;
+    } else {
+      WatermarkSettings updated;
+      updated.text = "FINAL";
+      updated.opacity = 0.6;
+      ASSERT_TRUE(add_watermark(d.doc, {0}, updated, true)) << c.name;
+    }
+    const cos::Object object = d.page(0);
+    const auto* resources = object.as_dict()->get("Resources")->as_dict();
+    Tags states;
+    for (const auto& [key, value] : *resources->get("ExtGState")->as_dict()) states.emplace_back(key);
+    std::sort(states.begin(), states.end());
+    EXPECT_EQ(states, c.states) << c.name;
+    const cos::Object* xobjects = resources->get("XObject");
+    EXPECT_EQ(xobjects != nullptr && xobjects->as_dict()->contains("LVPic57"), c.picture_kept) << c.name;
+    EXPECT_TRUE(resources->get("Font")->as_dict()->contains("LVHelv")) << c.name;
+  }
+}
+
 TEST(Watermarks, PicturesFittedAndCentred) {
   EXPECT_EQ(picture(MarkPicture{57, 0, 100, 50, true}, 600, 800, 0.5, 0, 0, 0),
             "1 0 0 1 300 400 cm\n300 0 0 150 -150 -75 cm\n/LVPic57 Do\n");

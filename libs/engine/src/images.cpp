@@ -22,6 +22,7 @@
 #include "flatten_rows.h"
 #include "organize/page_form.h"
 #include "oriented.h"
+#include "platform/text.h"
 
 namespace tavrel::engine {
 namespace {
@@ -176,11 +177,17 @@ std::expected<Placed, create::CreateError> embed_image(cos::Document& doc, std::
 
 std::expected<MarkSource, EditError> mark_source(cos::Document& doc, const MarkFile& file) {
   const ByteView bytes = file.bytes ? ByteView(*file.bytes) : ByteView();
-  if (bytes.size() > 4 && create::source_kind({}, bytes) == create::SourceKind::Pdf) {
-    auto source = cos::Document::open_with_stream_limit(file.bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
+  const auto kind = bytes.size() > 4 ? create::source_kind({}, bytes) : std::nullopt;
+  // A file named as a PDF that is no picture is read as a PDF, so that a
+  // broken one says why rather than asking for an image.
+  const bool named_pdf = platform::ascii_lowercase(file.name).ends_with(".pdf") && kind != create::SourceKind::Image;
+  if (kind == create::SourceKind::Pdf || named_pdf) {
+    cos::CosResult<cos::Document> source = std::unexpected(cos::CosError::not_pdf());
+    if (file.bytes)
+      source = cos::Document::open_with_stream_limit(file.bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
     if (!source)
-      return std::unexpected(
-          EditError(EditError::Kind::Source, fmt::format("{}: {}", file.name, source.error().display())));
+      return std::unexpected(EditError(EditError::Kind::Source, fmt::format("{}: could not be read as a PDF: {}",
+                                                                            file.name, source.error().display())));
     // The page as it is shown: its comments and fields drawn into it, as
     // printing draws them. A page they can't be drawn into is taken as it is.
     (void)flatten_page(*source, file.page);

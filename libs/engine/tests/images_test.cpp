@@ -187,5 +187,26 @@ TEST(MarkSource, PdfWithinTheFirst1024BytesElseAnImage) {
   EXPECT_FALSE(mark_source(doc, {"m.pdf", testing::make_pdf(2), 2}));
 }
 
+// A file named as a PDF that does not read as one says so, rather than
+// asking for an image; a picture named .pdf is still a picture.
+TEST(MarkSource, ABrokenPdfSaysItCouldNotBeReadAsAPdf) {
+  auto doc = cos::Document::new_empty();
+  const auto text = [](std::string_view s) { return std::make_shared<cos::Buffer>(s.begin(), s.end()); };
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, cos::SharedBuffer>>{
+           {"broken.pdf", text("this is no PDF at all, only some words")},
+           {"Cut.PDF", text("%PDF-1.7\n1 0 obj <<")},
+           {"tiny.pdf", text("%P")}}) {
+    auto source = mark_source(doc, {name, bytes, 0});
+    ASSERT_FALSE(source) << name;
+    EXPECT_EQ(source.error().kind(), EditError::Kind::Source) << name;
+    EXPECT_EQ(source.error().display().rfind("couldn't use " + name + ": could not be read as a PDF: ", 0), 0u)
+        << source.error().display();
+  }
+  auto picture =
+      mark_source(doc, {"photo.pdf", std::make_shared<cos::Buffer>(photo(16, 8, 1, 144, 144, std::nullopt)), 0});
+  ASSERT_TRUE(picture) << picture.error().display();
+  EXPECT_TRUE(picture->is_image);
+}
+
 }  // namespace
 }  // namespace tavrel::engine

@@ -86,12 +86,16 @@ void swatch(ui::Ui& row, Color color, const std::string& text) {
   row.label(text);
 }
 
+void visual_swatch(ui::Ui& row, const CompareState& state) {
+  swatch(row, kVisualColor, std::to_string(state.regions.size()) + " " + std::string(i18n::t("Visual")));
+}
+
 void legend(ui::Ui& ui, const CompareState& state) {
   ui.horizontal_wrapped({8, 4}, false, [&](ui::Ui& row) {
     for (const compare::Kind kind : {compare::Kind::Replaced, compare::Kind::Inserted, compare::Kind::Deleted}) {
       swatch(row, color_of(kind), std::to_string(state.comparison.count(kind)) + " " + std::string(kind_label(kind)));
     }
-    swatch(row, kVisualColor, std::to_string(state.regions.size()) + " " + std::string(i18n::t("Visual")));
+    visual_swatch(row, state);
   });
 }
 
@@ -142,6 +146,11 @@ void panel(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens,
     const bool no_text = c.old_words == 0 && c.new_words == 0;
     ui.label_wrapped(no_text ? i18n::t("Neither file has text to compare") : i18n::t("No differences in the text."),
                      font, tokens.text_muted);
+    // Regions that look different are tinted on the page all the same:
+    // the page counts them too.
+    if (!state->regions.empty()) {
+      ui.horizontal([&](ui::Ui& row) { visual_swatch(row, *state); });
+    }
     return;
   }
   std::optional<CompareAction> action;
@@ -163,7 +172,7 @@ void panel(const panels::PanelContext& cx, ui::Ui& ui, const ui::Tokens& tokens,
 std::optional<std::size_t> change_count(const panels::PanelContext& cx, const engine::Document& doc) {
   const std::optional<CompareState>& state = cx.room.state<CompareRoom>().state;
   if (!state || state->newer != doc.id) return std::nullopt;
-  return state->comparison.changes.size();
+  return state->comparison.changes.size() + state->regions_drawn;
 }
 
 // The comparison's tints, then the flash outline fading over 1.6 seconds

@@ -125,9 +125,12 @@ void run_compare(RoomContext cx) {
   }
   auto visual = room.engine.visual(cx.session, older, *newer);
   std::vector<engine::VisualDifference> regions = visual ? std::move(*visual) : std::vector<engine::VisualDifference>{};
-  cx.tabs[*cx.active].compare_marks = marks_of(*text, regions);
+  std::vector<CompareMark> marks = marks_of(*text, regions);
+  const auto drawn = static_cast<std::size_t>(
+      std::ranges::count_if(marks, [](const CompareMark& m) { return m.color == kVisualColor; }));
+  cx.tabs[*cx.active].compare_marks = std::move(marks);
   cx.notify(summary_of(*text));
-  room.state = CompareState{std::nullopt, std::move(*text), std::move(regions), older, *newer};
+  room.state = CompareState{std::nullopt, std::move(*text), std::move(regions), older, *newer, drawn};
   cx.host.choose_right_panel(RightPanel::Compare);
 }
 

@@ -40,6 +40,8 @@ struct CompareState {
   std::vector<engine::VisualDifference> regions;
   engine::DocId older{};
   engine::DocId newer{};
+  // The regions tinted on their own (those off every text mark).
+  std::size_t regions_drawn = 0;
 };
 
 // The engine's calls, each with the older and newer document (the tests

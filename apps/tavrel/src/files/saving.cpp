@@ -52,6 +52,12 @@ bool files::Files::save_doc_to(engine::DocId id, const std::string& path) {
     cx_.notify_tr("The document was closed before it could be saved.");
     return false;
   }
+  // Saving an unchanged document over its own file would write the same
+  // bytes again: say so instead of claiming a save.
+  if (!doc->modified && doc->path && doc->path->string() == path) {
+    cx_.notify_tr("No changes to save");
+    return true;
+  }
   auto bytes = cx_.session.save_bytes(id);
   if (!bytes) {
     cx_.notify(i18n::fmt(i18n::t("Couldn't save {name}: {e}"),

@@ -39,7 +39,7 @@ void ask_picture(RoomContext cx, Dialog began) {
   cx.ask_one(std::move(request), std::nullopt, [began, generation](RoomContext c, std::filesystem::path path) {
     const Opening& now = c.state<Opening>();
     if (now.generation != generation || !c.dialog || dialog_changed(c.dialog, began)) return;
-    take_picture(c.state<MarksDraft>(), path);
+    if (auto refused = take_picture(c.state<MarksDraft>(), path)) c.notify(*refused);
   });
 }
 

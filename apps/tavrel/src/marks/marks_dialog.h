@@ -48,8 +48,9 @@ bool ready(const MarksDraft& draft, std::uint8_t kind, std::size_t page_count);
 // The picked file begins as a PDF does.
 bool picked_pdf(const MarksDraft& draft);
 // The chosen file becomes the picture (its name and bytes); one that cannot
-// be read or is larger than kMaxPicture leaves none.
-void take_picture(MarksDraft& draft, const std::filesystem::path& path);
+// be read or is larger than kMaxPicture leaves none and gives the message
+// saying why.
+std::optional<std::string> take_picture(MarksDraft& draft, const std::filesystem::path& path);
 
 // The header and footer form: the font row, the six boxes, the token row.
 void header_footer_form(ui::Ui& ui, MarksDraft& draft);

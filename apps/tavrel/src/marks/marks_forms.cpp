@@ -5,10 +5,12 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "marks/marks_dialog.h"
+#include "platform/excerpt.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -291,17 +293,24 @@ bool picked_pdf(const MarksDraft& d) {
   return bytes.size() >= 4 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "%PDF";
 }
 
-void take_picture(MarksDraft& d, const std::filesystem::path& path) {
+std::optional<std::string> take_picture(MarksDraft& d, const std::filesystem::path& path) {
   d.picked.reset();
+  const std::string name = platform::utf8_lossy(path.filename().native());
+  const auto unreadable = [&](std::string why) {
+    return i18n::fmt(i18n::t("Couldn't read {name}: {e}"), {{"name", platform::excerpt(name)}, {"e", why}});
+  };
   std::error_code ec;
   // The size is checked before a byte is read; the read's own limit holds
   // against a file that grew in between.
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxPicture) return;
+  if (ec) return unreadable(ec.message());
+  if (size > kMaxPicture) {
+    return i18n::fmt(i18n::t("{path}: the file is larger than 256 MiB"), {{"path", platform::excerpt(name)}});
+  }
   auto bytes = platform::read_file_bytes(path, static_cast<std::size_t>(kMaxPicture));
-  if (!bytes) return;
-  d.picked.emplace(platform::utf8_lossy(path.filename().native()),
-                   cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(*bytes))));
+  if (!bytes) return unreadable(bytes.error().display());
+  d.picked.emplace(name, cos::SharedBuffer(std::make_shared<cos::Buffer>(std::move(*bytes))));
+  return std::nullopt;
 }
 
 }  // namespace tavrel::desktop::marks_ui

@@ -12,6 +12,7 @@
 #include "ocr/ocr_state.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
+#include "ui/widgets.h"
 
 namespace tavrel::desktop::ocr_ui {
 namespace {
@@ -95,7 +96,7 @@ void run_batch(actions_ui::RunProgress& progress, const engine::Features& featur
   progress.message = std::move(message);
 }
 
-void poll_document(RoomContext cx, OcrState& state, ui::Context* ctx) {
+void poll_document(RoomContext cx, OcrState& state, ui::Context* ctx, bool running_shown) {
   if (!state.task) return;
   std::optional<std::expected<std::vector<engine::OcrPage>, std::string>> result;
   std::size_t done = 0;
@@ -107,6 +108,10 @@ void poll_document(RoomContext cx, OcrState& state, ui::Context* ctx) {
     total = state.task->progress->total;
   }
   if (!result) {
+    if (!running_shown) {
+      if (ctx != nullptr) ctx->request_repaint_after(0.2);
+      return;
+    }
     const std::size_t t = std::max<std::size_t>(total, 1);
     const std::size_t d = std::min(done + 1, t);
     show_running(
@@ -285,8 +290,22 @@ void ocr_files_into(RoomContext cx, FileBatch files, engine::OcrSettings setting
 
 void poll_ocr(RoomContext cx, ui::Context* ctx) {
   OcrState& state = cx.state<OcrState>();
-  actions_ui::poll_batch(state.batch, cx.status, ctx, i18n::t("Recognizing text… file {d} of {t}"));
-  poll_document(cx, state, ctx);
+  const bool batch_ran = state.batch.run != nullptr;
+  const bool task_ran = state.task.has_value();
+  // While a job's end message is still on show, the other job's running
+  // text waits (the batch writes it aside); its own end message does not.
+  const double since = cx.status.status_since;
+  const bool holding = state.ended && cx.status.status == state.ended &&
+                       (since == 0 || (ctx != nullptr && ctx->input().time - since < ui::widgets::kToastSeconds));
+  ui::widgets::StatusRecord aside;
+  ui::widgets::StatusRecord& batch_status = holding ? aside : cx.status;
+  actions_ui::poll_batch(state.batch, batch_status, ctx, i18n::t("Recognizing text… file {d} of {t}"));
+  if (batch_ran && !state.batch.run) {
+    if (holding && aside.status) cx.notify(std::move(*aside.status));
+    state.ended = cx.status.status;
+  }
+  poll_document(cx, state, ctx, !holding);
+  if (task_ran && !state.task) state.ended = cx.status.status;
 }
 
 }  // namespace tavrel::desktop::ocr_ui

@@ -66,6 +66,9 @@ struct OcrState {
   std::uint32_t dpi = 300;
   std::optional<OcrTask> task;
   actions_ui::Batch batch;
+  // The last end message of either job: the other job's running text does
+  // not replace it while its toast lasts.
+  std::optional<std::string> ended;
   // Looked up once each time the dialog opens; none while it is closed.
   std::optional<bool> models_found;
 

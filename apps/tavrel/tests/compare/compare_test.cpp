@@ -214,6 +214,28 @@ TEST(ComparePage, ManyChangesTheLegendAndTheFirst2000Rows) {
   EXPECT_EQ(labelled(c.t.h, "1 Deleted"), 1u);
 }
 
+// Text the same but regions that look different: the page says so, shows
+// the Visual row and counts the tinted regions.
+TEST(ComparePage, VisualRegionsWithoutTextChangesAreShownAndCounted) {
+  compare::Comparison same;
+  same.old_words = 3;
+  same.new_words = 3;
+  Compared c(same);
+  EXPECT_EQ(panels::page_count_of(c.t.app.panel_context(), RightPanel::Compare, c.t.doc()), 0u);
+  EXPECT_EQ(labelled(c.t.h, "0 Visual"), 0u) << "no regions, no row";
+  room(c.t.app).engine.visual = [](const engine::Session&, engine::DocId,
+                                   engine::DocId) -> engine::EditResult<std::vector<engine::VisualDifference>> {
+    return std::vector<engine::VisualDifference>{{0, {0, 0, 10, 10}}, {2, {5, 5, 9, 9}}};
+  };
+  compare_ui::run_compare(c.t.app.room());
+  c.t.frame();
+  EXPECT_EQ(c.t.app.status.value_or(""), "The text is the same");
+  EXPECT_NE(c.t.node("No differences in the text.", ui::Role::Label), nullptr);
+  EXPECT_EQ(labelled(c.t.h, "2 Visual"), 1u);
+  EXPECT_EQ(c.t.view().compare_marks.size(), 2u);
+  EXPECT_EQ(panels::page_count_of(c.t.app.panel_context(), RightPanel::Compare, c.t.doc()), 2u);
+}
+
 TEST(ComparePage, SelectingFallsBackToTheAnchorThenAnEmptyRectangle) {
   compare::Comparison c3;
   c3.changes = {change(compare::Kind::Inserted, 1, {}, compare::Rect{5, 6, 7, 8}),

@@ -504,6 +504,24 @@ TEST(Saving, APrivateFileStaysPrivateAndTheDocumentIsSaved) {
   EXPECT_TRUE(app.recovery_keys.empty());
 }
 
+// Save on an unchanged document writes nothing and says so; Save As to
+// another file still writes it.
+TEST(Saving, AnUnchangedDocumentHasNothingToSave) {
+  TempDir dir;
+  EditingApp app;
+  const std::size_t tab = app.open_file(dir, "same.pdf");
+  const timespec old_times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "same.pdf").c_str(), old_times, 0), 0);
+  const auto written_at = fs::last_write_time(dir / "same.pdf");
+  ASSERT_TRUE(app.save_view(tab, false)) << app.status_text();
+  EXPECT_EQ(app.status_text(), "No changes to save");
+  EXPECT_EQ(fs::last_write_time(dir / "same.pdf"), written_at) << "the file was written again";
+
+  EXPECT_TRUE(app.save_doc_to(app.tabs[tab].doc_id, (dir / "copy.pdf").string())) << app.status_text();
+  EXPECT_EQ(app.status_text(), "Saved copy.pdf");
+  EXPECT_TRUE(fs::exists(dir / "copy.pdf"));
+}
+
 // A save killed mid-write leaves its temporary file; the next opening of a
 // document in that folder, and the next save into it, remove those whose
 // writer is gone, and nothing else.

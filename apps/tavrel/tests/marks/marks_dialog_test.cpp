@@ -231,19 +231,24 @@ TEST(PictureSource, OnlyAReadablePdfOffersAPage) {
     std::filesystem::path path;
     bool picked;
     bool page_field;
+    std::string refusal;  // how the message begins; "" for none
   };
   const std::filesystem::path big = write("big.png", "");
   std::filesystem::resize_file(big, marks_ui::kMaxPicture + 1);
   const std::vector<Case> cases = {
-      {write("short.pdf", "%PD"), true, false},    {write("page.pdf", "%PDF-1.7\n"), true, true},
-      {write("logo.png", "\x89PNG"), true, false}, {big, false, false},
-      {dir / "missing.png", false, false},
+      {write("short.pdf", "%PD"), true, false, ""},
+      {write("page.pdf", "%PDF-1.7\n"), true, true, ""},
+      {write("logo.png", "\x89PNG"), true, false, ""},
+      {big, false, false, "big.png: the file is larger than 256 MiB"},
+      {dir / "missing.png", false, false, "Couldn't read missing.png: "},
   };
   for (const Case& c : cases) {
     Window w;
     w.draft().from_file = true;
     w.draft().file_page = 2;
-    marks_ui::take_picture(w.draft(), c.path);
+    const std::optional<std::string> refused = marks_ui::take_picture(w.draft(), c.path);
+    EXPECT_EQ(refused.has_value(), !c.refusal.empty()) << c.path;
+    if (refused) EXPECT_TRUE(refused->starts_with(c.refusal)) << *refused;
     w.open(1);
     EXPECT_EQ(w.draft().picked.has_value(), c.picked) << c.path;
     EXPECT_EQ(w.node("Page number") != nullptr, c.page_field) << c.path;

@@ -427,5 +427,33 @@ TEST(RecognizeTextBatch, FolderAskedOnceAndRunningRefused) {
   EXPECT_EQ(out.names(), std::vector<std::string>{"a.pdf"});
 }
 
+// A document job that ends while a batch runs keeps its summary on show:
+// the batch's running text does not replace it; the batch's end does.
+TEST(RecognizeTextBatch, ADocumentJobsSummaryStaysWhileABatchRuns) {
+  Fixture f;
+  Folder out("beside");
+  f.answers.push_back({out.path});
+  ocr_ui::ocr_files(f.app.room(), {{"a.pdf", pages_pdf(1)}});
+  f.h.frame(f.app);
+  testing::open_tab(f.app, "doc.pdf", pages_pdf(1));
+  f.start();
+  ASSERT_EQ(f.workers.held.size(), 2u);
+  std::function<void()> batch = std::move(f.workers.held[0]);
+  f.workers.held[1]();
+  f.workers.held.clear();
+  f.poll();
+  EXPECT_FALSE(f.state().task);
+  EXPECT_EQ(f.status(), "Recognized 1 word on 1 page");
+  for (int frame = 0; frame < 3; ++frame) {
+    f.poll();
+    EXPECT_EQ(f.status(), "Recognized 1 word on 1 page") << "frame " << frame;
+  }
+  EXPECT_TRUE(f.state().batch.run);
+  batch();
+  f.poll();
+  EXPECT_FALSE(f.state().batch.run);
+  EXPECT_EQ(f.status(), "Recognized 1 words in 1 file");
+}
+
 }  // namespace
 }  // namespace tavrel::desktop
