@@ -183,7 +183,8 @@ std::expected<MarkSource, EditError> mark_source(cos::Document& doc, const MarkF
   const bool named_pdf = platform::ascii_lowercase(file.name).ends_with(".pdf") && kind != create::SourceKind::Image;
   if (kind == create::SourceKind::Pdf || named_pdf) {
     cos::CosResult<cos::Document> source = std::unexpected(cos::CosError::not_pdf());
-    if (file.bytes)
+    // Only a header within the first 1024 bytes makes a PDF, as elsewhere.
+    if (file.bytes && kind == create::SourceKind::Pdf)
       source = cos::Document::open_with_stream_limit(file.bytes, std::nullopt, cos::Document::kDefaultStreamLimit);
     if (!source)
       return std::unexpected(EditError(EditError::Kind::Source, fmt::format("{}: could not be read as a PDF: {}",
