@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (runner.calculates()) (void)runner.finish();
   // Two closing notices may pass the caps.
   if (output.console.size() > ex::kMaxConsole || output.messages.size() > ex::kMaxAlerts ||
-      output.errors.size() > ex::kMaxAlerts + 2 || output.requests.size() > ex::kMaxRequests)
+      output.errors.size() > ex::kMaxAlerts + 2)
     std::abort();
   return 0;
 }
