@@ -138,7 +138,10 @@ class Walker {
     if (!first || !first->is_name("FlateDecode") || zlib_header(decrypted) || !zlib_header(s.data.span())) return false;
     constexpr std::uint64_t kLook = 64;
     const auto inflated = filters::flate::inflate(s.data.span(), kLook);
-    return inflated ? !inflated->empty() : !inflated.error().partial.empty();
+    // Past the look ahead is inflating too: a long stream stops there.
+    if (!inflated)
+      return inflated.error().error.kind() == filters::FilterError::Kind::TooLarge || !inflated.error().partial.empty();
+    return !inflated->empty();
   }
 
   const crypt::SecurityHandler& handler_;

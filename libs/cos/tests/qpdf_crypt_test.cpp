@@ -324,6 +324,32 @@ TEST(QpdfCrypt, ClearStreamsAndAMissingIdRewriteToFilesQpdfChecksClean) {
   }
 }
 
+// A stream left in the clear reads as stored whatever it inflates to: the
+// look ahead stops early on a long one.
+TEST(QpdfCrypt, ClearStreamsOfAnyLengthReadAsStored) {
+  const std::string long_text = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "BT /F1 12 Tf 10 40 Td (Clear) Tj ET\n";
+    return text;
+  }();
+  for (const std::string& clear : {std::string("BT (Clear) Tj ET"), long_text}) {
+    SCOPED_TRACE(clear.size());
+    testing::EncryptedFile e(testing::request(kLevels[1].level, "", "owner"));
+    testing::TestFile f;
+    f.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+    const Buffer packed = filters::encode_flate(filters::as_bytes(clear));
+    f.stream(4, std::string(packed.begin(), packed.end()), "/Filter /FlateDecode");
+    f.object(5, e.encrypt_dict());
+    f.xref_table("/Size 6 /Root 1 0 R /Encrypt 5 0 R " + e.id_entry());
+    const Document d = Document::open(buffer(f.text())).value();
+    const auto data = d.get(4)->as_stream()->decoded();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), clear);
+  }
+}
+
 TEST(QpdfCrypt, RemovedOrReplacedEncryption) {
   if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
   testing::TempDir dir;
