@@ -704,31 +704,27 @@ namespace {
 // The page-tree nodes above the pages hand their /Resources down: those
 // that name hidden layers lose the entries too, in place (a page that
 // inherits them has already been read, and its kept content names none).
+// The nodes are those the page walk passes through: the pages inherit
+// from them whatever their /Parent says.
 void unlist_from_nodes(cos::Document& doc, const std::vector<cos::ObjRef>& hidden) {
   if (hidden.empty()) return;
-  std::unordered_set<std::uint32_t> seen;
-  for (const model::Page& page : model::pages(doc)) {
-    const cos::Object* up = page.dict.get("Parent");
-    for (int depth = 0; up && depth < 64; ++depth) {
-      const auto ref = up->as_ref();
-      if (!ref || !seen.insert(ref->num).second) break;
-      const cos::SharedObject node = doc.get(*ref);
-      const cos::Dict* dict = dict_in(node);
-      if (!dict) break;
-      if (const cos::Object* value = dict->get("Resources")) {
-        const auto shared = value->as_ref();
-        const cos::SharedObject resolved = doc.resolve(*value);
-        cos::Dict resources = dict_or_empty(resolved);
-        if (interp::drop_layer_properties(doc, resources, hidden)) {
-          if (shared && resolved && resolved->as_dict())
-            doc.set(shared->num, shared->gen, cos::Object(std::move(resources)));
-          else if (!shared)
-            (void)doc.update_dict(ref->num, ref->gen,
-                                  [&](cos::Dict& d) { d.set("Resources", cos::Object(resources)); });
-        }
-      }
-      up = dict->get("Parent");
-    }
+  std::vector<cos::ObjRef> nodes;
+  model::walk_pages(
+      doc, [](cos::ObjRef, const cos::Dict&, const cos::Dict&) {},
+      [&](cos::ObjRef ref, const cos::Array&) { nodes.push_back(ref); });
+  for (const cos::ObjRef ref : nodes) {
+    const cos::SharedObject node = doc.get(ref);
+    const cos::Dict* dict = dict_in(node);
+    const cos::Object* value = dict ? dict->get("Resources") : nullptr;
+    if (!value) continue;
+    const auto shared = value->as_ref();
+    const cos::SharedObject resolved = doc.resolve(*value);
+    cos::Dict resources = dict_or_empty(resolved);
+    if (!interp::drop_layer_properties(doc, resources, hidden)) continue;
+    if (shared && resolved && resolved->as_dict())
+      doc.set(shared->num, shared->gen, cos::Object(std::move(resources)));
+    else if (!shared)
+      (void)doc.update_dict(ref.num, ref.gen, [&](cos::Dict& d) { d.set("Resources", cos::Object(resources)); });
   }
 }
 

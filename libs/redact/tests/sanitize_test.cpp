@@ -733,5 +733,27 @@ TEST(Remove, NothingNamesAHiddenLayerAfterSanitising) {
   EXPECT_EQ(page.find("0 0 5 5 re"), std::string::npos) << page;
 }
 
+TEST(Remove, TreeNodesLoseHiddenLayersWhateverThePagesParent) {
+  // Pages inherit from the nodes the walk passes through: a /Parent that is
+  // missing or names another dictionary changes nothing of that.
+  for (const std::string parent : {"", "<< /Resources << /Properties << >> >> >>"}) {
+    SCOPED_TRACE(parent);
+    Doc d;
+    const auto [on, off] = layers(d);
+    d.set({1, 0}, "Resources", parse("<< /Properties << /Handed " + off.shown() + " >> >>"));
+    ASSERT_TRUE(d.doc.update_dict(d.pages[0].num, d.pages[0].gen, [&](Dict& page) {
+      page.remove("Parent");
+      if (!parent.empty()) page.set("Parent", Object(d.add(parent)));
+    }));
+    d.content(0, "/OC /Off BDC 0 0 5 5 re f EMC");
+    ASSERT_TRUE(sanitize(d.doc));
+    const auto bytes = cos::writer::write_full(d.doc, {});
+    ASSERT_TRUE(bytes);
+    const auto saved = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(read_back(*saved).off_group);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::redact::sanitize
