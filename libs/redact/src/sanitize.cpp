@@ -558,11 +558,7 @@ void unlist_from_memberships(cos::Document& doc, const std::vector<cos::ObjRef>&
     const cos::SharedObject resolved = groups ? doc.resolve(*groups) : nullptr;
     const cos::Array* listed = resolved ? resolved->as_array() : nullptr;
     if (!listed) continue;
-    cos::Array kept;
-    for (const cos::Object& element : *listed) {
-      const auto ref = element.as_ref();
-      if (!ref || std::find(hidden.begin(), hidden.end(), *ref) == hidden.end()) kept.push_back(element);
-    }
+    cos::Array kept = without_refs(*listed, hidden);
     if (kept.size() == listed->size() || kept.empty()) continue;
     cos::Dict copy = *dict;
     copy.set("OCGs", cos::Object(std::move(kept)));

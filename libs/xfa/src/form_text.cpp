@@ -68,7 +68,12 @@ XfaResult<std::optional<FormText>> form_text(const cos::Document& doc) {
     if (!xml::parse(alone, limit)) {
       // A data value with a bare "&" would otherwise cost the form all its data.
       mended = which == 1 ? xml::escape_stray_ampersands(body) : std::nullopt;
-      if (!mended || !xml::parse(open + *mended + std::string(kWrapperClose), limit)) {
+      if (mended) {
+        alone.resize(open.size());
+        alone += *mended;
+        alone += kWrapperClose;
+      }
+      if (!mended || !xml::parse(alone, limit)) {
         warnings.push_back("the XFA " + name + " packet is not well-formed XML and was left out");
         continue;
       }

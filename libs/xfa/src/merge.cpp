@@ -445,10 +445,10 @@ Merged merge(std::string_view text, bool whole, const DataBatch& batch, std::vec
   if (!doc) {
     // A bare "&" in a value: the packet is written back mended, so the file
     // never keeps the damaged data beside the new values.
-    if (const auto mended = xml::escape_stray_ampersands(text); mended) {
+    if (auto mended = xml::escape_stray_ampersands(text); mended) {
       Merged m = merge(*mended, whole, batch, notes);
       if (m.kind == Merged::Kind::Failed) return m;
-      return {Merged::Kind::Changed, m.kind == Merged::Kind::Changed ? std::move(m.text) : *mended};
+      return {Merged::Kind::Changed, m.kind == Merged::Kind::Changed ? std::move(m.text) : std::move(*mended)};
     }
     add_note(notes, filled(kCannotRead, doc.error().display()));
     return {Merged::Kind::Failed, {}};

@@ -376,6 +376,8 @@ std::optional<std::string> escape_stray_ampersands(std::string_view text) {
         continue;
       }
     } else if (c == '&' && !starts_reference(text, i)) {
+      // Once: a packet can be tens of megabytes.
+      if (!changed) out.reserve(text.size() + text.size() / 64 + 16);
       out.append(text.substr(copied, i + 1 - copied));
       out += "amp;";
       copied = i + 1;
