@@ -156,14 +156,16 @@ std::unordered_set<char32_t> own_characters(const cos::Document& doc, const Page
 }
 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
-                                     const fonts::pdf::Metrics& metrics, std::string_view text) {
+                                     const fonts::pdf::Metrics& metrics, std::string_view text,
+                                     std::unordered_set<char32_t>* usable) {
   std::optional<std::string> bytes = metrics.encode(text);
-  if (!bytes || !metrics.subset) return bytes;
-  const std::unordered_set<char32_t> usable = own_characters(doc, page, name, metrics, text);
-  for (const char32_t c : platform::decode_utf8_lossy(text)) {
-    if (!usable.contains(c)) return std::nullopt;
-  }
-  return bytes;
+  if (bytes && !metrics.subset) return bytes;
+  if (!bytes && !usable) return std::nullopt;
+  std::unordered_set<char32_t> shows = own_characters(doc, page, name, metrics, text);
+  if (bytes && std::ranges::all_of(platform::decode_utf8_lossy(text), [&](char32_t c) { return shows.contains(c); }))
+    return bytes;
+  if (usable) *usable = std::move(shows);
+  return std::nullopt;
 }
 
 added::Family face_family(const cos::Document& doc, const cos::Dict& fonts, std::string_view name,

@@ -195,12 +195,13 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 
   const std::optional<fonts::pdf::Metrics> metrics = detail::font_metrics(doc, p.fonts, *l0.state.font);
   const bool restyled = style.font || style.bold;
-  const bool own = !restyled && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, shown).has_value();
   // A subset lacking some characters still sets the ones it has: the
   // others go to the standard face that matches it.
   std::unordered_set<char32_t> own_characters;
-  if (!own && !restyled && metrics && !needs_type3(text))
-    own_characters = detail::own_characters(doc, p, *l0.state.font, *metrics, shown);
+  const bool own =
+      !restyled && metrics &&
+      detail::own_codes(doc, p, *l0.state.font, *metrics, shown, needs_type3(text) ? nullptr : &own_characters)
+          .has_value();
   const bool mixed = !own_characters.empty();
 
   const double k = l0.scale >= 1e-6 ? l0.scale : 1e-6;
