@@ -71,7 +71,7 @@ struct Encoder {
   const Type3Fallback* fallback = nullptr;
   // Mixed: the characters the own font shows and the substitute's name.
   const std::unordered_set<char32_t>* own_characters = nullptr;
-  std::string substitute;
+  std::string substitute{};
 
   std::optional<std::vector<Run>> runs(std::string_view t) const {
     switch (kind) {
@@ -253,13 +253,16 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   Notice notice;
   bool font_added = !own;
   if (own) {
-    encoder = Encoder{Encoder::Kind::Own, *l0.state.font, &*metrics, nullptr};
+    encoder = Encoder{.kind = Encoder::Kind::Own, .primary = *l0.state.font, .metrics = &*metrics};
   } else if (mixed) {
     std::string lacking;
     for (const char32_t c : platform::decode_utf8_lossy(shown)) {
       if (c != U' ' && !own_characters.contains(c)) platform::append_utf8(lacking, c);
     }
-    encoder = Encoder{Encoder::Kind::Mixed, *l0.state.font, &*metrics, nullptr, &own_characters, {}};
+    encoder = Encoder{.kind = Encoder::Kind::Mixed,
+                      .primary = *l0.state.font,
+                      .metrics = &*metrics,
+                      .own_characters = &own_characters};
     font_added = !lacking.empty();
     if (font_added) {
       const std::string base(added::base_font(family, bold, italic));
@@ -273,7 +276,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     }
   } else if (fallback) {
     if (fallback->font_names.empty()) return std::unexpected(no_japanese_font());
-    encoder = Encoder{Encoder::Kind::Type3, fallback->font_names.front(), nullptr, &*fallback};
+    encoder = Encoder{.kind = Encoder::Kind::Type3, .primary = fallback->font_names.front(), .fallback = &*fallback};
     notice = fmt::format("{} Type3", fallback->family);
   } else {
     const std::string base(added::base_font(family, bold, italic));
@@ -283,7 +286,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     }
     const std::string name = detail::substitute_name(base);
     p.fonts.set(name, cos::Object(fonts::standard_font_dict(base)));
-    encoder = Encoder{Encoder::Kind::Standard, name, nullptr, nullptr};
+    encoder = Encoder{.kind = Encoder::Kind::Standard, .primary = name};
     if (!style.font) notice = base;
   }
 
