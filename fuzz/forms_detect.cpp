@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_reader.h"
 #include "forms/detect.h"
 
 using namespace tavrel::forms::detect;
 
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+struct Reader : tavrel::fuzz::ByteReader {
   double coordinate() { return static_cast<double>(static_cast<std::int8_t>(byte())) * 4 + byte() / 16.0; }
   Rect rect() {
     const double x = coordinate(), y = coordinate();
@@ -31,7 +28,7 @@ const char* const kTexts[] = {"___", "__", "Name:", "Yes", "(print)", "E-mail", 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  Reader in{{data, size}};
   std::vector<Word> words(in.byte() % 32);
   for (Word& w : words) {
     w.text = kTexts[in.byte() % std::size(kTexts)];

@@ -46,6 +46,16 @@ std::optional<std::array<double, 4>> callout_box(const cos::Dict& dict, const st
   return at_middle(earlier) && !at_middle(box) ? earlier : box;
 }
 
+std::array<double, 6> quarter_turn(int quarters) {
+  static constexpr std::array<std::array<double, 6>, 4> kTurns = {{
+      {1, 0, 0, 1, 0, 0},
+      {0, 1, -1, 0, 0, 0},
+      {-1, 0, 0, -1, 0, 0},
+      {0, -1, 1, 0, 0, 0},
+  }};
+  return kTurns[static_cast<std::size_t>((quarters % 4 + 4) % 4)];
+}
+
 std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box) {
   return {box[0] - rect[0], rect[3] - box[3], rect[2] - box[2], box[1] - rect[1]};
 }

@@ -329,14 +329,8 @@ std::optional<cos::Stream> picture_stamp(Prepared& p, cos::ObjRef picture) {
   p.resources.set("XObject", cos::Dict{{"Pic", cos::Object(picture)}});
   cos::Stream stream = form(p.rect(), p.content, std::move(p.resources));
   if (image_mode) {
-    static constexpr std::array<std::array<double, 6>, 4> kTurns = {{
-        {1, 0, 0, 1, 0, 0},
-        {0, 1, -1, 0, 0, 0},
-        {-1, 0, 0, -1, 0, 0},
-        {0, -1, 1, 0, 0, 0},
-    }};
     const PictureTurn turn = picture_turn(p.dict);
-    if (turn.quarters != 0) stream.dict.set("Matrix", num_array(kTurns[static_cast<std::size_t>(turn.quarters)]));
+    if (turn.quarters != 0) stream.dict.set("Matrix", num_array(quarter_turn(turn.quarters)));
   }
   return stream;
 }
@@ -466,12 +460,7 @@ std::optional<cos::Stream> turned_free_text(Prepared& p) {
   p.y1 = across ? w : h;
   std::optional<cos::Stream> stream = free_text(p);
   if (!stream) return stream;
-  static constexpr std::array<std::array<double, 6>, 3> kTurns = {{
-      {0, 1, -1, 0, 0, 0},
-      {-1, 0, 0, -1, 0, 0},
-      {0, -1, 1, 0, 0, 0},
-  }};
-  stream->dict.set("Matrix", num_array(kTurns[static_cast<std::size_t>(turn / 90 - 1)]));
+  stream->dict.set("Matrix", num_array(quarter_turn(turn / 90)));
   return stream;
 }
 

@@ -52,11 +52,6 @@ AnnotResult<int> picture_rotation(const cos::Document& doc, std::uint64_t page, 
 }
 
 AnnotResult<> orient_image_stamp(cos::Document& doc, std::uint64_t page, std::uint64_t index, int degrees) {
-  static constexpr std::array<std::array<double, 6>, 3> kTurns = {{
-      {0, 1, -1, 0, 0, 0},
-      {-1, 0, 0, -1, 0, 0},
-      {0, -1, 1, 0, 0, 0},
-  }};
   if (degrees != 90 && degrees != 180 && degrees != 270) return {};
   auto found = annot_ref(doc, page, index);
   if (!found) return std::unexpected(found.error());
@@ -73,7 +68,7 @@ AnnotResult<> orient_image_stamp(cos::Document& doc, std::uint64_t page, std::ui
   const cos::Stream* stream = stream_object ? stream_object->as_stream() : nullptr;
   if (!stream) return std::unexpected(AnnotError::message("the stamp's normal appearance is not a stream"));
   cos::Stream turned = *stream;
-  turned.dict.set("Matrix", num_array(kTurns[static_cast<std::size_t>(degrees / 90 - 1)]));
+  turned.dict.set("Matrix", num_array(appearance::quarter_turn(degrees / 90)));
   doc.set(normal_ref->num, normal_ref->gen, cos::Object(std::move(turned)));
   return {};
 }

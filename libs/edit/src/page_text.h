@@ -34,9 +34,12 @@ std::optional<fonts::pdf::Metrics> font_metrics(const cos::Document& doc, const 
 
 // The codes that show the text in the named font, when it can show it: a
 // subset font only with codes the page already shows in it, or whose
-// embedded program has their glyphs.
+// embedded program has their glyphs. When it can't and `usable` is given,
+// that gets the characters it can show (as own_characters gives them), so
+// that the font is not read twice.
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
-                                     const fonts::pdf::Metrics& metrics, std::string_view text);
+                                     const fonts::pdf::Metrics& metrics, std::string_view text,
+                                     std::unordered_set<char32_t>* usable = nullptr);
 
 // The characters of the text that the named font can show, by the same
 // rule.

@@ -54,17 +54,22 @@ std::unordered_set<std::uint32_t> codes_shown(const cos::Document& doc, const Pa
   return out;
 }
 
-// The embedded font program of a font dictionary (of its descendant for a
-// composite font), decoded; empty when there is none.
-cos::Buffer embedded_program(const cos::Document& doc, const cos::Dict& font) {
+// The font descriptor of a font dictionary (of its descendant for a
+// composite font).
+std::optional<cos::Dict> descriptor_of(const cos::Document& doc, const cos::Dict& font) {
   std::optional<cos::Dict> holder = font;
   if (const cos::Object* descendants = font.get("DescendantFonts")) {
     const cos::SharedObject list = doc.resolve(*descendants);
     const cos::Array* array = list ? list->as_array() : nullptr;
     holder = array && !array->empty() ? fonts::pdf::dict(doc, &array->front()) : std::nullopt;
   }
-  if (!holder) return {};
-  const std::optional<cos::Dict> descriptor = fonts::pdf::dict(doc, holder->get("FontDescriptor"));
+  return holder ? fonts::pdf::dict(doc, holder->get("FontDescriptor")) : std::nullopt;
+}
+
+// The embedded font program of a font dictionary (of its descendant for a
+// composite font), decoded; empty when there is none.
+cos::Buffer embedded_program(const cos::Document& doc, const cos::Dict& font) {
+  const std::optional<cos::Dict> descriptor = descriptor_of(doc, font);
   if (!descriptor) return {};
   for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
     const cos::Object* entry = descriptor->get(key);
@@ -156,14 +161,16 @@ std::unordered_set<char32_t> own_characters(const cos::Document& doc, const Page
 }
 
 std::optional<std::string> own_codes(const cos::Document& doc, const PageText& page, std::string_view name,
-                                     const fonts::pdf::Metrics& metrics, std::string_view text) {
+                                     const fonts::pdf::Metrics& metrics, std::string_view text,
+                                     std::unordered_set<char32_t>* usable) {
   std::optional<std::string> bytes = metrics.encode(text);
-  if (!bytes || !metrics.subset) return bytes;
-  const std::unordered_set<char32_t> usable = own_characters(doc, page, name, metrics, text);
-  for (const char32_t c : platform::decode_utf8_lossy(text)) {
-    if (!usable.contains(c)) return std::nullopt;
-  }
-  return bytes;
+  if (bytes && !metrics.subset) return bytes;
+  if (!bytes && !usable) return std::nullopt;
+  std::unordered_set<char32_t> shows = own_characters(doc, page, name, metrics, text);
+  if (bytes && std::ranges::all_of(platform::decode_utf8_lossy(text), [&](char32_t c) { return shows.contains(c); }))
+    return bytes;
+  if (usable) *usable = std::move(shows);
+  return std::nullopt;
 }
 
 added::Family face_family(const cos::Document& doc, const cos::Dict& fonts, std::string_view name,
@@ -172,16 +179,7 @@ added::Family face_family(const cos::Document& doc, const cos::Dict& fonts, std:
   // A face whose name says nothing (a TeX face, say) still says in its
   // descriptor whether it is fixed-pitch or serif.
   const std::optional<cos::Dict> font = fonts::pdf::dict(doc, fonts.get(name));
-  std::optional<cos::Dict> holder = font;
-  if (font) {
-    if (const cos::Object* descendants = font->get("DescendantFonts")) {
-      const cos::SharedObject list = doc.resolve(*descendants);
-      const cos::Array* array = list ? list->as_array() : nullptr;
-      holder = array && !array->empty() ? fonts::pdf::dict(doc, &array->front()) : std::nullopt;
-    }
-  }
-  const std::optional<cos::Dict> descriptor =
-      holder ? fonts::pdf::dict(doc, holder->get("FontDescriptor")) : std::nullopt;
+  const std::optional<cos::Dict> descriptor = font ? descriptor_of(doc, *font) : std::nullopt;
   const cos::Object* flags = descriptor ? descriptor->get("Flags") : nullptr;
   const std::optional<std::int64_t> bits = flags ? flags->as_int() : std::nullopt;
   if (bits && (*bits & 1) != 0) return added::Family::Courier;

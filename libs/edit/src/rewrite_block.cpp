@@ -71,7 +71,7 @@ struct Encoder {
   const Type3Fallback* fallback = nullptr;
   // Mixed: the characters the own font shows and the substitute's name.
   const std::unordered_set<char32_t>* own_characters = nullptr;
-  std::string substitute;
+  std::string substitute{};
 
   std::optional<std::vector<Run>> runs(std::string_view t) const {
     switch (kind) {
@@ -195,12 +195,13 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
 
   const std::optional<fonts::pdf::Metrics> metrics = detail::font_metrics(doc, p.fonts, *l0.state.font);
   const bool restyled = style.font || style.bold;
-  const bool own = !restyled && metrics && detail::own_codes(doc, p, *l0.state.font, *metrics, shown).has_value();
   // A subset lacking some characters still sets the ones it has: the
   // others go to the standard face that matches it.
   std::unordered_set<char32_t> own_characters;
-  if (!own && !restyled && metrics && !needs_type3(text))
-    own_characters = detail::own_characters(doc, p, *l0.state.font, *metrics, shown);
+  const bool own =
+      !restyled && metrics &&
+      detail::own_codes(doc, p, *l0.state.font, *metrics, shown, needs_type3(text) ? nullptr : &own_characters)
+          .has_value();
   const bool mixed = !own_characters.empty();
 
   const double k = l0.scale >= 1e-6 ? l0.scale : 1e-6;
@@ -252,13 +253,16 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   Notice notice;
   bool font_added = !own;
   if (own) {
-    encoder = Encoder{Encoder::Kind::Own, *l0.state.font, &*metrics, nullptr};
+    encoder = Encoder{.kind = Encoder::Kind::Own, .primary = *l0.state.font, .metrics = &*metrics};
   } else if (mixed) {
     std::string lacking;
     for (const char32_t c : platform::decode_utf8_lossy(shown)) {
       if (c != U' ' && !own_characters.contains(c)) platform::append_utf8(lacking, c);
     }
-    encoder = Encoder{Encoder::Kind::Mixed, *l0.state.font, &*metrics, nullptr, &own_characters, {}};
+    encoder = Encoder{.kind = Encoder::Kind::Mixed,
+                      .primary = *l0.state.font,
+                      .metrics = &*metrics,
+                      .own_characters = &own_characters};
     font_added = !lacking.empty();
     if (font_added) {
       const std::string base(added::base_font(family, bold, italic));
@@ -272,7 +276,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     }
   } else if (fallback) {
     if (fallback->font_names.empty()) return std::unexpected(no_japanese_font());
-    encoder = Encoder{Encoder::Kind::Type3, fallback->font_names.front(), nullptr, &*fallback};
+    encoder = Encoder{.kind = Encoder::Kind::Type3, .primary = fallback->font_names.front(), .fallback = &*fallback};
     notice = fmt::format("{} Type3", fallback->family);
   } else {
     const std::string base(added::base_font(family, bold, italic));
@@ -282,7 +286,7 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     }
     const std::string name = detail::substitute_name(base);
     p.fonts.set(name, cos::Object(fonts::standard_font_dict(base)));
-    encoder = Encoder{Encoder::Kind::Standard, name, nullptr, nullptr};
+    encoder = Encoder{.kind = Encoder::Kind::Standard, .primary = name};
     if (!style.font) notice = base;
   }
 

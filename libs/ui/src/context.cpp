@@ -504,6 +504,7 @@ void Context::begin_frame(RawInput raw) {
   root.bounds = d.input.screen_rect;
   d.nodes.push_back(root);
   d.node_index[root.id] = 0;
+  d.node_lists.push_back(nullptr);
 
   // Tab moves the keyboard focus among the widgets that took focus last
   // frame, unless a text field of the toolkit wants the keys.
@@ -780,7 +781,8 @@ AccessNode& Context::access_node(Id id, Role role) {
   }
   d.nodes[d.access_parents.empty() ? 0 : d.access_parents.back()].children.push_back(id.value);
   d.node_index[id.value] = d.nodes.size();
-  if (const ImGuiWindow* w = GImGui != nullptr ? GImGui->CurrentWindow : nullptr) d.node_lists[id.value] = w->DrawList;
+  const ImGuiWindow* w = GImGui != nullptr ? GImGui->CurrentWindow : nullptr;
+  d.node_lists.push_back(w != nullptr ? w->DrawList : nullptr);
   AccessNode& n = d.nodes.emplace_back();
   n.id = id.value;
   n.role = role;

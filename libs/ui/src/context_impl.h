@@ -104,9 +104,10 @@ struct Context::Impl {
   std::uint64_t root_id = 0;
   std::vector<AccessNode> nodes;
   std::unordered_map<std::uint64_t, std::size_t> node_index;
-  // The draw list each node was recorded into (the toolkit window current
-  // then), for the harness's check that what is listed is drawn.
-  std::unordered_map<std::uint64_t, const void*> node_lists;
+  // The draw list each node of `nodes` (at the same place) was recorded
+  // into (the toolkit window current then), for the harness's check that
+  // what is listed is drawn; none for the window's root.
+  std::vector<const void*> node_lists;
   // The nodes that new nodes are recorded under (an open menu's), innermost
   // last; the window when empty.
   std::vector<std::size_t> access_parents;

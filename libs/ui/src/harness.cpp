@@ -156,8 +156,10 @@ std::vector<const AccessNode*> Harness::unpainted() const {
   std::vector<const AccessNode*> out;
   for (const AccessNode& n : tree_.nodes) {
     if (n.role == Role::Window || !n.bounds || !(n.bounds->width() > 0) || !(n.bounds->height() > 0)) continue;
-    const auto list = d.node_lists.find(n.id);
-    const auto drawn = list != d.node_lists.end() ? covered.find(list->second) : covered.end();
+    const auto at = d.node_index.find(n.id);
+    const void* list =
+        at != d.node_index.end() && at->second < d.node_lists.size() ? d.node_lists[at->second] : nullptr;
+    const auto drawn = list != nullptr ? covered.find(list) : covered.end();
     const bool painted = drawn != covered.end() && std::ranges::any_of(drawn->second, [&](const Rect& r) {
                            const Rect both = overlap(r, *n.bounds);
                            return both.width() > 0 && both.height() > 0;

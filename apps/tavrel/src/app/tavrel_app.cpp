@@ -2,7 +2,6 @@
 #include "combine/combine_tab.h"
 #include "combine/list.h"
 #include "creation/create_ui.h"
-#include "platform/secret.h"
 
 #include "ui/i18n.h"
 
@@ -84,8 +83,6 @@ bool TavrelApp::process_pending_edits() {
   requests.call(asks::CameraAction{*active, &canvas_tool});
   return applied;
 }
-
-void wipe(std::string& secret) { platform::wipe_secret(secret); }
 
 void TavrelApp::dialog_body(ui::Ui& ui, Dialog shown, const ui::Tokens& colours, DialogOutcome& outcome) {
   dialogs::body(ui, shown, colours, dialog_kinds, outcome);

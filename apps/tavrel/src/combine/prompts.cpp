@@ -10,6 +10,7 @@
 #include "combine/list.h"
 #include "combine/model.h"
 #include "dialogs/prompts.h"
+#include "platform/secret.h"
 #include "ui/bidi.h"
 #include "ui/context.h"
 #include "ui/i18n.h"
@@ -42,7 +43,7 @@ ui::FrameStyle window_frame(const ui::Style& style, float margin) {
 
 void ask_password(CombineTab& tab, std::vector<std::uint64_t> ids, ui::Vec2 at) {
   if (ids.empty()) return;
-  if (tab.unlock) wipe(tab.unlock->password);
+  if (tab.unlock) platform::wipe_secret(tab.unlock->password);
   tab.unlock = UnlockPrompt{std::move(ids), {}, std::nullopt, at, false, false};
 }
 
@@ -182,7 +183,7 @@ void unlock_prompt(RoomContext cx, ui::Context& ctx) {
     }
   }
   if (closed) {
-    wipe(prompt.password);
+    platform::wipe_secret(prompt.password);
     ctx.forget_text_editing();
     return;
   }

@@ -17,10 +17,6 @@
 
 namespace tavrel::desktop {
 
-// Overwrites the bytes of a typed password and empties it, so that it does
-// not linger in freed memory.
-void wipe(std::string& secret);
-
 struct PasswordPrompt {
   // The document's display name.
   std::string name;

@@ -17,6 +17,7 @@
 #include "inspect/inspector.h"
 #include "platform/excerpt.h"
 #include "platform/files.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 
@@ -177,12 +178,12 @@ void files::Files::next_password_prompt() {
 
 void files::Files::submit_password(std::optional<std::string> password) {
   if (!state_.password_prompt) {
-    if (password) wipe(*password);
+    if (password) platform::wipe_secret(*password);
     return;
   }
   PasswordPrompt prompt = std::move(*state_.password_prompt);
   state_.password_prompt.reset();
-  wipe(prompt.password);
+  platform::wipe_secret(prompt.password);
   if (!password) {
     // Given up: a recovered document stays available to recover later.
     if (prompt.recovery) state_.recovered.push_back(std::move(*prompt.recovery));
@@ -192,7 +193,7 @@ void files::Files::submit_password(std::optional<std::string> password) {
   answering_prompt_ = true;
   auto opened = try_open(prompt.name, prompt.path, prompt.bytes, std::move(*password), prompt.focus);
   answering_prompt_ = false;
-  if (password) wipe(*password);
+  if (password) platform::wipe_secret(*password);
   if (!opened) {
     cx_.notify(i18n::fmt(i18n::t("Couldn't open {name}: {e}"),
                          {{"name", platform::excerpt(prompt.name)}, {"e", opened.error()}}));

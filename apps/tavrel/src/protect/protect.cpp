@@ -26,10 +26,6 @@ bool changes_by(char32_t c, void (*map)(std::string&, char32_t)) {
 
 }  // namespace
 
-void wipe_secret(std::string& secret) { platform::wipe_secret(secret); }
-
-void set_wipe_hook(std::function<void(std::string_view)> hook) { platform::set_wipe_hook(std::move(hook)); }
-
 Strength strength(std::string_view password) {
   bool digit = false;
   bool upper = false;

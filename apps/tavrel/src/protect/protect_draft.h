@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +16,6 @@ namespace tavrel::desktop {
 struct RoomContext;
 
 namespace protect_ui {
-
-// Overwrites every byte a secret's buffer holds (its whole capacity, so
-// what a move left behind goes too) and empties it.
-void wipe_secret(std::string& secret);
-// Seen by the tests: called with each wiped buffer before it is emptied.
-void set_wipe_hook(std::function<void(std::string_view wiped)> hook);
 
 // How hard the first password is to guess, by its length in characters and
 // the kinds of character it mixes.

@@ -5,6 +5,7 @@
 #include "canvas/page_steps.h"
 #include "canvas/requests.h"
 #include "dialogs/dialog_kinds.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "signing/certs.h"
 #include "signing/signing.h"
@@ -311,11 +312,11 @@ bool sign_as_page(ui::Ui& ui, RoomContext cx, Signing& s, const ui::Tokens& toke
 }  // namespace
 
 void NewIdDraft::clear() {
-  for (std::string* secret : {&password, &confirm_password, &file_password}) wipe(*secret);
+  for (std::string* secret : {&password, &confirm_password, &file_password}) platform::wipe_secret(*secret);
   for (std::string* text : {&name, &unit, &organization, &email, &country, &file_path}) text->clear();
 }
 
-SignDraft::~SignDraft() { wipe(password); }
+SignDraft::~SignDraft() { platform::wipe_secret(password); }
 
 void start_signing(RoomContext cx, Signing& s, Opening opening) {
   if (auto failed = relist_store(s))

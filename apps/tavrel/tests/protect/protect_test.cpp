@@ -12,6 +12,7 @@
 #include "app/tavrel_app.h"
 #include "engine_fixture.h"
 #include "peer_tools.h"
+#include "platform/secret.h"
 #include "protect/protect_draft.h"
 #include "recording_app.h"
 
@@ -103,12 +104,12 @@ TEST(ProtectDraftEdit, CarriesThePasswordForTheMode) {
 // Records every wiped buffer, to see that its bytes were overwritten.
 struct WipeWatch {
   WipeWatch() {
-    protect_ui::set_wipe_hook([this](std::string_view bytes) {
+    platform::set_wipe_hook([this](std::string_view bytes) {
       wiped.push_back(bytes.size());
       if (std::ranges::any_of(bytes, [](char c) { return c != 0; })) dirty = true;
     });
   }
-  ~WipeWatch() { protect_ui::set_wipe_hook({}); }
+  ~WipeWatch() { platform::set_wipe_hook({}); }
   std::vector<std::size_t> wiped;
   bool dirty = false;
 };

@@ -5,6 +5,7 @@
 // the stamp drawing. Pure functions, safe on any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,6 +62,9 @@ struct Bezier {
 std::optional<std::vector<double>> nums(const cos::Dict& dict, std::string_view key);
 // The same for one value: an array whose every element is a number.
 std::optional<std::vector<double>> nums(const cos::Object& value);
+// The form /Matrix that turns an appearance by `quarters` quarter turns
+// counter-clockwise (taken modulo 4).
+std::array<double, 6> quarter_turn(int quarters);
 // How far a text box's /Rotate turns its text: 90, 180 or 270, else 0.
 int text_box_turn(const cos::Dict& dict);
 // A callout's text box inside its rectangle (x0, y0, x1, y1 with x0 <= x1
