@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "canvas/area_context.h"
-#include "panels/panel_context.h"
+#include "canvas/area/area_context.h"
+#include "panels/workspace/panel_context.h"
 
 namespace tavrel::desktop {
 namespace {

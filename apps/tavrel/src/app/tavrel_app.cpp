@@ -1,6 +1,6 @@
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
+#include "combine/list/combine_tab.h"
+#include "combine/list/list.h"
 #include "creation/create_ui.h"
 #include "platform/secret.h"
 

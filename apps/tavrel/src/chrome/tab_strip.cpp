@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
+#include "combine/list/combine_tab.h"
+#include "combine/list/list.h"
 #include "dialogs/command_labels.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
 #include "ui/i18n.h"

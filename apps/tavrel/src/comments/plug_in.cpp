@@ -1,12 +1,12 @@
 #include "comments/plug_in.h"
 
 #include "app/room_context.h"
-#include "canvas/page_steps.h"
-#include "comments/canvas_plugs.h"
-#include "comments/comment_steps.h"
-#include "comments/edit_hooks.h"
-#include "comments/page_menu.h"
-#include "comments/quick_bar.h"
+#include "canvas/area/page_steps.h"
+#include "comments/quick_bar/quick_bar.h"
+#include "comments/tools/canvas_plugs.h"
+#include "comments/tools/comment_steps.h"
+#include "comments/tools/edit_hooks.h"
+#include "comments/tools/page_menu.h"
 
 namespace tavrel::desktop::comments {
 

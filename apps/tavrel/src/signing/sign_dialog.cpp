@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "platform/text.h"
 #include "signing/certs.h"

@@ -4,8 +4,8 @@
 // small, and with the view turned.
 #include <gtest/gtest.h>
 
+#include "canvas/area/requests.h"
 #include "canvas/area_canvas.h"
-#include "canvas/requests.h"
 
 namespace tavrel::desktop {
 namespace {
