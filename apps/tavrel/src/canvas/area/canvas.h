@@ -218,7 +218,7 @@ struct PagePass {
   // Form preparation: the document's fields.
   std::span<const engine::FormField> fields;
   FrameRequests requests;
-  // The parts of the page's context menu, in order (canvas/context_menu.cpp);
+  // The parts of the page's context menu, in order (canvas/area/context_menu.cpp);
   // none draws no menu.
   std::span<const PageMenu> menus;
   // What the rooms' page steps reach of the application.

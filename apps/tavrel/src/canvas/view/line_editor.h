@@ -1,6 +1,6 @@
 // The inline editor of one existing paragraph of a page, as the tools panel
 // reads and restyles it. A click on a paragraph with the Edit text tool opens
-// it (page_edit/paragraphs.h).
+// it (page_edit/text/paragraphs.h).
 #pragma once
 
 #include <cstddef>

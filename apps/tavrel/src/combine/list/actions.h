@@ -1,6 +1,6 @@
 // The combine page's one pending action of a frame: written by its keys,
 // toolbar, rows and cards while they draw, applied once after drawing
-// (TavrelApp::combine_apply, combine/actions.cpp).
+// (TavrelApp::combine_apply, combine/list/actions.cpp).
 #pragma once
 
 #include <cstddef>

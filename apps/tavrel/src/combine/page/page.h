@@ -79,7 +79,7 @@ float zoom_smaller(float zoom);
 // After drawing: the range-edit step, the action, combining.
 void finish_frame(RoomContext cx, Frame& frame);
 
-// The toolbar, the status line and the empty state (combine/toolbar.cpp).
+// The toolbar, the status line and the empty state (combine/page/toolbar.cpp).
 void toolbar(ui::Ui& ui, RoomContext cx, const ui::Tokens& tokens, Frame& frame);
 // "3 files · 6 pages · 1.2 MB", and the files that need attention (0: none).
 std::string status_text(std::span<const CombineFile> files, std::span<const RangeOutcome> ranges);

@@ -18,7 +18,7 @@
 namespace tavrel::desktop {
 namespace comments {
 struct CustomStamp;
-struct StampClick;  // comments/comment_view.h
+struct StampClick;  // comments/panel/comment_view.h
 }  // namespace comments
 
 namespace stamps_ui {

@@ -1,7 +1,7 @@
 // What the regions of the window show, each drawn by the feature that owns
 // it: the chrome's tab strip, mode bar and right rail, the inspector, the
-// docking surface (the document area is canvas/area_context.h, the view's
-// keys canvas/canvas.h, the combine page combine/plug_in.h). The frame loop decides
+// docking surface (the document area is canvas/area/area_context.h, the view's
+// keys canvas/area/canvas.h, the combine page combine/plug_in.h). The frame loop decides
 // where and when each is drawn. Until its feature comes, a region draws
 // what is said here.
 #pragma once
