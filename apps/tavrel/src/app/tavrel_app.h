@@ -23,7 +23,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "app/saved_signatures.h"
 #include "canvas/area/area_context.h"
@@ -32,6 +31,7 @@
 #include "canvas/view/doc_view.h"
 #include "canvas/view/view_defaults.h"
 #include "canvas/view/zoom_snap.h"
+#include "comments/comment_prefs.h"
 #include "control/control.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"

@@ -3,10 +3,10 @@
 // keys, and the entries of the tools panel and the quick bar.
 #include <utility>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "canvas/area/page_steps.h"
 #include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
 #include "comments/quick_bar/quick_bar.h"
 #include "dialogs/dialog_kinds.h"
 #include "fill_sign/fill_sign.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <map>
 
-#include "app/comment_prefs.h"
 #include "app/tavrel_app.h"
 #include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
 #include "comments/dialogs/link_draft.h"
 #include "comments/dialogs/props_draft.h"
 #include "comments/panel/comment_view.h"

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "canvas/area/canvas_tool.h"
 #include "canvas/view/view_defaults.h"
+#include "comments/comment_prefs.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::canvas {

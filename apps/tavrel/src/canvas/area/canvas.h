@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "annot/model.h"
-#include "app/comment_prefs.h"
 #include "canvas/area/canvas_tool.h"
 #include "canvas/render/render_queue.h"
 #include "canvas/view/doc_view.h"
 #include "canvas/view/page_xform.h"
 #include "canvas/view/view_defaults.h"
+#include "comments/comment_prefs.h"
 #include "dialogs/dialog.h"
 #include "engine/queries.h"
 #include "engine/session.h"

@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/comment_prefs.h"
 #include "canvas/area/canvas.h"
+#include "comments/comment_prefs.h"
 
 namespace tavrel::desktop::canvas {
 namespace {

@@ -26,7 +26,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "canvas/render/render_queue.h"
 #include "canvas/view/autoscroll.h"
 #include "canvas/view/comment_ref.h"
@@ -35,6 +34,7 @@
 #include "canvas/view/pending_typing.h"
 #include "canvas/view/tab_state.h"
 #include "canvas/view/view_defaults.h"
+#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "canvas/area/canvas.h"
 #include "canvas/area/canvas_tool.h"
 #include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
 #include "comments/dialogs/props_draft.h"
 #include "comments/quick_bar/quick_bar.h"
 #include "comments/quick_bar/quick_controls.h"

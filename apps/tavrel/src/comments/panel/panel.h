@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "canvas/view/doc_view.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/panel_rules.h"
 #include "engine/edit.h"
 #include "inspect/records.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "inspect/records.h"
 #include "ui/types.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/comment_prefs.h"
 #include "canvas/area/page_steps.h"
+#include "comments/comment_prefs.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::canvas {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "comments/quick_bar/swatches.h"
 #include "ui/context.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::comments {

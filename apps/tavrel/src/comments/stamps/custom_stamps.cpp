@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "comments/stamps/stamp_draft.h"
 #include "json/read.h"
 #include "json/value.h"

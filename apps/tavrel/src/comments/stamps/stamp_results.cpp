@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "app/settings_text.h"
 #include "canvas/area/canvas_tool.h"
+#include "comments/comment_prefs.h"
 #include "comments/stamps/stamp_draft.h"
 #include "comments/stamps/stamp_steps.h"
 #include "dialogs/dialog_kinds.h"

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "annot/kinds.h"
-#include "app/comment_prefs.h"
 #include "canvas/area/canvas.h"
 #include "canvas/area/page_steps.h"
 #include "canvas/view/doc_view.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "engine/comments.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "inspect/records.h"
 
 namespace tavrel::desktop::comments {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/comment_prefs.h"
 #include "canvas/view/doc_view.h"
+#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "ui/context.h"
 

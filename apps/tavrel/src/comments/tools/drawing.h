@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "annot/model.h"
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 #include "comments/tools/page_geometry.h"
 #include "engine/edit.h"
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "canvas/area/canvas_tool.h"
 #include "canvas/view/doc_view.h"
 #include "canvas/view/page_xform.h"
+#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "ui/types.h"

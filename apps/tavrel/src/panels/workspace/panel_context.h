@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "canvas/area/canvas_tool.h"
+#include "comments/comment_prefs.h"
 #include "cos/bytes.h"
 #include "edit/added.h"
 #include "files/remembered_files.h"

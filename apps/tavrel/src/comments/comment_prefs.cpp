@@ -1,4 +1,4 @@
-#include "app/comment_prefs.h"
+#include "comments/comment_prefs.h"
 
 #include <cstdlib>
 
