@@ -1,10 +1,10 @@
 // What the document area reaches of the window around it: the rooms'
 // context (session, tabs, requests, the open dialog, the status and the
-// services), the canvas tool and the comment tools' preferences it shares
-// with the panels, the view defaults, and the few questions and wishes the
-// canvas has of the window's other parts (`AreaHost`). The application hands
-// one over each frame, so that the canvas builds without the application's
-// header.
+// services), the canvas tool, the comment tools' preferences (handed on to
+// the rooms' steps, never read here), the author, the view defaults, and
+// the few questions and wishes the canvas has of the window's other parts
+// (`AreaHost`). The application hands one over each frame, so that the
+// canvas builds without the application's header.
 #pragma once
 
 #include <array>
@@ -18,8 +18,13 @@
 #include "app/room_context.h"
 #include "canvas/area/canvas_tool.h"
 #include "canvas/view/view_defaults.h"
-#include "comments/comment_prefs.h"
 #include "ui/context.h"
+
+namespace tavrel::desktop::comments {
+// The comment tools' preferences (comments/comment_prefs.h), handed on to
+// the rooms' steps.
+struct CommentPrefs;
+}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::canvas {
 
@@ -58,6 +63,8 @@ struct AreaContext {
   RoomContext room;
   CanvasTool& tool;
   comments::CommentPrefs& comment_prefs;
+  // The author written into new comments, marks and signatures.
+  const std::string& author;
   // A comment tool stays chosen after use.
   bool& keep_tool_selected;
   ViewDefaults& view_defaults;

@@ -21,7 +21,6 @@
 #include "canvas/view/doc_view.h"
 #include "canvas/view/page_xform.h"
 #include "canvas/view/view_defaults.h"
-#include "comments/comment_prefs.h"
 #include "dialogs/dialog.h"
 #include "engine/queries.h"
 #include "engine/session.h"
@@ -42,6 +41,10 @@ struct RoomContext;
 }
 
 namespace tavrel::desktop::comments {
+
+// The comment tools' preferences (comments/comment_prefs.h): the canvas
+// hands them on to the rooms' steps and never reads them.
+struct CommentPrefs;
 
 // What a comment's page menu asks the document area for: an edit to apply,
 // the Comments page, or the properties of a comment.

@@ -307,7 +307,7 @@ void canvas_requests(const AreaContext& cx, std::size_t tab, FrameRequests& slot
   if (auto error = std::exchange(slots.error_message, std::nullopt)) cx.room.notify(std::move(*error));
   const bool initials = std::exchange(slots.new_initials, false);
   if (std::exchange(slots.new_signature, false) || initials) {
-    queue.push(asks::SignaturePad{initials, cx.comment_prefs.author});
+    queue.push(asks::SignaturePad{initials, cx.author});
   }
   if (std::exchange(slots.open_page_boxes, false)) queue.push(asks::PageBoxes{current_page});
   queue.push(asks::FormButtons{tab});

@@ -144,6 +144,9 @@ struct PageTool {
   // With this choice the tool marks text (its finished selection becomes
   // the view's `text_mark`).
   bool (*marks_text)(std::uint32_t choice) = nullptr;
+  // With this choice the marked text is replaced: it becomes a
+  // replacement's draft rather than the view's `text_mark`.
+  bool (*replaces_text)(std::uint32_t choice) = nullptr;
   // What the marked text becomes: an edit to queue, none for nothing.
   std::optional<engine::Edit> (*marked)(const CanvasTool& tool, const comments::CommentPrefs& prefs,
                                         TextMark mark) = nullptr;

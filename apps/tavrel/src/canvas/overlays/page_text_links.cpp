@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "canvas/area/canvas.h"
-#include "comments/comment_prefs.h"
+#include "canvas/area/page_steps.h"
 
 namespace tavrel::desktop::canvas {
 namespace {
@@ -29,13 +29,6 @@ constexpr float kMinLinkSide = 4;
 constexpr float kLinkReach = 2;
 // A second click on a link within this many seconds edits it.
 constexpr double kLinkReclick = 0.5;
-
-bool is_markup(std::uint32_t choice) {
-  using comments::CommentTool;
-  const auto t = static_cast<CommentTool>(choice);
-  return t == CommentTool::Highlight || t == CommentTool::Underline || t == CommentTool::StrikeOut ||
-         t == CommentTool::Squiggly;
-}
 
 bool contains(const render::Rect& r, ui::Vec2 p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
 
@@ -332,9 +325,11 @@ bool text_selection_step(ui::Ui& ui, PageStepCx& cx) {
   const bool finished = cx.response.drag_stopped || primary_release(ui.ctx().input(), 2);
   const CanvasTool& tool = cx.pass.tool;
   const bool comment_tool = tool.kind == CanvasTool::Kind::Comment && cx.pass.permissions.may_annotate;
-  const bool markup = comment_tool && is_markup(tool.choice);
-  const bool replace =
-      comment_tool && static_cast<comments::CommentTool>(tool.choice) == comments::CommentTool::Replace;
+  // The tool says whether it marks text and whether it replaces it.
+  const PageTool& plugged = page_tool(tool.kind);
+  const bool marks = comment_tool && plugged.marks_text != nullptr && plugged.marks_text(tool.choice);
+  const bool replace = marks && plugged.replaces_text != nullptr && plugged.replaces_text(tool.choice);
+  const bool markup = marks && !replace;
   // An area mark being dragged owns the drag's end.
   const bool redact =
       tool.kind == CanvasTool::Kind::Redact && cx.pass.permissions.may_modify && !cx.pass.area_mark_drag;

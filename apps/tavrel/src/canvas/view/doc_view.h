@@ -34,7 +34,6 @@
 #include "canvas/view/pending_typing.h"
 #include "canvas/view/tab_state.h"
 #include "canvas/view/view_defaults.h"
-#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "engine/session.h"
@@ -48,7 +47,12 @@ namespace tavrel::desktop {
 // The feature rooms' state of a tab, known here by name only.
 namespace comments {
 struct CommentView;
-}
+// The comment tools (comments/comment_prefs.h), known here by name only.
+enum class CommentTool : std::uint8_t;
+// The Ink tool's value (a drawing gesture that names no tool draws ink);
+// the comment tools check that it is theirs.
+inline constexpr std::uint8_t kInkTool = 6;
+}  // namespace comments
 namespace prepare {
 struct PrepareView;
 }
@@ -191,7 +195,7 @@ struct CommentGesture {
   std::size_t page = 0;
   std::vector<std::array<double, 2>> points;
   Kind kind = Kind::Draw;
-  comments::CommentTool tool = comments::CommentTool::Ink;
+  comments::CommentTool tool = static_cast<comments::CommentTool>(comments::kInkTool);
   std::size_t index = 0;
   ui::Vec2 from{};
   std::int8_t hx = 0;

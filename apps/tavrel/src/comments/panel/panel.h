@@ -58,4 +58,7 @@ void avatar(ui::Ui& ui, ui::Color32 text, bool dark, std::optional<std::string_v
 // entry clicked, after which the menu is closed.
 std::optional<engine::Edit> status_entries(ui::Ui& menu, const std::string& author, CommentRef at);
 
+// Fills the inspector's Comments page (inspector_page.cpp).
+void plug_in_page();
+
 }  // namespace tavrel::desktop::comments_panel

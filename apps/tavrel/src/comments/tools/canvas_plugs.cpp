@@ -62,6 +62,8 @@ bool marks_text(std::uint32_t choice) {
   }
 }
 
+bool replaces_text(std::uint32_t choice) { return static_cast<CommentTool>(choice) == CommentTool::Replace; }
+
 std::optional<engine::Edit> marked(const CanvasTool& tool, const CommentPrefs& prefs, TextMark mark) {
   const auto markup = canvas::markup_tool(tool);
   if (!markup) return std::nullopt;

@@ -20,6 +20,8 @@ void comment_keys(canvas::KeyCx& cx);
 void composer_step(ui::Ui& ui, canvas::AreaCx& cx);
 // The Comment tool's choices that mark text: the four markups and Replace.
 bool marks_text(std::uint32_t choice);
+// The Replace tool: its marked text becomes a replacement's draft.
+bool replaces_text(std::uint32_t choice);
 // A markup tool's comment over marked text; none with another choice.
 std::optional<engine::Edit> marked(const CanvasTool& tool, const CommentPrefs& prefs, TextMark mark);
 

@@ -12,6 +12,10 @@
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::canvas {
+
+// The view names the Ink tool by its value alone.
+static_assert(static_cast<std::uint8_t>(comments::CommentTool::Ink) == comments::kInkTool);
+
 namespace {
 
 using comments::CommentTool;

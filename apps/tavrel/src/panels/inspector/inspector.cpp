@@ -9,7 +9,6 @@
 
 #include "canvas/area/canvas.h"
 #include "canvas/area/requests.h"
-#include "comments/panel/panel.h"
 #include "dialogs/command_labels.h"
 #include "panels/workspace/panel_context.h"
 #include "panels/workspace/panel_widgets.h"
@@ -26,6 +25,7 @@ constexpr float kHeaderButton = 26;
 // The pages the rooms draw, by `RightPanel`.
 std::array<PageBody, 10> plugged_bodies{};
 std::array<PageCount, 10> plugged_counts{};
+CommentsPage comments_page;
 // The body's content height of the frame before, for its scroll area.
 const ui::Id kBodyScroll = ui::Id::from("tavrel-inspector-body");
 
@@ -70,16 +70,13 @@ void header(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel 
   };
   if (button("inspector-close", "x", i18n::t("Close"), false)) req.close = true;
   // The Comments page: its search toggle, then the order and filter menus.
-  if (page == RightPanel::Comments) {
-    comments::CommentView& cv = view.comments;
-    if (button("inspector-comment-search", "search", i18n::t("Search comments"), cv.search.has_value())) {
-      cv.focus_search = !cv.search;
-      cv.search = cv.search ? std::nullopt : std::optional<std::string>("");
+  if (page == RightPanel::Comments && comments_page.controls != nullptr) {
+    if (button("inspector-comment-search", "search", i18n::t("Search comments"), comments_page.searching(view))) {
+      comments_page.toggle_search(view);
     }
     const float width = 2 * kHeaderButton + spacing;
     place("inspector-comment-controls", span(row.width() - trail - width, width, kHeaderButton), [&](ui::Ui& u) {
-      const auto command =
-          comments_panel::header_controls(u, doc.info.annotations, cv, doc.render_config.hide_comments);
+      const auto command = comments_page.controls(u, doc, view);
       if (command) req.command = std::string(*command);
     });
     trail += width + spacing;
@@ -142,13 +139,13 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
         bookmarks(area, t, tree);
         break;
       }
-      case RightPanel::Comments: {
-        std::optional<comments_panel::ShowAt> shown;
-        comments_panel::show(area, frame, scroll_after, t, doc.info, view, cx.comment_prefs,
-                             canvas::permissions_of(doc).may_annotate, shown);
-        if (shown) req.navigation = NavTarget{NavTarget::PageRect{shown->page, shown->rect}};
+      case RightPanel::Comments:
+        if (comments_page.body != nullptr) {
+          comments_page.body(cx, area, frame, scroll_after, t, doc, view, req);
+        } else {
+          empty(area, t, "panel-right", "This page is not available yet.");
+        }
         break;
-      }
       case RightPanel::Fields:
       case RightPanel::Accessibility:
       case RightPanel::Compare:
@@ -169,6 +166,8 @@ void body(ui::Ui& ui, const ui::Tokens& t, const PanelContext& cx, RightPanel pa
 void plug_page_body(RightPanel page, PageBody body) {
   if (const auto i = static_cast<std::size_t>(page); i < plugged_bodies.size()) plugged_bodies[i] = body;
 }
+
+void plug_comments_page(CommentsPage page) { comments_page = page; }
 
 void plug_page_count(RightPanel page, PageCount count) {
   if (const auto i = static_cast<std::size_t>(page); i < plugged_counts.size()) plugged_counts[i] = count;
@@ -263,11 +262,10 @@ void right_panel(const PanelContext& cx, ui::Ui& ui) {
   }
   if (renaming_here) cx.renaming_bookmark = std::move(renaming);
   // The comment card menu's wishes, taken once.
-  const auto props = std::exchange(view.comments->props_request, std::nullopt);
-  const auto make_default = std::exchange(view.comments->default_request, std::nullopt);
+  std::function<void()> comment_wishes;
+  if (comments_page.wishes != nullptr) comment_wishes = comments_page.wishes(cx, view);
   carry_out(cx, std::move(req));
-  if (props) cx.room.requests.push(asks::CommentProps{props->page, props->index});
-  if (make_default) cx.room.requests.push(asks::CommentDefault{make_default->page, make_default->index});
+  if (comment_wishes) comment_wishes();
 }
 
 void carry_out(const PanelContext& cx, InspectorRequests req) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,6 +169,26 @@ void plug_page_body(RightPanel page, PageBody body);
 // The count a room's page shows after its title; none: no count.
 using PageCount = std::optional<std::size_t> (*)(const PanelContext& cx, const engine::Document& doc);
 void plug_page_count(RightPanel page, PageCount count);
+// The Comments page, which the comment tools draw: the header's search
+// toggle and its menus, and the body inside the page's scroll area. Until
+// a room fills it the page shows an empty state.
+struct CommentsPage {
+  // The search field is shown; `toggle_search` shows or hides it.
+  bool (*searching)(const DocView& view) = nullptr;
+  void (*toggle_search)(DocView& view) = nullptr;
+  // The header's menus; the command chosen this frame.
+  std::optional<std::string_view> (*controls)(ui::Ui& ui, const engine::Document& doc, DocView& view) = nullptr;
+  // The body: its edits on the view, a click's target in `req.navigation`
+  // and the scroll that brings the selected card into view in
+  // `scroll_after`.
+  void (*body)(const PanelContext& cx, ui::Ui& ui, const ui::ScrollViewFrame& area, ui::Vec2& scroll_after,
+               const ui::Tokens& tokens, engine::Document& doc, DocView& view, InspectorRequests& req) = nullptr;
+  // The wishes the page's cards left, taken once a frame before the
+  // inspector's own requests are carried out; what it returns asks for
+  // them after those.
+  std::function<void()> (*wishes)(const PanelContext& cx, DocView& view) = nullptr;
+};
+void plug_comments_page(CommentsPage page);
 
 // Acts on the frame's requests for the active tab, in order.
 void carry_out(const PanelContext& cx, InspectorRequests requests);

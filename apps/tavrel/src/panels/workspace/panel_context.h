@@ -15,7 +15,6 @@
 
 #include "app/room_context.h"
 #include "canvas/area/canvas_tool.h"
-#include "comments/comment_prefs.h"
 #include "cos/bytes.h"
 #include "edit/added.h"
 #include "files/remembered_files.h"
@@ -23,6 +22,12 @@
 #include "panels/workspace/panel_choice.h"
 #include "panels/workspace/workspace.h"
 #include "ui/context.h"
+
+namespace tavrel::desktop::comments {
+// The comment tools' preferences (comments/comment_prefs.h), handed on to
+// the pages the rooms draw.
+struct CommentPrefs;
+}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::panels {
 
