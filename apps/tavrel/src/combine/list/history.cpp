@@ -7,6 +7,7 @@
 #include "app/room_context.h"
 #include "canvas/view/doc_view.h"
 #include "combine/cards/thumbs.h"
+#include "combine/list/combine_tab.h"
 #include "combine/list/list.h"
 #include "combine/list/model.h"
 #include "ui/context.h"
@@ -231,6 +232,17 @@ void combine_ui::show_page(RoomContext cx) {
   tab.open = true;
   tab.shown = true;
   cx.active.reset();
+}
+
+combine_ui::TabFacts combine_ui::facts_of(const AppState<CombineTab>& state) {
+  const CombineTab& tab = *state;
+  return {tab.open, tab.shown, tab.close_prompt, !tab.undo.empty(), !tab.redo.empty()};
+}
+
+void combine_ui::set_front(const AppState<CombineTab>& state, bool front) {
+  CombineTab& tab = *state;
+  if (front) tab.open = true;
+  tab.shown = front;
 }
 
 }  // namespace tavrel::desktop

@@ -12,13 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "combine/list/combine_tab.h"
+#include "app/room_context.h"
 #include "files/files.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop {
 
-struct RoomContext;
+// The list's types (combine/list/combine_tab.h), known here by name only, so
+// that the window around the page builds without them.
+struct CombineFile;
+struct CombineTab;
+namespace combine_ui {
+struct Snapshot;
+enum class SortKey : std::uint8_t;
+}  // namespace combine_ui
 
 namespace asks {
 // The passwords of these combine files: the unlock prompt opens at `at`.
@@ -58,6 +65,21 @@ void close_tab(RoomContext cx);
 void ask_close(RoomContext cx);
 // Brings the combine page to the front.
 void show_page(RoomContext cx);
+
+// What the window around the page reads of the combine tab (the
+// application's `combine`): open, in front of the document tabs, waiting on
+// its close prompt, and whether its history has a step back or forward.
+struct TabFacts {
+  bool open = false;
+  bool shown = false;
+  bool close_prompt = false;
+  bool can_undo = false;
+  bool can_redo = false;
+};
+TabFacts facts_of(const AppState<CombineTab>& tab);
+// The tab strip's buttons: the combine tab opens and comes to the front, or
+// (Home) leaves it.
+void set_front(const AppState<CombineTab>& tab, bool front);
 
 // The files, converted and assessed, become rows as one undo step; the page
 // comes to the front.
