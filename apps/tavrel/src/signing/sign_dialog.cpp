@@ -416,6 +416,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   entry.closed = [&s] { s.draft.reset(); };
   cx.dialog_kinds.fill(Dialog::Kind::Sign, std::move(entry));
   canvas::plug_page_step("signature rectangle", sign_rect_step);
+  canvas::plug_page_tool(CanvasTool::Kind::Sign, {.cursor = canvas::crosshair});
   plug_in_certs(cx);
 }
 

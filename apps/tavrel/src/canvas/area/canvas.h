@@ -258,7 +258,8 @@ bool link_outline_step(ui::Ui& ui, PageStepCx& cx);
 // press origin): the drag starts when it starts inside the page, and its
 // band spans the origin and the pointer clamped into the page. The band of
 // this frame while the drag of this page runs (`done` at its stop, when the
-// slot is cleared); none otherwise. The crosshair shows over the page.
+// slot is cleared); none otherwise. The tools that drag one show the
+// crosshair over the page through their `PageTool::cursor`.
 struct PageBand {
   ui::Rect rect;
   bool done = false;

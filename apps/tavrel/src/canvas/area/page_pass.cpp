@@ -88,6 +88,12 @@ NamedRows<PageStep>& page_steps() {
 }
 
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
+  // The active tool says what the pointer looks like over the page.
+  const ui::InputState& in = ui.ctx().input();
+  if (const PageTool& tool = page_tool(cx.pass.tool.kind);
+      tool.cursor != nullptr && in.pointer_pos && cx.xform.rect.contains(*in.pointer_pos)) {
+    if (const auto cursor = tool.cursor(cx.pass.tool.choice)) ui.ctx().set_cursor_icon(*cursor);
+  }
   // A step that took the pointer keeps it for the rest of the page; the
   // steps themselves look at what they need.
   page_steps().each([&](PageStep step) { cx.taken = step(ui, cx) || cx.taken; });

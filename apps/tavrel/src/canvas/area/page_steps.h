@@ -150,8 +150,14 @@ struct PageTool {
   // What the marked text becomes: an edit to queue, none for nothing.
   std::optional<engine::Edit> (*marked)(const CanvasTool& tool, const comments::CommentPrefs& prefs,
                                         TextMark mark) = nullptr;
+  // The pointer over a page while the tool is on with this choice, set
+  // before the page's steps (which may set another over what they offer);
+  // none leaves it as it is.
+  std::optional<ui::CursorIcon> (*cursor)(std::uint32_t choice) = nullptr;
 };
 void plug_page_tool(CanvasTool::Kind kind, PageTool tool);
 const PageTool& page_tool(CanvasTool::Kind kind);
+// The crosshair of the tools that drag a rectangle on a page.
+std::optional<ui::CursorIcon> crosshair(std::uint32_t choice);
 
 }  // namespace tavrel::desktop::canvas

@@ -59,7 +59,13 @@ OrganizerFrame& organizer_slot() {
 constexpr std::size_t kKinds = static_cast<std::size_t>(CanvasTool::Kind::ColumnSelect) + 1;
 
 std::array<PageTool, kKinds>& page_tools() {
-  static std::array<PageTool, kKinds> tools{};
+  // The canvas's own tools that drag a rectangle; the rooms fill theirs.
+  static std::array<PageTool, kKinds> tools = [] {
+    std::array<PageTool, kKinds> own{};
+    own[static_cast<std::size_t>(CanvasTool::Kind::MarqueeZoom)].cursor = crosshair;
+    own[static_cast<std::size_t>(CanvasTool::Kind::Snapshot)].cursor = crosshair;
+    return own;
+  }();
   return tools;
 }
 
@@ -101,6 +107,8 @@ void plug_page_tool(CanvasTool::Kind kind, PageTool tool) {
   const auto i = static_cast<std::size_t>(kind);
   if (i < kKinds) page_tools()[i] = tool;
 }
+
+std::optional<ui::CursorIcon> crosshair(std::uint32_t) { return ui::CursorIcon::Crosshair; }
 
 const PageTool& page_tool(CanvasTool::Kind kind) {
   static const PageTool none;

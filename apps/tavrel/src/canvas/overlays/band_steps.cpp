@@ -15,7 +15,6 @@ std::optional<PageBand> page_band(ui::Ui& ui, PageStepCx& cx, std::optional<std:
   ui::Context& ctx = ui.ctx();
   const ui::InputState& in = ctx.input();
   const ui::Rect& page = cx.xform.rect;
-  if (in.pointer_pos && page.contains(*in.pointer_pos)) ctx.set_cursor_icon(ui::CursorIcon::Crosshair);
   const ui::Response& r = cx.response;
   if (r.drag_started && in.press_origin && page.contains(*in.press_origin)) slot = std::pair{cx.page, *in.press_origin};
   if (!slot || slot->first != cx.page || !in.pointer_pos) return std::nullopt;
