@@ -19,7 +19,7 @@
 
 #include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 using namespace tavrel;

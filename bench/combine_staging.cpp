@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "combine/list.h"
-#include "combine/model.h"
+#include "combine/list/list.h"
+#include "combine/list/model.h"
 #include "engine_fixture.h"
 #include "files/files.h"
 

@@ -7,7 +7,7 @@
 
 #include "a11y/report.h"
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "cos/bytes.h"
 #include "export/export_job.h"
 #include "platform/text.h"

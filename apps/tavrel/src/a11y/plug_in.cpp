@@ -4,10 +4,10 @@
 #include "a11y/alt_text.h"
 #include "a11y/checker.h"
 #include "app/room_context.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "dialogs/dialog_kinds.h"
-#include "panels/inspector.h"
-#include "panels/panel_context.h"
+#include "panels/inspector/inspector.h"
+#include "panels/workspace/panel_context.h"
 
 namespace tavrel::desktop::a11y_ui {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "canvas/area_context.h"
-#include "panels/panel_context.h"
+#include "canvas/area/area_context.h"
+#include "panels/workspace/panel_context.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -61,7 +61,8 @@ class AppPanelHost final : public panels::PanelHost {
 
 canvas::AreaContext TavrelApp::canvas_area() {
   if (!area_host_) area_host_ = std::make_unique<AppAreaHost>(*this);
-  return canvas::AreaContext{room(), canvas_tool, comment_prefs, keep_tool_selected, view_defaults, *area_host_};
+  return canvas::AreaContext{room(),        canvas_tool, comment_prefs, comment_prefs.author, keep_tool_selected,
+                             view_defaults, *area_host_};
 }
 
 panels::PanelContext TavrelApp::panel_context() {

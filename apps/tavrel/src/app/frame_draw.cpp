@@ -12,7 +12,7 @@
 #include "chrome/palette.h"
 #include "combine/plug_in.h"
 #include "home/home.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "render/request.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"

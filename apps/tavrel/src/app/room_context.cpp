@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 
 namespace tavrel::desktop {
 

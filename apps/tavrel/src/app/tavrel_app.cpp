@@ -1,6 +1,5 @@
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
+#include "combine/list/list.h"
 #include "creation/create_ui.h"
 
 #include "ui/i18n.h"
@@ -94,7 +93,7 @@ bool TavrelApp::is_preparing() const {
 
 bool TavrelApp::modal_open() const {
   return dialog.has_value() || password_prompt.has_value() || pending_link.has_value() || dialog_kinds.modal_open() ||
-         combine->close_prompt;
+         combine_ui::facts_of(combine).close_prompt;
 }
 
 std::optional<engine::DocId> TavrelApp::active_doc() const {
@@ -125,6 +124,9 @@ std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> TavrelApp::s
   return size;
 }
 
-bool TavrelApp::combine_in_front() const { return combine->open && combine->shown; }
+bool TavrelApp::combine_in_front() const {
+  const combine_ui::TabFacts tab = combine_ui::facts_of(combine);
+  return tab.open && tab.shown;
+}
 
 }  // namespace tavrel::desktop

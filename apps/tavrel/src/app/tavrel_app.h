@@ -23,15 +23,15 @@
 #include <tuple>
 #include <vector>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
 #include "app/saved_signatures.h"
-#include "canvas/area_context.h"
-#include "canvas/canvas_tool.h"
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
-#include "canvas/view_defaults.h"
-#include "canvas/zoom_snap.h"
+#include "canvas/area/area_context.h"
+#include "canvas/area/canvas_tool.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
+#include "canvas/view/view_defaults.h"
+#include "canvas/view/zoom_snap.h"
+#include "comments/comment_prefs.h"
 #include "control/control.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
@@ -46,11 +46,11 @@
 #include "files/pickers.h"
 #include "files/recovery.h"
 #include "files/remembered_files.h"
-#include "panels/bookmarks.h"
-#include "panels/pane_widgets.h"
-#include "panels/panel_choice.h"
-#include "panels/panel_context.h"
-#include "panels/workspace.h"
+#include "panels/inspector/bookmarks.h"
+#include "panels/tools/pane_widgets.h"
+#include "panels/workspace/panel_choice.h"
+#include "panels/workspace/panel_context.h"
+#include "panels/workspace/workspace.h"
 #include "platform/clipboard.h"
 #include "platform/desktop_theme.h"
 #include "shell/single_instance.h"
@@ -212,7 +212,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // (room_context.h).
   RoomContext room();
   // What the document area and the panels are handed instead of the
-  // application (canvas/area_context.h, panels/panel_context.h;
+  // application (canvas/area/area_context.h, panels/workspace/panel_context.h;
   // area_hosts.cpp).
   canvas::AreaContext canvas_area();
   panels::PanelContext panel_context();
@@ -550,11 +550,11 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   bool use_clipboard = true;
   std::optional<Snapshot> last_snapshot;
 
-  // --- The combine page (combine/list.h): the list, history and adding
+  // --- The combine page (combine/list/list.h): the list, history and adding
   // are the combine room's; the files and the edit path ask it with
   // `asks::CombineFiles`, `asks::CombineFolder` and `asks::CombineHistory`
   // ---
-  // The combine tab with its files (combine/combine_tab.h).
+  // The combine tab with its files (combine/list/combine_tab.h).
   AppState<CombineTab> combine{room_states};
   // The signature fields whose details the Signatures page shows.
   std::vector<std::string> expanded_signatures;
@@ -602,10 +602,10 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // --- The page dialogs' drafts (page_dialogs/page_drafts.h); their steps
   // are the room's (page_dialogs/page_actions.h) ---
   AppState<page_dialogs::Drafts> page_drafts{room_states};
-  // The Field Properties drafts (forms/field_drafts.h).
+  // The Field Properties drafts (forms/fields/field_drafts.h).
   AppState<forms_ui::FieldDrafts> field_drafts{room_states};
   // Set Alternate Text's and Create Custom Stamp's drafts
-  // (a11y/a11y_drafts.h, comments/stamp_draft.h).
+  // (a11y/a11y_drafts.h, comments/stamps/stamp_draft.h).
   AppState<a11y_ui::AltDraft> alt_draft{room_states};
   AppState<stamps_ui::StampDraft> stamp_draft{room_states};
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string_view>
 
-#include "canvas/canvas.h"
-#include "canvas/doc_view.h"
-#include "canvas/page_steps.h"
+#include "canvas/area/canvas.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/view/doc_view.h"
 #include "engine/commands.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "canvas/page_xform.h"
+#include "canvas/view/page_xform.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop {

@@ -4,10 +4,10 @@
 
 #include "app/room_context.h"
 #include "camera/corners.h"
-#include "canvas/canvas_tool.h"
-#include "canvas/doc_view.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
+#include "canvas/area/canvas_tool.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "engine/commands.h"
 #include "engine/session.h"
 #include "ui/i18n.h"
@@ -78,22 +78,12 @@ void run(const RoomContext& room, const asks::CameraAction& action) {
 
 std::array<std::array<double, 2>, 4> page_corners(const engine::PageInfo& page,
                                                   const std::array<ui::Vec2, 4>& corners) {
-  const inspect::Rect& box = page.crop_box;
-  const float w = std::max(page.width, 0.001f);
-  const float h = std::max(page.height, 0.001f);
+  // The one mapping of displayed points into the page, which the console's
+  // camera tool uses too.
   std::array<std::array<double, 2>, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const float u = corners[i].x / w;
-    const float v = corners[i].y / h;
-    float pu = u;
-    float pv = v;
-    switch (page.rotation) {
-      case 90: pu = v, pv = 1 - u; break;
-      case 180: pu = 1 - u, pv = 1 - v; break;
-      case 270: pu = 1 - v, pv = u; break;
-      default: break;
-    }
-    out[i] = {box.x0 + pu * (box.x1 - box.x0), box.y1 - pv * (box.y1 - box.y0)};
+    const auto [x, y] = page.view_to_user(corners[i].x, corners[i].y);
+    out[i] = {x, y};
   }
   return out;
 }

@@ -6,19 +6,18 @@
 #include <exception>
 
 #include "app/tavrel_app.h"
-#include "canvas/zoom_snap.h"
+#include "canvas/view/zoom_snap.h"
 #include "chrome/camera_command.h"
 #include "chrome/document_commands.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
-#include "comments/link_draft.h"
+#include "combine/list/list.h"
+#include "comments/dialogs/link_draft.h"
 #include "creation/create_ui.h"
 #include "data/data_dialogs.h"
 #include "engine/catalog.h"
 #include "engine/enablement.h"
 #include "home/home.h"
-#include "panels/docking.h"
-#include "panels/regions.h"
+#include "panels/workspace/docking.h"
+#include "panels/workspace/regions.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 #include "updates/updates.h"
@@ -311,7 +310,10 @@ chrome::Handler chrome::handler_of(std::string_view id) {
   return nullptr;
 }
 
-bool TavrelApp::combine_showing() const { return !active_doc() && combine->open && combine->shown; }
+bool TavrelApp::combine_showing() const {
+  const combine_ui::TabFacts tab = combine_ui::facts_of(combine);
+  return !active_doc() && tab.open && tab.shown;
+}
 
 bool TavrelApp::command_enabled(const CommandSpec& row) const {
   const std::optional<engine::DocId> doc = active_doc();
@@ -325,7 +327,8 @@ bool TavrelApp::command_enabled(const CommandSpec& row, const engine::commands::
   // The combine page keeps its own history for Undo and Redo; every other
   // command there is judged as without a document.
   if (combine_showing() && (row.id == "edit.undo" || row.id == "edit.redo")) {
-    return !(row.id == "edit.undo" ? combine->undo : combine->redo).empty();
+    const combine_ui::TabFacts tab = combine_ui::facts_of(combine);
+    return row.id == "edit.undo" ? tab.can_undo : tab.can_redo;
   }
   if (!engine::commands::is_enabled(row, facts)) return false;
   const std::optional<engine::DocId> doc = active_doc();

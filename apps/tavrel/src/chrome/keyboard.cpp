@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "combine/plug_in.h"
-#include "forms/prepare_commands.h"
-#include "panels/regions.h"
+#include "forms/prepare/prepare_commands.h"
+#include "panels/workspace/regions.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/tavrel_app.h"
-#include "canvas/zoom_steps.h"
+#include "canvas/view/zoom_steps.h"
 #include "dialogs/command_labels.h"
 #include "engine/enablement.h"
 #include "ui/i18n.h"

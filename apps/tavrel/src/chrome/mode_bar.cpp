@@ -8,7 +8,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/menus.h"
 #include "dialogs/command_labels.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/theme.h"

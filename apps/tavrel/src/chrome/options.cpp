@@ -9,8 +9,8 @@
 
 #include "annot/kinds.h"
 #include "app/tavrel_app.h"
-#include "combine/look.h"
-#include "comments/comment_view.h"
+#include "combine/page/look.h"
+#include "comments/panel/comment_view.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
 #include "measure/measure_view.h"

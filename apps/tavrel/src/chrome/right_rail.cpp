@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "a11y/checker.h"
-#include "canvas/canvas.h"
-#include "canvas/zoom_steps.h"
+#include "canvas/area/canvas.h"
+#include "canvas/view/zoom_steps.h"
 #include "chrome/menus.h"
 #include "dialogs/command_labels.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/theme.h"

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
+#include "combine/list/list.h"
 #include "dialogs/command_labels.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "platform/text.h"
 #include "ui/bidi.h"
 #include "ui/i18n.h"
@@ -259,12 +258,13 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
   };
   float x = strip.min.x;
 
-  const bool combine_shown = !app.active && app.combine->open && app.combine->shown;
+  const combine_ui::TabFacts combine_tab = combine_ui::facts_of(app.combine);
+  const bool combine_shown = !app.active && combine_tab.open && combine_tab.shown;
   const bool home_shown = !app.active && !combine_shown;
   place("strip-home", at(x, kIconButton, kIconButton), [&](ui::Ui& u) {
     if (ui::icons::button(u, "house", kIconButton, home_shown, i18n::t("Home")).clicked) {
       app.active.reset();
-      app.combine->shown = false;
+      combine_ui::set_front(app.combine, false);
     }
   });
   x += kIconButton + kStripSpacing;
@@ -301,7 +301,7 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
     shown.push_back({i, doc, std::move(name), m});
     widths.push_back(m->natural);
   }
-  if (app.combine->open) {
+  if (combine_tab.open) {
     Measured* m = measured(std::string(combine_name));
     shown.push_back({std::nullopt, nullptr, std::string(combine_name), m});
     widths.push_back(m->natural);
@@ -393,8 +393,7 @@ void tab_strip(TavrelApp& app, ui::Ui& ui) {
                 if (s.index) {
                   app.active = s.index;
                 } else {
-                  app.combine->open = true;
-                  app.combine->shown = true;
+                  combine_ui::set_front(app.combine, true);
                   app.active.reset();
                 }
               }

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/requests.h"
-#include "combine/combine_tab.h"
-#include "combine/list.h"
-#include "combine/look.h"
-#include "combine/prompts.h"
+#include "canvas/area/requests.h"
+#include "combine/list/combine_tab.h"
+#include "combine/list/list.h"
+#include "combine/list/prompts.h"
+#include "combine/page/look.h"
 #include "json/value.h"
 #include "quarn_ui/docking/json_form.h"
 

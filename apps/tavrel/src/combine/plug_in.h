@@ -24,12 +24,12 @@ bool in_front(RoomContext cx);
 bool previewing(RoomContext cx);
 void put_behind(RoomContext cx);
 
-// The page, once a frame while it is in front (combine/page.cpp).
+// The page, once a frame while it is in front (combine/page/page.cpp).
 void page(RoomContext cx, ui::Ui& ui);
 // "Close Combine files?" while the tab waits to close with files listed.
 void close_prompt(RoomContext cx, ui::Context& ctx);
 // The cards' pictures at the frame's end, the page shown or not
-// (combine/card_view.cpp).
+// (combine/cards/card_view.cpp).
 void thumbs_frame(RoomContext cx, ui::Context& ctx);
 
 }  // namespace tavrel::desktop::combine_ui

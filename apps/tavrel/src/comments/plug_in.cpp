@@ -1,12 +1,13 @@
 #include "comments/plug_in.h"
 
 #include "app/room_context.h"
-#include "canvas/page_steps.h"
-#include "comments/canvas_plugs.h"
-#include "comments/comment_steps.h"
-#include "comments/edit_hooks.h"
-#include "comments/page_menu.h"
-#include "comments/quick_bar.h"
+#include "canvas/area/page_steps.h"
+#include "comments/panel/panel.h"
+#include "comments/quick_bar/quick_bar.h"
+#include "comments/tools/canvas_plugs.h"
+#include "comments/tools/comment_steps.h"
+#include "comments/tools/edit_hooks.h"
+#include "comments/tools/page_menu.h"
 
 namespace tavrel::desktop::comments {
 
@@ -17,8 +18,9 @@ void plug_in(RoomContext room) {
   canvas::plug_area_step("comment composer", composer_step);
   canvas::plug_area_step("quick bar", canvas::quick_bar);
   canvas::plug_canvas_keys("comment keys", comment_keys);
-  canvas::plug_page_tool(CanvasTool::Kind::Comment, {marks_text, marked});
+  canvas::plug_page_tool(CanvasTool::Kind::Comment, {marks_text, replaces_text, marked});
   plug_edit_hooks();
+  comments_panel::plug_in_page();
 }
 
 }  // namespace tavrel::desktop::comments

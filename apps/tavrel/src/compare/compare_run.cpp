@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "compare/compare_state.h"
-#include "panels/panel_choice.h"
+#include "panels/workspace/panel_choice.h"
 #include "ui/i18n.h"
 
 namespace tavrel::desktop::compare_ui {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "files/recovery.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/room_context.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/properties.h"
 #include "dialogs/shortcuts.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/files_layer.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"

@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "engine/commands.h"
 #include "engine/enablement.h"
 #include "files/files_layer.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "canvas/canvas_tool.h"
+#include "canvas/area/canvas_tool.h"
 #include "engine/edit.h"
 #include "engine/session.h"
 

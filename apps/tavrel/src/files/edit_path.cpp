@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "annot/model.h"
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "engine/secrets.h"
 #include "files/edit_hooks.h"
 #include "files/files_layer.h"

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "create/source.h"
 #include "files/editing.h"
 #include "files/files_layer.h"

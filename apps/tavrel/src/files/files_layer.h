@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/room_context.h"
-#include "canvas/canvas_tool.h"
-#include "canvas/view_defaults.h"
+#include "canvas/area/canvas_tool.h"
+#include "canvas/view/view_defaults.h"
 #include "dialogs/prompts.h"
 #include "files/files.h"
 #include "files/page_clipboard.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "cos/bytes.h"
 #include "create/source.h"
 #include "dialogs/dialogs.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/files_layer.h"
 #include "ui/i18n.h"
 

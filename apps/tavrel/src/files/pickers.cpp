@@ -1,6 +1,6 @@
 #include "files/pickers.h"
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/files_layer.h"
 #include "platform/text.h"
 #include "platform/thread.h"

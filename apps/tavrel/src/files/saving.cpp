@@ -4,7 +4,7 @@
 // unsaved-changes prompt, tab after tab.
 #include <utility>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/edit_hooks.h"
 #include "files/editing.h"
 #include "files/files_layer.h"

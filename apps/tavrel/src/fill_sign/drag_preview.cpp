@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas/canvas.h"
-#include "comments/comment_steps.h"
-#include "comments/comment_view.h"
+#include "canvas/area/canvas.h"
+#include "comments/panel/comment_view.h"
+#include "comments/tools/comment_steps.h"
 #include "fill_sign/fill_sign.h"
 
 namespace tavrel::desktop::fill_sign {

@@ -11,7 +11,7 @@
 #include <span>
 #include <tuple>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 
 namespace tavrel::desktop::fill_sign {
 

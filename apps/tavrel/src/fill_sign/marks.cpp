@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "comments/drawing.h"
+#include "comments/tools/drawing.h"
 #include "engine/comments.h"
 #include "engine/queries.h"
 #include "fonts/outline.h"

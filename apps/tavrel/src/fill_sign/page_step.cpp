@@ -4,9 +4,9 @@
 // when nothing is saved. A click on one of the marks is left to the comment
 // gestures, which move it.
 #include "app/room_context.h"
-#include "canvas/canvas.h"
-#include "comments/comment_steps.h"
-#include "comments/page_geometry.h"
+#include "canvas/area/canvas.h"
+#include "comments/tools/comment_steps.h"
+#include "comments/tools/page_geometry.h"
 #include "fill_sign/fill_sign.h"
 #include "fill_sign/marks.h"
 #include "fill_sign/type_box.h"

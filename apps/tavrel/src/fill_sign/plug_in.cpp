@@ -3,16 +3,16 @@
 // keys, and the entries of the tools panel and the quick bar.
 #include <utility>
 
-#include "app/comment_prefs.h"
 #include "app/room_context.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
-#include "comments/quick_bar.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
+#include "comments/quick_bar/quick_bar.h"
 #include "dialogs/dialog_kinds.h"
 #include "fill_sign/fill_sign.h"
 #include "fill_sign/type_box.h"
 #include "json/value.h"
-#include "panels/pane_widgets.h"
+#include "panels/tools/pane_widgets.h"
 #include "platform/text.h"
 #include "ui/i18n.h"
 

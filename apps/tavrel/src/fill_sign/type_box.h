@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "fill_sign/marks.h"
 
 namespace tavrel::desktop::fill_sign {

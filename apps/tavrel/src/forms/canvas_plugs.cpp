@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "canvas/requests.h"
-#include "forms/fill_overlay.h"
-#include "forms/form_view.h"
-#include "forms/prepare.h"
+#include "canvas/area/requests.h"
+#include "forms/fill/fill_overlay.h"
+#include "forms/fill/form_view.h"
+#include "forms/prepare/prepare.h"
 
 namespace tavrel::desktop::forms_ui {
 

@@ -4,7 +4,7 @@
 // properties the pages asked for.
 #pragma once
 
-#include "canvas/page_steps.h"
+#include "canvas/area/page_steps.h"
 
 namespace tavrel::desktop::forms_ui {
 

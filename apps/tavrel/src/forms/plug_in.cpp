@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
-#include "forms/button_actions.h"
 #include "forms/canvas_plugs.h"
-#include "forms/edit_hooks.h"
-#include "forms/field_drafts.h"
-#include "forms/field_overlays.h"
-#include "forms/fields_page.h"
-#include "forms/form_filling.h"
+#include "forms/fields/field_drafts.h"
+#include "forms/fields/fields_page.h"
+#include "forms/fill/button_actions.h"
+#include "forms/fill/edit_hooks.h"
+#include "forms/fill/form_filling.h"
+#include "forms/prepare/field_overlays.h"
 
 namespace tavrel::desktop::forms_ui {
 

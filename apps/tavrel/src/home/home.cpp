@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "home/home_widgets.h"
-#include "panels/inspector.h"
+#include "panels/inspector/inspector.h"
 #include "ui/bidi.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

@@ -11,11 +11,11 @@
 #include <cstdlib>
 
 #include "app/room_context.h"
-#include "combine/ago.h"
+#include "combine/list/ago.h"
 #include "home/home.h"
 #include "home/home_widgets.h"
 #include "json/value.h"
-#include "panels/inspector.h"
+#include "panels/inspector/inspector.h"
 #include "platform/calendar.h"
 #include "platform/text.h"
 #include "platform/thread.h"

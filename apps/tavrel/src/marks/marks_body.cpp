@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialogs.h"
 #include "marks/marks_dialog.h"
 #include "ui/context.h"

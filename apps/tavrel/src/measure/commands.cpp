@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/canvas_tool.h"
-#include "canvas/doc_view.h"
+#include "canvas/area/canvas_tool.h"
+#include "canvas/view/doc_view.h"
 #include "files/editing.h"
 #include "measure/csv.h"
 #include "measure/measure_view.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "canvas/canvas_tool.h"
+#include "canvas/area/canvas_tool.h"
 #include "engine/measures.h"
 #include "engine/session.h"
 #include "ui/i18n.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/comment_prefs.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
+#include "comments/comment_prefs.h"
 #include "measure/measure_view.h"
 #include "ui/i18n.h"
 

@@ -1,7 +1,7 @@
 // Measuring on the page: the measure tool's step of the page pass.
 #pragma once
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 
 namespace tavrel::desktop::measure_ui {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "canvas/canvas.h"
-#include "canvas/doc_view.h"
-#include "comments/comment_view.h"
+#include "canvas/area/canvas.h"
+#include "canvas/view/doc_view.h"
+#include "comments/panel/comment_view.h"
 #include "engine/measures.h"
 #include "measure/measure_view.h"
-#include "panels/panel_context.h"
+#include "panels/workspace/panel_context.h"
 #include "platform/excerpt.h"
 #include "platform/number_text.h"
 #include "ui/i18n.h"

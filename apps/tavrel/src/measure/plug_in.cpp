@@ -1,9 +1,9 @@
 #include "measure/plug_in.h"
 
-#include "canvas/page_steps.h"
+#include "canvas/area/page_steps.h"
 #include "measure/measuring.h"
 #include "measure/panel.h"
-#include "panels/pane_widgets.h"
+#include "panels/tools/pane_widgets.h"
 
 namespace tavrel::desktop::measure_ui {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "ocr/ocr_state.h"
 #include "ui/context.h"

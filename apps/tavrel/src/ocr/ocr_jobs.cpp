@@ -6,7 +6,7 @@
 
 #include "actions/batch.h"
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "engine/ocr_files.h"
 #include "ocr/ocr.h"
 #include "ocr/ocr_state.h"

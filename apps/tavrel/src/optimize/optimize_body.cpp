@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "optimize/optimize_state.h"
 #include "optimize/optimize_ui.h"

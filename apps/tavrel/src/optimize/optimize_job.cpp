@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/editing.h"
 #include "optimize/optimize_state.h"
 #include "optimize/optimize_ui.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "engine/overview.h"
 #include "ui/context.h"
 #include "ui/types.h"

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "app/room_context.h"
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "organizer/organizer.h"
 #include "organizer/organizer_view.h"
 #include "ui/i18n.h"

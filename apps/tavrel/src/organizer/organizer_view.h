@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/doc_view.h"
-#include "canvas/render_queue.h"
+#include "canvas/render/render_queue.h"
+#include "canvas/view/doc_view.h"
 #include "engine/session.h"
 #include "ui/context.h"
 #include "ui/theme.h"

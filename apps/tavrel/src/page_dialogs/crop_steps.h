@@ -4,7 +4,7 @@
 // marks a rectangle instead of selecting text.
 #pragma once
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 
 namespace tavrel::desktop::canvas {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "organize/extract.h"
 #include "organize/labels.h"
 #include "page_dialogs/page_drafts.h"

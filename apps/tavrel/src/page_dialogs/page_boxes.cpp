@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_bodies.h"
 #include "page_dialogs/page_drafts.h"

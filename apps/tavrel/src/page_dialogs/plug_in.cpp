@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "page_dialogs/crop_steps.h"
 #include "page_dialogs/page_actions.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "page_dialogs/page_actions.h"
 #include "page_dialogs/page_drafts.h"
 #include "page_dialogs/plug_in.h"

@@ -1,15 +1,15 @@
 #include "page_edit/plug_in.h"
 
-#include "canvas/page_steps.h"
-#include "page_edit/added_steps.h"
-#include "page_edit/format_panel.h"
-#include "page_edit/image_menu.h"
-#include "page_edit/image_panel.h"
-#include "page_edit/page_images.h"
-#include "page_edit/page_steps.h"
-#include "page_edit/pane_extras.h"
-#include "panels/pane_widgets.h"
-#include "panels/tools_panel.h"
+#include "canvas/area/page_steps.h"
+#include "page_edit/added/added_steps.h"
+#include "page_edit/added/image_panel.h"
+#include "page_edit/objects/image_menu.h"
+#include "page_edit/objects/page_images.h"
+#include "page_edit/objects/page_steps.h"
+#include "page_edit/text/format_panel.h"
+#include "page_edit/text/pane_extras.h"
+#include "panels/tools/pane_widgets.h"
+#include "panels/tools/tools_panel.h"
 
 namespace tavrel::desktop::page_edit {
 

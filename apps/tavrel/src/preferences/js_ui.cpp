@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "engine/dates.h"
-#include "forms/button_actions.h"
+#include "forms/fill/button_actions.h"
 #include "js/run.h"
 #include "platform/excerpt.h"
 #include "platform/text.h"

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/view_defaults.h"
+#include "canvas/view/view_defaults.h"
 #include "engine/session.h"
-#include "panels/panel_choice.h"
+#include "panels/workspace/panel_choice.h"
 #include "ui/scroll_speed.h"
 #include "ui/theme.h"
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "files/files.h"
-#include "forms/button_actions.h"
+#include "forms/fill/button_actions.h"
 #include "preferences/js_ui.h"
 
 namespace tavrel::desktop::js_ui {

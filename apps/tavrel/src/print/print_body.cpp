@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
 #include "print/paper.h"

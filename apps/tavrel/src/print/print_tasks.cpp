@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/editing.h"
 #include "platform/text.h"
 #include "platform/thread.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "comments/swatches.h"
+#include "comments/quick_bar/swatches.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "platform/text.h"
 #include "sign/digest.h"
 #include "sign/pdf.h"

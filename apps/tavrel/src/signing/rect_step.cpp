@@ -1,7 +1,7 @@
 // The Sign tool on a page: the rectangle of a new signature field, dragged
 // and shown filled while it grows, handed to the signing dialog at its
 // stop (the document area takes the view's `sign_rect`).
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "signing/signing.h"
 
 namespace tavrel::desktop::sign_ui {

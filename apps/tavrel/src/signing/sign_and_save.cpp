@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "files/editing.h"
 #include "platform/text.h"
 #include "signing/signing.h"

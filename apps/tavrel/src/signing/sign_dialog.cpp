@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "app/room_context.h"
-#include "canvas/page_steps.h"
-#include "canvas/requests.h"
+#include "canvas/area/page_steps.h"
+#include "canvas/area/requests.h"
 #include "dialogs/dialog_kinds.h"
 #include "platform/secret.h"
 #include "platform/text.h"
@@ -417,6 +417,7 @@ void plug_in(RoomContext cx, std::vector<DigitalIdEntry>& ids, Hooks hooks) {
   entry.closed = [&s] { s.draft.reset(); };
   cx.dialog_kinds.fill(Dialog::Kind::Sign, std::move(entry));
   canvas::plug_page_step("signature rectangle", sign_rect_step);
+  canvas::plug_page_tool(CanvasTool::Kind::Sign, {.cursor = canvas::crosshair});
   plug_in_certs(cx);
 }
 

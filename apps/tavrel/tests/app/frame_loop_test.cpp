@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "recording_app.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"

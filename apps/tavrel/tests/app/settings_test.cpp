@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "app/tavrel_app.h"
-#include "combine/look.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
+#include "combine/page/look.h"
 #include "fill_sign/fill_sign.h"
 #include "fill_sign/pictures.h"
 #include "json/read.h"

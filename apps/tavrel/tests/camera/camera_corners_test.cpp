@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "camera/photo_page.h"
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
 #include "chrome/camera_command.h"
 #include "engine/commands.h"

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
 #include "ui/harness.h"
 

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "sized_pdf.h"
 #include "ui/harness.h"
 

@@ -7,11 +7,11 @@
 #include <any>
 #include <cmath>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
-#include "comments/comment_view.h"
-#include "comments/page_geometry.h"
-#include "panels/regions.h"
+#include "comments/panel/comment_view.h"
+#include "comments/tools/page_geometry.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

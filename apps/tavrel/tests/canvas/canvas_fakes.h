@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/doc_view.h"
-#include "canvas/render_queue.h"
+#include "canvas/render/render_queue.h"
+#include "canvas/view/doc_view.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 

@@ -11,10 +11,10 @@
 #include <regex>
 #include <thread>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
 #include "json/read.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "platform/process.h"
 #include "test_files.h"
 

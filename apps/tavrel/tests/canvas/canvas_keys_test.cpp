@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
 #include "fake_clipboard.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
-#include "canvas/zoom_steps.h"
+#include "canvas/area/canvas.h"
+#include "canvas/view/zoom_steps.h"
 #include "canvas_fakes.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
-#include "comments/comment_view.h"
-#include "comments/link_draft.h"
+#include "comments/dialogs/link_draft.h"
+#include "comments/panel/comment_view.h"
 #include "engine/signatures.h"
-#include "forms/prepare.h"
-#include "panels/regions.h"
+#include "forms/prepare/prepare.h"
+#include "panels/workspace/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
 

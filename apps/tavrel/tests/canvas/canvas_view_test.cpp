@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "canvas/view_names.h"
-#include "canvas/zoom_snap.h"
+#include "canvas/view/view_names.h"
+#include "canvas/view/zoom_snap.h"
 #include "canvas_fakes.h"
 
 namespace tavrel::desktop {

@@ -4,8 +4,8 @@
 // small, and with the view turned.
 #include <gtest/gtest.h>
 
+#include "canvas/area/requests.h"
 #include "canvas/area_canvas.h"
-#include "canvas/requests.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -114,6 +114,30 @@ TEST(CanvasBands, TheMarqueeGivesTheDisplayedRectangle) {
     b.click(b.page().center());
     b.frame();
     EXPECT_FLOAT_EQ(b.view().zoom, 1.5f);
+  }
+}
+
+// Each tool that drags a rectangle shows the crosshair over a page, and
+// only over a page; the Select tool leaves the pointer as the page's steps
+// set it.
+TEST(CanvasBands, TheBandToolsShowTheCrosshairOverAPage) {
+  struct Case {
+    const char* what;
+    CanvasTool tool;
+    bool crosshair;
+  };
+  for (const Case& c : {Case{"marquee zoom", {CanvasTool::Kind::MarqueeZoom, 0}, true},
+                        Case{"snapshot", {CanvasTool::Kind::Snapshot, 0}, true}, Case{"sign", kSign, true},
+                        Case{"select", {CanvasTool::Kind::Select, 0}, false}}) {
+    SCOPED_TRACE(c.what);
+    BandCanvas b(c.tool);
+    b.h.move_pointer(b.page().min + ui::Vec2{300, 300});
+    b.frame();
+    EXPECT_EQ(b.out.cursor == ui::CursorIcon::Crosshair, c.crosshair);
+    const ui::Rect gap{{b.page(0).min.x, b.page(0).max.y}, {b.page(0).max.x, b.page(1).min.y}};
+    b.h.move_pointer(gap.center());
+    b.frame();
+    EXPECT_NE(b.out.cursor, ui::CursorIcon::Crosshair) << "between the pages";
   }
 }
 

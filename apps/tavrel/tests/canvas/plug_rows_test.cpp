@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "canvas/page_steps.h"
+#include "canvas/area/page_steps.h"
 #include "canvas_fakes.h"
 
 namespace tavrel::desktop {

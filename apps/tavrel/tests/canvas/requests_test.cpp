@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 
 namespace tavrel::desktop {
 namespace {

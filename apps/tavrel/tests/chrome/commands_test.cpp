@@ -10,8 +10,8 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
-#include "combine/model.h"
-#include "comments/comment_tools.h"
+#include "combine/list/model.h"
+#include "comments/tools/comment_tools.h"
 #include "dialogs/command_labels.h"
 #include "engine/catalog.h"
 #include "engine_fixture.h"

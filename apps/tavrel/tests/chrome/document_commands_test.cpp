@@ -18,7 +18,7 @@
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
 #include "fill_sign/fill_sign.h"
-#include "forms/form_view.h"
+#include "forms/fill/form_view.h"
 #include "json/read.h"
 #include "marks/marks_draft.h"
 #include "page_dialogs/page_drafts.h"

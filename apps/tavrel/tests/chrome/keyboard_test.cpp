@@ -6,7 +6,7 @@
 
 #include <deque>
 
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

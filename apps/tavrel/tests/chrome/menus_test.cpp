@@ -9,7 +9,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/menus.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine/edit.h"
 #include "engine_fixture.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/tavrel_app.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

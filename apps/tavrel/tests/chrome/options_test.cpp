@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "app/tavrel_app.h"
-#include "combine/look.h"
-#include "comments/comment_view.h"
+#include "combine/page/look.h"
+#include "comments/panel/comment_view.h"
 #include "engine_fixture.h"
 #include "page_dialogs/page_drafts.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome/palette.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine/catalog.h"
 #include "recording_app.h"
 #include "ui/i18n.h"

@@ -8,13 +8,13 @@
 
 #include "a11y/a11y_drafts.h"
 #include "app/tavrel_app.h"
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "chrome/camera_command.h"
 #include "chrome/right_rail.h"
 #include "create/pixels.h"
 #include "engine_fixture.h"
 #include "labelled_pdf.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

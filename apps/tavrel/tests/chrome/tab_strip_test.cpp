@@ -7,7 +7,7 @@
 
 #include "app/tavrel_app.h"
 #include "chrome/tab_strip.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 #include "ui/bidi.h"

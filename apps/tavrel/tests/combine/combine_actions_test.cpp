@@ -3,8 +3,8 @@
 // the list into one new document, with the result kept when it can't open.
 #include <gtest/gtest.h>
 
-#include "combine/actions.h"
-#include "combine/list.h"
+#include "combine/list/actions.h"
+#include "combine/list/list.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "combine/adding.h"
-#include "combine/list.h"
-#include "combine/model.h"
+#include "combine/list/adding.h"
+#include "combine/list/list.h"
+#include "combine/list/model.h"
 #include "engine_fixture.h"
 #include "recording_app.h"
 #include "test_files.h"

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "combine/card.h"
-#include "combine/card_view.h"
+#include "combine/cards/card.h"
+#include "combine/cards/card_view.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "ui/drag_drop.h"

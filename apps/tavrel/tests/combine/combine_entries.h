@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 
 namespace tavrel::desktop::testing {
 

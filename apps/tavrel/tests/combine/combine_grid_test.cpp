@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "combine/grid.h"
-#include "combine/list.h"
-#include "combine/look.h"
-#include "combine/page.h"
-#include "combine/preview.h"
-#include "combine/thumbs.h"
+#include "combine/cards/grid.h"
+#include "combine/cards/preview.h"
+#include "combine/cards/thumbs.h"
+#include "combine/list/list.h"
+#include "combine/page/look.h"
+#include "combine/page/page.h"
 #include "combine_entries.h"
 #include "recording_app.h"
 #include "ui/drag_drop.h"

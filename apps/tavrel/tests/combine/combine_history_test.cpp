@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "combine/list.h"
-#include "combine/model.h"
+#include "combine/list/list.h"
+#include "combine/list/model.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"

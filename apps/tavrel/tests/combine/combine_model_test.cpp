@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine_fixture.h"
 #include "peer_tools.h"
 #include "test_files.h"

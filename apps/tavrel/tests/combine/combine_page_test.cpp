@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "combine/list.h"
-#include "combine/look.h"
-#include "combine/page.h"
+#include "combine/list/list.h"
+#include "combine/page/look.h"
+#include "combine/page/page.h"
 #include "combine/plug_in.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"

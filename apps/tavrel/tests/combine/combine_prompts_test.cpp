@@ -5,11 +5,11 @@
 
 #include <map>
 
-#include "combine/list.h"
-#include "combine/model.h"
-#include "combine/page.h"
+#include "combine/list/list.h"
+#include "combine/list/model.h"
+#include "combine/list/prompts.h"
+#include "combine/page/page.h"
 #include "combine/plug_in.h"
-#include "combine/prompts.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "recording_app.h"

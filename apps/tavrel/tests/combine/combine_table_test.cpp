@@ -6,11 +6,11 @@
 
 #include <chrono>
 
-#include "combine/list.h"
-#include "combine/look.h"
-#include "combine/page.h"
+#include "combine/list/list.h"
+#include "combine/page/look.h"
+#include "combine/page/page.h"
+#include "combine/page/table.h"
 #include "combine/plug_in.h"
-#include "combine/table.h"
 #include "combine_entries.h"
 #include "engine_fixture.h"
 #include "files/files.h"

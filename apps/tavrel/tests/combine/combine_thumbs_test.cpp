@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "canvas/canvas_fakes.h"
-#include "combine/thumbs.h"
+#include "combine/cards/thumbs.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

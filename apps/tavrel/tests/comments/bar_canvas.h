@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../canvas/canvas_fakes.h"
-#include "canvas/canvas.h"
-#include "panels/regions.h"
+#include "canvas/area/canvas.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop::testing {

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "app/tavrel_app.h"
-#include "canvas/requests.h"
-#include "comments/comment_tools.h"
-#include "comments/props_draft.h"
+#include "canvas/area/requests.h"
+#include "comments/dialogs/props_draft.h"
+#include "comments/tools/comment_tools.h"
 #include "engine/enablement.h"
 #include "platform/files.h"
 #include "recording_app.h"

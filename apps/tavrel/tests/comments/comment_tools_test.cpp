@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "comments/comment_tools.h"
+#include "comments/tools/comment_tools.h"
 
 namespace tavrel::desktop::comments {
 namespace {

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <map>
 
-#include "app/comment_prefs.h"
 #include "app/tavrel_app.h"
-#include "canvas/requests.h"
-#include "comments/comment_view.h"
-#include "comments/link_draft.h"
-#include "comments/props_draft.h"
-#include "comments/stamp_steps.h"
+#include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
+#include "comments/dialogs/link_draft.h"
+#include "comments/dialogs/props_draft.h"
+#include "comments/panel/comment_view.h"
+#include "comments/stamps/stamp_steps.h"
 #include "json/write.h"
 #include "peer_tools.h"
 #include "qpdf_annotations.h"

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "bar_canvas.h"
-#include "comments/composer.h"
+#include "comments/tools/composer.h"
 #include "json/read.h"
 #include "peer_tools.h"
 #include "test_files.h"

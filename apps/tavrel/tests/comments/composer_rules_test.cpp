@@ -10,12 +10,12 @@
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
-#include "canvas/page_xform.h"
-#include "comments/comment_tools.h"
-#include "comments/composer.h"
-#include "comments/drawing.h"
-#include "comments/quick_controls.h"
-#include "comments/swatches.h"
+#include "canvas/view/page_xform.h"
+#include "comments/quick_bar/quick_controls.h"
+#include "comments/quick_bar/swatches.h"
+#include "comments/tools/comment_tools.h"
+#include "comments/tools/composer.h"
+#include "comments/tools/drawing.h"
 
 namespace tavrel::desktop::comments {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "comments/stamp_draft.h"
+#include "comments/stamps/stamp_draft.h"
 #include "json/read.h"
 #include "json/write.h"
-#include "panels/pane_widgets.h"
-#include "panels/panel_context.h"
+#include "panels/tools/pane_widgets.h"
+#include "panels/workspace/panel_context.h"
 #include "platform/base64.h"
 #include "recording_app.h"
 #include "test_files.h"

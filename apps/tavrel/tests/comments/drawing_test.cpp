@@ -5,7 +5,7 @@
 #include <any>
 #include <limits>
 
-#include "comments/drawing.h"
+#include "comments/tools/drawing.h"
 
 namespace tavrel::desktop::comments {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "annot/links.h"
 #include "app/tavrel_app.h"
-#include "canvas/page_xform.h"
-#include "canvas/requests.h"
-#include "comments/link_draft.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/page_xform.h"
+#include "comments/dialogs/link_draft.h"
 #include "engine/enablement.h"
 #include "recording_app.h"
 

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "comments/page_geometry.h"
+#include "comments/tools/page_geometry.h"
 
 namespace tavrel::desktop::comments {
 namespace {

@@ -3,8 +3,8 @@
 // card's small texts (initials, icons, chips, colour names, avatar tints).
 #include <gtest/gtest.h>
 
-#include "comments/panel.h"
-#include "comments/panel_rules.h"
+#include "comments/panel/panel.h"
+#include "comments/panel/panel_rules.h"
 
 namespace tavrel::desktop::comments_panel {
 namespace {

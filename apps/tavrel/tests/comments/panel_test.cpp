@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "comments/panel.h"
+#include "comments/panel/panel.h"
 #include "recording_app.h"
 #include "ui/harness.h"
 

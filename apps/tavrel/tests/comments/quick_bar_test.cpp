@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "bar_canvas.h"
-#include "comments/comment_tools.h"
-#include "comments/quick_bar.h"
-#include "comments/quick_controls.h"
+#include "comments/quick_bar/quick_bar.h"
+#include "comments/quick_bar/quick_controls.h"
+#include "comments/tools/comment_tools.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "annot/kinds.h"
 #include "bar_canvas.h"
-#include "comments/comment_view.h"
-#include "comments/stamp_steps.h"
+#include "comments/panel/comment_view.h"
+#include "comments/stamps/stamp_steps.h"
 
 namespace tavrel::desktop {
 namespace {

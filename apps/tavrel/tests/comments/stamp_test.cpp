@@ -2,7 +2,7 @@
 // stamps and the stamp tool takes it.
 #include <gtest/gtest.h>
 
-#include "comments/stamp_draft.h"
+#include "comments/stamps/stamp_draft.h"
 #include "dialogs/result_apply.h"
 #include "recording_app.h"
 

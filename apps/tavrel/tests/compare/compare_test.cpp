@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
-#include "canvas/doc_view.h"
+#include "canvas/area/canvas.h"
+#include "canvas/view/doc_view.h"
 #include "compare/compare_state.h"
 #include "compare/text_pdf.h"
 #include "panels/inspector_fixture.h"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "app/tavrel_app.h"
-#include "combine/model.h"
-#include "comments/comment_view.h"
+#include "combine/list/model.h"
+#include "comments/panel/comment_view.h"
 #include "engine/commands.h"
 #include "json/read.h"
 #include "json/write.h"

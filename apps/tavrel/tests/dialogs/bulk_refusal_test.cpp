@@ -2,9 +2,9 @@
 // and shows why, and nothing of the batch is applied.
 #include <gtest/gtest.h>
 
-#include "comments/props_draft.h"
+#include "comments/dialogs/props_draft.h"
 #include "dialogs/result_apply.h"
-#include "forms/field_drafts.h"
+#include "forms/fields/field_drafts.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas/requests.h"
-#include "comments/link_draft.h"
-#include "forms/field_drafts.h"
+#include "canvas/area/requests.h"
+#include "comments/dialogs/link_draft.h"
+#include "forms/fields/field_drafts.h"
 #include "print/print_state.h"
 #include "recording_app.h"
 #include "signing/certs.h"

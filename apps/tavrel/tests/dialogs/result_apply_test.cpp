@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "comments/props_draft.h"
+#include "comments/dialogs/props_draft.h"
 #include "dialogs/result_apply.h"
 #include "engine/enablement.h"
-#include "forms/field_drafts.h"
-#include "forms/prepare.h"
+#include "forms/fields/field_drafts.h"
+#include "forms/prepare/prepare.h"
 #include "print/print_state.h"
 #include "recording_app.h"
 

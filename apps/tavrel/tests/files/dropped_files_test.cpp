@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 #include "recording_app.h"

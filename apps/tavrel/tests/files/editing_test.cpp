@@ -13,12 +13,12 @@
 #include <fstream>
 
 #include "annot/model.h"
-#include "combine/model.h"
-#include "comments/comment_view.h"
+#include "combine/list/model.h"
+#include "comments/panel/comment_view.h"
 #include "corpus.h"
 #include "engine_fixture.h"
 #include "files/editing.h"
-#include "forms/form_view.h"
+#include "forms/fill/form_view.h"
 #include "held_file.h"
 #include "inspect/records.h"
 #include "peer_tools.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "canvas/area_canvas.h"
-#include "comments/comment_view.h"
+#include "comments/panel/comment_view.h"
 #include "engine/signature_image.h"
 #include "fill_sign/drag_preview.h"
 #include "fill_sign/pictures.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/area_canvas.h"
-#include "comments/comment_view.h"
+#include "comments/panel/comment_view.h"
 #include "engine/signature_image.h"
 #include "fill_sign/fill_sign.h"
 #include "fill_sign/pictures.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "dialogs/result_apply.h"
-#include "forms/field_drafts.h"
-#include "forms/prepare.h"
+#include "forms/fields/field_drafts.h"
+#include "forms/prepare/prepare.h"
 #include "json/write.h"
 #include "recording_app.h"
 #include "saved_fields.h"

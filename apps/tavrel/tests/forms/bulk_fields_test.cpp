@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "forms/author.h"
-#include "forms/bulk_fields.h"
+#include "forms/fields/bulk_fields.h"
 #include "ui/harness.h"
 #include "ui/theme.h"
 

@@ -9,7 +9,7 @@
 #include "canvas/canvas_fakes.h"
 #include "engine_fixture.h"
 #include "forms/author.h"
-#include "forms/button_actions.h"
+#include "forms/fill/button_actions.h"
 #include "print/print_state.h"
 #include "recording_app.h"
 

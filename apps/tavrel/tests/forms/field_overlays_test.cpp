@@ -6,12 +6,12 @@
 #include <any>
 #include <memory>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "forms/field_drafts.h"
-#include "forms/field_overlays.h"
-#include "forms/prepare.h"
-#include "panels/regions.h"
+#include "forms/fields/field_drafts.h"
+#include "forms/prepare/field_overlays.h"
+#include "forms/prepare/prepare.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop {

@@ -10,8 +10,8 @@
 
 #include "dialogs/result_apply.h"
 #include "engine/enablement.h"
-#include "forms/field_drafts.h"
-#include "forms/prepare.h"
+#include "forms/fields/field_drafts.h"
+#include "forms/prepare/prepare.h"
 #include "recording_app.h"
 #include "saved_fields.h"
 #include "test_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/field_props.h"
+#include "forms/fields/field_props.h"
 #include "ui/harness.h"
 #include "ui/theme.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/fields_page.h"
+#include "forms/fields/fields_page.h"
 #include "ui/harness.h"
 #include "ui/theme.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "forms/form_view.h"
-#include "panels/regions.h"
+#include "forms/fill/form_view.h"
+#include "panels/workspace/regions.h"
 #include "ui/harness.h"
 
 namespace tavrel::desktop::testing {

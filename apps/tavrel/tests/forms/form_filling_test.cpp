@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "engine_fixture.h"
+#include "forms/fill/fill_overlay.h"
+#include "forms/fill/form_filling.h"
 #include "forms/fill_canvas.h"
-#include "forms/fill_overlay.h"
-#include "forms/form_filling.h"
 
 namespace tavrel::desktop {
 namespace {

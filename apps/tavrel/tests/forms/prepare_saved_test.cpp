@@ -6,11 +6,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "forms/prepare.h"
+#include "forms/prepare/prepare.h"
 #include "json/read.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "platform/process.h"
 #include "test_files.h"
 #include "ui/harness.h"

@@ -6,7 +6,7 @@
 #include <any>
 #include <cmath>
 
-#include "forms/prepare.h"
+#include "forms/prepare/prepare.h"
 
 namespace tavrel::desktop::prepare {
 namespace {

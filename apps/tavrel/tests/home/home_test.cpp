@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "app/tavrel_app.h"
-#include "combine/model.h"
+#include "combine/list/model.h"
 #include "engine/catalog.h"
 #include "engine_fixture.h"
 #include "home/home.h"
-#include "panels/inspector.h"
-#include "panels/regions.h"
+#include "panels/inspector/inspector.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 #include "test_files.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../canvas/canvas_fakes.h"
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "measure/measure_view.h"
 #include "measure/panel.h"
 #include "ui/harness.h"

@@ -3,7 +3,7 @@
 // Apply scale, and the saved measurements with their rows.
 #include <gtest/gtest.h>
 
-#include "comments/comment_view.h"
+#include "comments/panel/comment_view.h"
 #include "engine/measures.h"
 #include "measure_canvas.h"
 #include "platform/number_text.h"

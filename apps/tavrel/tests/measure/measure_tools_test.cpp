@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "canvas/canvas_tool.h"
+#include "canvas/area/canvas_tool.h"
 #include "engine/measures.h"
 #include "measure/csv.h"
 #include "measure_canvas.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "sized_pdf.h"
 #include "ui/harness.h"
 

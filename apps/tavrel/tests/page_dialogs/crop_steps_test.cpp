@@ -5,7 +5,7 @@
 
 #include "canvas/area_canvas.h"
 #include "page_dialogs/page_drafts.h"
-#include "panels/regions.h"
+#include "panels/workspace/regions.h"
 #include "text_layer.h"
 #include "ui/harness.h"
 

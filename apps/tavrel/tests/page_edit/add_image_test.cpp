@@ -1,7 +1,7 @@
 // Pictures chosen from disk: the four pickers and what each answer becomes
 // (an added picture, a replaced added picture, a replaced page image, a
 // push button's icon), and the answers that change nothing.
-#include "page_edit/add_image.h"
+#include "page_edit/added/add_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "canvas/doc_view.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/doc_view.h"
 #include "creation/create_ui.h"
 #include "forms/fill_form.h"
-#include "page_edit/added_content.h"
+#include "page_edit/added/added_content.h"
 #include "page_edit/page_edit_pdf.h"
 #include "recording_app.h"
 #include "test_files.h"

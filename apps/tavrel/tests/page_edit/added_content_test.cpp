@@ -2,7 +2,7 @@
 // character check and its memo, the draft on the canvas with the Add text
 // tool (the editor's buttons, a second box, Save refused), and the items'
 // geometry (turns, flips, crops, corner drags, moves, overlaps, outlines).
-#include "page_edit/added_content.h"
+#include "page_edit/added/added_content.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "canvas/page_xform.h"
+#include "canvas/view/page_xform.h"
 #include "creation/create_ui.h"
 #include "edit/text/lines.h"
-#include "page_edit/add_image.h"
+#include "page_edit/added/add_image.h"
+#include "page_edit/added/image_panel.h"
 #include "page_edit/gestures.h"
-#include "page_edit/image_panel.h"
 #include "page_edit/page_canvas.h"
 #include "page_edit/page_edit_pdf.h"
-#include "page_edit/pane_extras.h"
+#include "page_edit/text/pane_extras.h"
 #include "peer_tools.h"
 #include "recording_app.h"
 #include "test_files.h"

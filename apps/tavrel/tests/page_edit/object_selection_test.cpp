@@ -3,7 +3,7 @@
 // modifier clicks, the rubber band, the group move, the limit and the
 // fixed messages; and on the real canvas, that an edit or an undo drops
 // the selection and that a double click in a group reaches the paragraph.
-#include "page_edit/object_selection.h"
+#include "page_edit/objects/object_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "page_edit/gestures.h"
 
 namespace tavrel::desktop {

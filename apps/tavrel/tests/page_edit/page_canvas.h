@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "canvas/doc_view.h"
+#include "canvas/view/doc_view.h"
 #include "page_edit/gestures.h"
 
 namespace tavrel::desktop::testing {

@@ -3,7 +3,7 @@
 // rotations, Delete and a focused text field, a selection gone stale, the
 // hand-over to the paragraphs, and the picture's context menu down to the
 // engine's edit and the saved file.
-#include "page_edit/page_images.h"
+#include "page_edit/objects/page_images.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
 #include "page_edit/gestures.h"
-#include "page_edit/image_menu.h"
-#include "page_edit/object_selection.h"
+#include "page_edit/objects/image_menu.h"
+#include "page_edit/objects/object_selection.h"
 #include "page_edit/page_edit_pdf.h"
 #include "peer_tools.h"
 #include "recording_app.h"

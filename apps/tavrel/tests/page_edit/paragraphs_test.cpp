@@ -3,7 +3,7 @@
 // pages), the group selection on the real document (dropped by an edit or
 // an undo, left by a double click), the look guessed from a font name and
 // the "Format text" panel.
-#include "page_edit/paragraphs.h"
+#include "page_edit/text/paragraphs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@
 #include <functional>
 #include <string>
 
-#include "canvas/canvas.h"
+#include "canvas/area/canvas.h"
 #include "canvas/canvas_fakes.h"
-#include "page_edit/format_panel.h"
 #include "page_edit/gestures.h"
-#include "page_edit/line_field.h"
-#include "page_edit/object_selection.h"
+#include "page_edit/objects/object_selection.h"
 #include "page_edit/page_canvas.h"
 #include "page_edit/page_edit_pdf.h"
-#include "page_edit/pane_extras.h"
+#include "page_edit/text/format_panel.h"
+#include "page_edit/text/line_field.h"
+#include "page_edit/text/pane_extras.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

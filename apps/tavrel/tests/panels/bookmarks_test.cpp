@@ -12,9 +12,9 @@
 #include "chrome/document_commands.h"
 #include "engine_fixture.h"
 #include "outlined_pdf.h"
-#include "panels/bookmarks.h"
-#include "panels/inspector.h"
-#include "panels/regions.h"
+#include "panels/inspector/bookmarks.h"
+#include "panels/inspector/inspector.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

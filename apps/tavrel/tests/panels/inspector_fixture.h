@@ -7,8 +7,8 @@
 
 #include "app/tavrel_app.h"
 #include "engine_fixture.h"
-#include "panels/inspector.h"
-#include "panels/regions.h"
+#include "panels/inspector/inspector.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop::testing {

@@ -6,7 +6,7 @@
 #include "engine/session.h"
 #include "engine/signatures.h"
 #include "engine_fixture.h"
-#include "panels/inspector.h"
+#include "panels/inspector/inspector.h"
 
 namespace tavrel::desktop {
 namespace {

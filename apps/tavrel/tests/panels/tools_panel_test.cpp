@@ -2,7 +2,7 @@
 // panel's header, a group's pane with its rows, notice and redaction footer,
 // the form preview switch, the stamp palette, and the editing extras over
 // fake editing widgets.
-#include "panels/tools_panel.h"
+#include "panels/tools/tools_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "creation/create_ui.h"
-#include "page_edit/object_selection.h"
-#include "page_edit/pane_extras.h"
-#include "panels/regions.h"
+#include "page_edit/objects/object_selection.h"
+#include "page_edit/text/pane_extras.h"
+#include "panels/workspace/regions.h"
 #include "recording_app.h"
 
 namespace tavrel::desktop {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "panels/workspace.h"
+#include "panels/workspace/workspace.h"
 #include "shell/desktop.h"
 #include "ui/dock.h"
 #include "virtual_display.h"

@@ -7,9 +7,9 @@
 
 #include "json/read.h"
 #include "json/write.h"
-#include "panels/docking.h"
-#include "panels/panel_widgets.h"
-#include "panels/workspace.h"
+#include "panels/workspace/docking.h"
+#include "panels/workspace/panel_widgets.h"
+#include "panels/workspace/workspace.h"
 #include "recording_app.h"
 #include "shell/desktop.h"
 #include "ui/harness.h"

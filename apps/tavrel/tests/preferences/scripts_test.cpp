@@ -9,7 +9,7 @@
 #include "app/tavrel_app.h"
 #include "content_pages.h"
 #include "engine_fixture.h"
-#include "forms/form_view.h"
+#include "forms/fill/form_view.h"
 #include "js/run.h"
 #include "preferences/dialog_typing.h"
 #include "preferences/js_ui.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/page_xform.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
+#include "canvas/view/page_xform.h"
 #include "dialogs/result_apply.h"
 #include "engine/comments.h"
 #include "files/files.h"

@@ -10,11 +10,11 @@
 #include <fstream>
 
 #include "app/tavrel_app.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "engine/signatures.h"
 #include "engine_fixture.h"
-#include "panels/inspector.h"
-#include "panels/regions.h"
+#include "panels/inspector/inspector.h"
+#include "panels/workspace/regions.h"
 #include "peer_tools.h"
 #include "recording_app.h"
 #include "sign/new_id.h"

@@ -7,10 +7,10 @@
 #include <deque>
 
 #include "app/tavrel_app.h"
-#include "canvas/requests.h"
+#include "canvas/area/requests.h"
 #include "engine/edit.h"
 #include "engine_fixture.h"
-#include "panels/inspector.h"
+#include "panels/inspector/inspector.h"
 #include "peer_tools.h"
 #include "platform/text.h"
 #include "recording_app.h"
