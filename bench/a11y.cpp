@@ -10,7 +10,7 @@
 // headings with their text on 1,000 pages, from opening on, against
 // `pdfinfo -struct-text` on the same file. The figure listing over 2,000
 // figures drawn on one page (or the same file), from opening on. Hostile tag
-// trees through the console (below).
+// trees through the console (below), walked for figures and checked whole.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -525,6 +525,44 @@ void BM_HostileTagsThroughTheConsole(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileTagsThroughTheConsole)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 10}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The whole check (`accessibility_check` with all rules) through the
+// console on two of the hostile files: a tree of 500,000 elements and the
+// paragraph of 10,000,000 marked-content numbers, each against
+// `pdfinfo -struct` on the same file in the same run (bounds 2 s, and
+// 300 MB or 500 MB). Its answer on a tenth of each is checked against the
+// one recorded first.
+void BM_HostileTagsCheckedThroughTheConsole(benchmark::State& state) {
+  const auto kind = static_cast<Hostile>(state.range(0));
+  const std::size_t full = kind == Hostile::Tree ? 500'000 : 10'000'000;
+  const std::string name = kind == Hostile::Tree ? "elements" : "mcids";
+  const auto steps = [&](const Folder& folder, std::size_t n) {
+    const std::string file = (folder.path / (name + ".pdf")).string();
+    const std::string bytes = hostile_file(kind, n);
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return std::pair{file,
+                     script(folder, name + ".json",
+                            open_step(file) + R"(, {"tool": "accessibility_check", "args": {"doc": 1, "all": true}})")};
+  };
+  const std::string ours = cli(TAVREL_CLI);
+  {
+    Folder tenth("tavrel-a11y-checked");
+    check_digest(state, ours, steps(tenth, full / 10).second,
+                 kind == Hostile::Tree ? 8361042719999233956ull : 6653330694108144990ull);
+  }
+  Folder folder("tavrel-a11y-checked");
+  const auto [file, script_file] = steps(folder, full);
+  versus(state, {ours, "run", "--script", script_file}, {"pdfinfo", "-struct", file});
+  state.SetLabel(name);
+}
+BENCHMARK(BM_HostileTagsCheckedThroughTheConsole)
+    ->Arg(static_cast<int>(Hostile::Tree))
+    ->Arg(static_cast<int>(Hostile::Mcids))
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

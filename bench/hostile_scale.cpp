@@ -1,4 +1,4 @@
-// bench-deps: tavrel::platform tavrel::filters
+// bench-deps: tavrel::platform tavrel::filters tavrel::cos
 // Hostile scale through the console's whole process (`tavrel-cli run
 // --script`), each with its wall time and peak resident memory:
 //
@@ -9,6 +9,11 @@
 // Listing the signature of a file whose /Contents holds 50 MiB of digits
 // and one "G" (doc_open, sign_list): signed and invalid ("The signature
 // contents are not hexadecimal.") in under 2 s.
+//
+// Listing the signatures of a signed form of 200,000 text fields on 2,000
+// pages with an update that adds one field (doc_open, sign_list), against
+// `qpdf --check` on the same file in the same run: under 2 s and 500 MB.
+// (`pdfsig -nocert` had not finished this file after 7 minutes.)
 //
 // Hostile pictures made into a document (doc_create from images), each in
 // under 1 s and 200 MB: a 1000 × 1000 PNG whose image data inflates to
@@ -29,6 +34,7 @@
 #include "../libs/create/tests/raw_gif.h"
 #include "../libs/create/tests/raw_png.h"
 #include "bench_run.h"
+#include "form_sample.h"
 
 namespace {
 
@@ -247,6 +253,36 @@ void BM_ListDamagedSignature(benchmark::State& state) {
   timed(state, {TAVREL_CLI, "run", "--script", steps});
 }
 BENCHMARK(BM_ListDamagedSignature)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The form of 200,000 fields signed in a new field by the console, then
+// given a text field in an update saved to its own path.
+const std::string& signed_large_form() {
+  static const std::string path = [] {
+    const std::string form = (folder().path / "form.pdf").string();
+    const std::string id = (folder().path / "form-id.p12").string();
+    const std::string out = (folder().path / "signed-form.pdf").string();
+    tavrel::bench::write_file(form, make_form(2'000));
+    const std::string steps = script(
+        folder(), "sign-form.json",
+        "{\"tool\": \"sign_id_create\", \"args\": {\"name\": \"Bench\", \"password\": \"bench-pw\", \"path\": \"" + id +
+            "\", \"key\": \"p256\"}},\n " + open_step(form) +
+            ",\n {\"tool\": \"sign_document\", \"args\": {\"doc\": 1, \"id\": \"" + id +
+            "\", \"password\": \"bench-pw\", \"page\": 1, \"rect\": [400, 20, 580, 60], \"out\": \"" + out +
+            "\"}},\n {\"tool\": \"form_add_field\", \"args\": {\"doc\": 1, \"page\": 2, \"type\": \"text\", "
+            "\"rect\": [400, 20, 580, 40]}},\n {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
+    return run({TAVREL_CLI, "run", "--script", steps}, std::chrono::seconds(600)).ms < 0 ? std::string() : out;
+  }();
+  return path;
+}
+
+void BM_ListSignaturesOfALargeForm(benchmark::State& state) {
+  const std::string& in = signed_large_form();
+  if (in.empty()) return state.SkipWithError("the form could not be signed");
+  const std::string steps =
+      script(folder(), "list-form.json", open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
+  versus(state, {TAVREL_CLI, "run", "--script", steps}, {"qpdf", "--check", in});
+}
+BENCHMARK(BM_ListSignaturesOfALargeForm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void picture_document(benchmark::State& state, const std::string& in, const char* name) {
   if (in.empty()) return state.SkipWithError("the picture could not be written");

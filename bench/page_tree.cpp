@@ -3,9 +3,11 @@
 // peer's in the same run; every benchmark reports the median wall time and
 // the median peak resident memory of its commands:
 //   - a flat tree of 1,000,001 kids: `tavrel-cli run --script` of doc_open
-//     alone, and of doc_open, page_rotate of page 1 and doc_save to a new
-//     path against `qpdf --rotate=+90:1 in.pdf out.pdf` (both results must
-//     pass `qpdf --check`);
+//     alone and `tavrel-cli info`, each against `pdfinfo` (bounds 5 s and
+//     1 GB); doc_open and page_render of page 1 against `pdftoppm` of that
+//     page at the same resolution; and doc_open, page_rotate of page 1 and
+//     doc_save to a new path against `qpdf --rotate=+90:1 in.pdf out.pdf`
+//     (both results must pass `qpdf --check`);
 //   - a chain of 10,000 nested page-tree nodes over one page, and a root
 //     that lists itself beside one page: doc_open alone.
 // The files are made in the temporary folder and removed at the end.
@@ -88,7 +90,26 @@ void open_alone(benchmark::State& state, const std::string& file) {
   report(state, "ours", runs);
 }
 
-void BM_OpenFlatMillion(benchmark::State& state) { open_alone(state, flat_tree()); }
+void BM_OpenFlatMillion(benchmark::State& state) {
+  const std::string& file = flat_tree();
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  versus(state, {TAVREL_CLI, "run", "--script", script("open.json", open_step(file))}, {"pdfinfo", file});
+}
+
+void BM_InfoFlatMillion(benchmark::State& state) {
+  const std::string& file = flat_tree();
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  versus(state, {TAVREL_CLI, "info", file}, {"pdfinfo", file});
+}
+
+void BM_RenderFlatMillion(benchmark::State& state) {
+  const std::string& file = flat_tree();
+  if (file.empty()) return state.SkipWithError("the file could not be made");
+  const std::string steps =
+      script("render.json", open_step(file) + ", {\"tool\": \"page_render\", \"args\": {\"doc\": 1, \"page\": 1}}");
+  versus(state, {TAVREL_CLI, "run", "--script", steps},
+         {"pdftoppm", "-f", "1", "-l", "1", "-r", "96", "-png", file, (folder().path / "peer").string()});
+}
 
 void BM_RotateSaveFlatMillion(benchmark::State& state) {
   const std::string& file = flat_tree();
@@ -110,6 +131,8 @@ void BM_OpenChain(benchmark::State& state) { open_alone(state, chain()); }
 void BM_OpenSelfListing(benchmark::State& state) { open_alone(state, self_listing()); }
 
 BENCHMARK(BM_OpenFlatMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InfoFlatMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFlatMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateSaveFlatMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenChain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSelfListing)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,7 +8,7 @@
 // whole process, of an XFDF file of 200,000 comments on one page, all but
 // the first replies and every thousandth replacing an earlier namesake; its
 // result at a tenth of the size, listed with comment_list, is checked
-// against the one recorded.
+// against the one recorded; `xmllint` reads the XFDF file beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -173,12 +173,18 @@ std::string one_page_import_script(const tavrel::bench::Folder& folder, std::siz
   return tavrel::bench::script(folder, "import.json", steps);
 }
 
+// Against `xmllint --noout` reading the same XFDF file, in the same run
+// (bound 10 s and 1 GiB).
 void BM_ConsoleImportOfOnePageReplies(benchmark::State& state) {
-  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
-    return one_page_import_script(folder, tenth ? 20'000 : 200'000, tenth);
-  };
-  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-import", "doc_import_data",
-                                   script, 8485668512674816784ull, std::chrono::seconds(600));
+  const std::string cli = tavrel::bench::cli(TAVREL_CLI);
+  {
+    tavrel::bench::Folder tenth("tavrel-bench-import");
+    tavrel::bench::check_digest(state, cli, one_page_import_script(tenth, 20'000, true), 8485668512674816784ull);
+  }
+  tavrel::bench::Folder folder("tavrel-bench-import");
+  const std::string steps = one_page_import_script(folder, 200'000, false);
+  tavrel::bench::versus(state, {cli, "run", "--script", steps},
+                        {"xmllint", "--noout", (folder.path / "comments.xfdf").string()}, std::chrono::seconds(600));
 }
 BENCHMARK(BM_ConsoleImportOfOnePageReplies)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

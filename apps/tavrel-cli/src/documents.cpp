@@ -159,6 +159,7 @@ CliResult<> render(Tokens tokens) {
   key.page = *page - 1;
   key.scale = *dpi / 72.0f;
   const render::RenderedPage rendered = renderer.render(key);
+  renderer.finish();
   if (rendered.error) return std::unexpected(CliError(*rendered.error));
 
   const auto pixels = rendered.pixels.bytes();
@@ -261,10 +262,14 @@ PagePool::PagePool(cos::SharedBuffer bytes, render::RenderConfig config)
       pool_(render::raster::RenderPool::with_mode(bytes, 1, config, false, pool_options(document_))) {}
 
 PagePool::~PagePool() {
-  render::raster::Retiring retiring = std::move(pool_).retire();
+  finish();
   // A worker that was not stuck ends at once (its render is cancelled).
-  for (int i = 0; i < 100 && retiring.running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (retiring.running() > 0) g_abandoned = true;
+  for (int i = 0; i < 100 && retiring_->running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (retiring_->running() > 0) g_abandoned = true;
+}
+
+void PagePool::finish() {
+  if (!retiring_) retiring_ = std::move(pool_).retire();
 }
 
 render::RenderedPage PagePool::render(const render::raster::work_queue::Key& key) {

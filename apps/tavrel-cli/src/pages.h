@@ -26,10 +26,14 @@ class PagePool {
   // 0 when the document could not be parsed.
   std::size_t page_count() const { return document_ ? document_->page_count() : 0; }
   render::RenderedPage render(const render::raster::work_queue::Key& key);
+  // Lets the worker go once no more pages are wanted, so that it ends while
+  // the caller writes what it drew rather than at the end. No render after.
+  void finish();
 
  private:
   std::shared_ptr<const render::Document> document_;
   render::raster::RenderPool pool_;
+  std::optional<render::raster::Retiring> retiring_;
 };
 
 // A pool worker was abandoned while stuck in a page: the program ends

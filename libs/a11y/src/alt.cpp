@@ -289,9 +289,9 @@ cos::Dict role_map(const cos::Document& doc, const cos::Dict& root) {
 
 void for_each_element(const cos::Document& doc, const std::function<void(const ElementView&)>& visit,
                       ListingNotes* notes, const std::function<bool(const cos::Dict&)>& reads_kids) {
-  // A /K of more text than this, in an element the visitor does not read
-  // it of, is read item by item; a shorter one with its element.
-  constexpr std::size_t kLongKids = std::size_t{1} << 16;
+  // A long /K (structure::kLongKids) of an element the visitor does not
+  // read it of is read item by item; a shorter one with its element.
+  using structure::kLongKids;
   // The root as the document holds it: a root carrying a large parent tree
   // is not copied.
   const cos::SharedObject root = structure::struct_root(doc);

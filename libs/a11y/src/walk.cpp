@@ -205,9 +205,7 @@ void Walker::run(const cos::SharedObject& root, Visitor& visitor) {
       const cos::Object* value = visit->loc.follow();
       if (!value) continue;
       switch (value->kind()) {
-        case cos::Object::Kind::Integer:
-          if (!frames_.empty()) frames_.back().content = true;
-          break;
+        case cos::Object::Kind::Integer: mcid(visit->depth); break;
         case cos::Object::Kind::Array:
           if (const std::size_t n = value->as_array()->size())
             tasks_.push_back({Task::Kids{visit->page, std::move(visit->loc), 0, n, visit->depth + 1}});
@@ -216,13 +214,30 @@ void Walker::run(const cos::SharedObject& root, Visitor& visitor) {
         case cos::Object::Kind::Reference: {
           const cos::ObjRef ref = *value->as_ref();
           if (!visited_.insert(ref).second) break;
-          cos::SharedObject object = doc_.get(ref);
-          if (object->dict_of()) dict(Loc{std::move(object), {}}, visit->depth, visit->page, visitor);
+          // A long /K is read item by item, the element without it.
+          cos::SharedObject object;
+          std::shared_ptr<cos::StoredItems> kids;
+          if (auto items = cos::StoredItems::open(doc_, ref.num, "K", kLongKids))
+            if (auto apart = doc_.stored_entries(ref.num, [](std::string_view key) { return key != "K"; });
+                apart && apart->dict_of()) {
+              object = std::make_shared<const cos::Object>(std::move(*apart));
+              kids = std::make_shared<cos::StoredItems>(std::move(*items));
+            }
+          if (!object) object = cos::resolve_unkept(doc_, *value);
+          if (object->dict_of()) dict(Loc{std::move(object), {}}, visit->depth, visit->page, visitor, std::move(kids));
           break;
         }
         default: break;
       }
     } else if (auto* kids = std::get_if<Task::Kids>(&task.v)) {
+      // Numbers, the bulk of a long /K, are taken here without a task each.
+      if (const cos::Object* value = kids->loc.follow(); const cos::Array* items = value ? value->as_array() : nullptr)
+        while (kids->next < kids->length && kids->next < items->size() &&
+               (*items)[kids->next].kind() == cos::Object::Kind::Integer) {
+          mcid(kids->depth);
+          ++kids->next;
+        }
+      if (kids->next >= kids->length) continue;
       Loc element = kids->loc.with(Loc::Step{kids->next});
       const std::optional<std::uint32_t> page = kids->page;
       const std::uint32_t depth = kids->depth;
@@ -230,6 +245,15 @@ void Walker::run(const cos::SharedObject& root, Visitor& visitor) {
         ++kids->next;
         tasks_.push_back(std::move(task));
       }
+      tasks_.push_back({Task::Visit{page, std::move(element), depth}});
+    } else if (auto* stored = std::get_if<Task::Stored>(&task.v)) {
+      std::optional<cos::Object> item;
+      while ((item = stored->items->next()) && item->kind() == cos::Object::Kind::Integer) mcid(stored->depth);
+      if (!item) continue;
+      const std::optional<std::uint32_t> page = stored->page;
+      const std::uint32_t depth = stored->depth;
+      Loc element{std::make_shared<const cos::Object>(std::move(*item)), {}};
+      tasks_.push_back(std::move(task));
       tasks_.push_back({Task::Visit{page, std::move(element), depth}});
     } else {
       Frame frame = std::move(frames_.back());
@@ -244,7 +268,12 @@ void Walker::run(const cos::SharedObject& root, Visitor& visitor) {
   }
 }
 
-void Walker::dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32_t> page, Visitor& visitor) {
+void Walker::mcid(std::uint32_t depth) {
+  if (depth <= kMaxDepth && !frames_.empty()) frames_.back().content = true;
+}
+
+void Walker::dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32_t> page, Visitor& visitor,
+                  std::shared_ptr<cos::StoredItems> stored_kids) {
   const cos::Dict* d = dict_of(loc.follow());
   if (!d) return;
   if (const auto type = d->name("Type")) {
@@ -299,7 +328,12 @@ void Walker::dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32
   frames_.push_back(std::move(frame));
   visitor.enter(std::span<const Frame>(frames_.data(), frames_.size() - 1), frames_.back());
   tasks_.push_back({Task::Exit{}});
-  if (has_kids) tasks_.push_back({Task::Visit{kid_page, loc.with(Loc::Step{}), depth + 1}});
+  // Stored kids are the items of an array one level down, as a /K array's
+  // items are.
+  if (stored_kids && depth + 1 <= kMaxDepth)
+    tasks_.push_back({Task::Stored{kid_page, std::move(stored_kids), depth + 2}});
+  else if (has_kids)
+    tasks_.push_back({Task::Visit{kid_page, loc.with(Loc::Step{}), depth + 1}});
 }
 
 }  // namespace tavrel::a11y::structure

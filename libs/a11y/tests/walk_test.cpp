@@ -264,5 +264,58 @@ TEST(Walk, FramesCarryContentAndAnnotationsUpwards) {
   EXPECT_TRUE(figure.inner_content && figure.inner_annot);
 }
 
+// What the walk told of each element, in order: entered (type, page,
+// ancestors), then exited (content flags).
+std::vector<std::string> told(const Recorder& r) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < r.entered.size(); ++i)
+    out.push_back(r.entered[i].type + " page " + std::to_string(r.entered[i].page.value_or(99)) + " in " +
+                  std::to_string(r.ancestors[i]));
+  for (const Frame& f : r.exited)
+    out.push_back(f.type + " #" + std::to_string(f.seq) + (f.content ? " content" : "") +
+                  (f.inner_content ? " inner" : ""));
+  return out;
+}
+
+// A /K too long to read with its element (tens of thousands of
+// marked-content numbers around kids of every kind) is read item by item,
+// and the walk keeps none of the elements it reads: it tells what it tells
+// of the same tree read whole, in memory already.
+TEST(Walk, ElementsAreReadWithoutBeingKeptLongKidsItemByItem) {
+  std::string numbers;
+  for (int i = 0; i < 20'000; ++i) numbers += std::to_string(i % 10) + " ";
+  ASSERT_GT(2 * numbers.size(), kLongKids);
+  const Objects objects{
+      {10, "<< /K [11 0 R 14 0 R] >>"},
+      {11, "<< /S /Sect /Pg 4 0 R /K [" + numbers + "12 0 R << /S /Span /K 1 >> [13 0 R 2.5 null] 12 0 R " + numbers +
+               "] >>"},
+      {12, "<< /S /Span >>"},
+      {13, "<< /S /Figure /K [" + numbers + "] >>"},
+      {14, "<< /S /P /K 3 >>"},
+  };
+  const std::vector<std::string> expected{
+      "Sect page 1 in 0", "Span page 1 in 1", "Span page 1 in 1",  "Figure page 1 in 1",    "P page 99 in 0",
+      "Span #1",          "Span #2 content",  "Figure #3 content", "Sect #0 content inner", "P #4 content",
+  };
+  // The writer numbers the objects afresh: the elements are told by /S.
+  const auto elements_held = [](const cos::Document& doc) {
+    std::size_t held = 0;
+    for (std::uint32_t num = 1; num < 30; ++num)
+      if (doc.held(num)) {
+        const auto object = doc.read_uncached(num);
+        held += object && object->dict_of() && object->dict_of()->contains("S");
+      }
+    return held;
+  };
+  const cos::Document unread = tagged(objects);
+  EXPECT_EQ(told(walk(unread)), expected);
+  EXPECT_EQ(elements_held(unread), 0u);
+
+  const cos::Document read = tagged(objects);
+  for (std::uint32_t num = 1; num < 30; ++num) read.get(num);
+  ASSERT_EQ(elements_held(read), 4u);
+  EXPECT_EQ(told(walk(read)), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::a11y::structure

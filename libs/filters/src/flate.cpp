@@ -11,6 +11,7 @@
 
 #include "platform/thread.h"
 
+#include "adler.h"
 #include "bounded.h"
 
 namespace tavrel::filters {
@@ -233,7 +234,7 @@ Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::s
       const FlatePart piece = make(i, scratch);
       parts[i] = deflate_part(piece.data, piece.window.last(std::min<std::size_t>(piece.window.size(), 32768)), level,
                               i + 1 == count);
-      sums[i] = adler32_z(1, piece.data.data(), piece.data.size());
+      sums[i] = detail::adler32(1, piece.data);
       lengths[i] = piece.data.size();
     }
   };

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "adler.h"
 #include "bounded.h"
 #include "filters/filters.h"
 
@@ -284,6 +285,25 @@ TEST(Flate, RepeatedStreamsEncodeAsAlone) {
     EXPECT_EQ(text(*r), *data);
   }
   EXPECT_EQ(encode_flate(ByteSpan()), encode_flate(ByteSpan(), 6));
+}
+
+// The checksum is zlib's for every length around the vector chunks and the
+// blocks between reductions, from any starting sum, on bytes that make the
+// sums largest (all 255) and on mixed bytes.
+TEST(Flate, ChecksumIsZlibs) {
+  Buffer mixed(3 * 5552 + 40);
+  for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+  const Buffer full(mixed.size(), 255);
+  const Buffer* const samples[] = {&mixed, &full};
+  for (const Buffer* bytes : samples) {
+    for (std::size_t size : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 5568, 11104, 11120, 16696}) {
+      for (std::uint32_t start : {1u, 0xfff0fff0u, 0x1234abcdu}) {
+        const ByteSpan data(bytes->data(), size);
+        EXPECT_EQ(detail::adler32(start, data), adler32_z(start, data.data(), data.size()))
+            << size << " bytes of " << int((*bytes)[1]) << " from " << start;
+      }
+    }
+  }
 }
 
 TEST(Flate, TruncatedDataGivesThePrefixOrTheError) {

@@ -214,6 +214,15 @@ const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep
 void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
   if (!(as == Brief::PageNode ? brief_ : brief_annotations_) || ids.size() < kBriefAheadFrom || doc_.handlers()[0])
     return;
+  const std::size_t idle =
+      ahead_readers_ ? 0 : platform::idle_processors().value_or(std::thread::hardware_concurrency());
+  const auto readers_for = [&](std::size_t slots) {
+    return ahead_readers_ ? *ahead_readers_
+                          : std::min<std::size_t>({idle + 1, kPrefetchThreads, slots / kBriefPerReader});
+  };
+  // On a busy machine no helper would read: the list is then not gathered
+  // and sorted for them either.
+  if (readers_for(ids.size()) < 2) return;
   std::vector<Slot*> todo;
   todo.reserve(ids.size());
   for (const ObjRef& id : ids) {
@@ -223,13 +232,7 @@ void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
   // One reader for each slot, however often it is listed.
   std::ranges::sort(todo);
   todo.erase(std::ranges::unique(todo).begin(), todo.end());
-  std::size_t readers = 0;
-  if (ahead_readers_) {
-    readers = *ahead_readers_;
-  } else {
-    const std::size_t idle = platform::idle_processors().value_or(std::thread::hardware_concurrency());
-    readers = std::min<std::size_t>({idle + 1, kPrefetchThreads, todo.size() / kBriefPerReader});
-  }
+  const std::size_t readers = readers_for(todo.size());
   if (readers < 2) return;
   const auto kind = static_cast<std::uint8_t>(as);
   bool (*keep)(std::string_view) = as == Brief::PageNode ? page_tree_key : annotation_key;

@@ -6,10 +6,13 @@
 // between parents, missing or mistyped entries, absurd depth. The walk keeps
 // its own work list (no recursion), follows each indirect object at most
 // once, drops what lies deeper than kMaxDepth locations, and never fails.
+// Elements are read without being kept in the document's cache: a tree of
+// hundreds of thousands would otherwise stay in memory until it closes.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -22,6 +25,7 @@
 
 #include "a11y/rules.h"
 #include "cos/document.h"
+#include "cos/stored_items.h"
 #include "model/page.h"
 
 namespace tavrel::a11y::structure {
@@ -35,6 +39,10 @@ inline constexpr std::uint64_t kMaxSpan = 10000;
 // Findings each rule keeps (the earliest in document order); the rest are
 // only counted.
 inline constexpr std::size_t kMaxFindings = 200;
+// An element's /K written in more bytes than this is read from the file one
+// item at a time (when the file allows) instead of with its element, so that
+// millions of marked-content numbers are never held at once.
+inline constexpr std::size_t kLongKids = std::size_t{1} << 16;
 
 // The catalog's /StructTreeRoot when it is a dictionary or a stream; null
 // when any link is missing.
@@ -137,8 +145,14 @@ struct Task {
     std::size_t length = 0;
     std::uint32_t depth = 0;
   };
+  // The items of an element's /K read from the file one at a time.
+  struct Stored {
+    std::optional<std::uint32_t> page;
+    std::shared_ptr<cos::StoredItems> items;
+    std::uint32_t depth = 0;
+  };
   struct Exit {};
-  std::variant<Visit, Kids, Exit> v;
+  std::variant<Visit, Kids, Stored, Exit> v;
 };
 
 class Walker {
@@ -153,7 +167,10 @@ class Walker {
   static bool has_text(const cos::Document& doc, const cos::Dict& entries, std::string_view key);
 
  private:
-  void dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32_t> page, Visitor& visitor);
+  void dict(const Loc& loc, std::uint32_t depth, std::optional<std::uint32_t> page, Visitor& visitor,
+            std::shared_ptr<cos::StoredItems> stored_kids = nullptr);
+  // Marks the open element as having content for a number among its kids.
+  void mcid(std::uint32_t depth);
 
   const cos::Document& doc_;
   RoleMap roles_;
