@@ -561,6 +561,41 @@ TEST_F(XfaClickTest, ButtonsAddRowsHideAndPrint) {
   EXPECT_EQ(plain->result, std::optional<std::string>("2"));
 }
 
+// Each beep the host recorded is a request: all of 5,000, the first 10,000
+// of 1,000,000 (a loop as long as a click's loop limit, also on a worker
+// that ran a script before) with the host's note on the rest. A loop well
+// past the limit fails, and nothing it asked for is applied.
+TEST_F(XfaClickTest, RecordedBeepsAreRequests) {
+  struct Case {
+    int beeps;
+    std::size_t requests;
+    // The whole first error text, or how it begins where the engine stopped
+    // the loop.
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {5000, 5000, ""},
+      {1'000'000, 10'000,
+       "form1[0].beep[0] (click): the script made more than 10000 changes; 990000 more were left out"},
+      {1'100'000, 0, "form1[0].beep[0] (click): the script made more than 10000 changes; 99"},
+  };
+  for (const Case& c : cases) {
+    const std::string loop = "for (var i = 0; i &lt; " + std::to_string(c.beeps) + "; i++) xfa.host.beep();";
+    Session here;
+    auto id = here.open("form.pdf", std::nullopt, form_pdf(button("beep", loop)), std::nullopt);
+    ASSERT_TRUE(id);
+    auto ran = here.run_javascript(*id, "", name_at(*here.get(*id), "form1[0].beep[0]"));
+    ASSERT_TRUE(ran) << ran.error().display();
+    EXPECT_EQ(ran->requests.size(), c.requests) << c.beeps;
+    if (!ran->requests.empty()) EXPECT_EQ(ran->requests.back(), js::Request{js::Request::Beep{}});
+    const std::string error = ran->error ? ran->error->detail() : "";
+    if (c.requests == 0)
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    else
+      EXPECT_EQ(error, c.error) << c.beeps;
+  }
+}
+
 // An endless loop ends at the loop limit as a failed script; a regular
 // expression that outlasts the time limit is abandoned and turns the form's
 // scripts off, its worker gone soon after.

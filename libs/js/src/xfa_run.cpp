@@ -707,9 +707,18 @@ void give_back(Standing standing) {
   close(std::move(standing));
 }
 
+// The engine counts a round at each loop test and each call into script
+// code, and at each interrupt of its own (its collections, its compiler).
+// The run's frames around the script, a loop's last test (the one that ends
+// it) and the engine's interrupts are no iterations of the script's: a few
+// rounds and a thousandth more than the limit are allowed, so that a loop of
+// exactly the limit's iterations runs to its end.
+constexpr std::uint64_t kRoundsBeyondIterations = 4;
+
 Limits limits_of(std::uint64_t loop_limit, std::uint64_t recursion_limit, std::chrono::nanoseconds time) {
   Limits limits;
-  limits.loops = loop_limit;
+  const std::uint64_t beyond = kRoundsBeyondIterations + loop_limit / 1000;
+  limits.loops = loop_limit > UINT64_MAX - beyond ? UINT64_MAX : loop_limit + beyond;
   limits.recursion = recursion_limit;
   limits.time = time;
   limits.memory = kXfaMemory;
