@@ -556,6 +556,7 @@ XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDoc
 // one whose run was abandoned or stopped at a limit ends after it. At most
 // one waits at a time; the others end when their run has.
 constexpr auto kStandingIdle = std::chrono::milliseconds(250);
+constexpr std::uint64_t kRunsPerCollection = 200;
 
 struct Desk;
 // One run on a worker's context (null when the worker has none): false when
@@ -642,7 +643,7 @@ void standing_body(const std::shared_ptr<Desk>& desk) {
   warm_up();
   auto made = detail::new_context(kXfaMemory);
   JSContext* cx = made ? *made : nullptr;
-  const std::string failure = made ? std::string() : made.error();
+  std::uint64_t runs = 0;
   for (;;) {
     Job job = next_job(desk);
     if (!job) break;
@@ -657,7 +658,12 @@ void standing_body(const std::shared_ptr<Desk>& desk) {
       desk->retired = true;
       break;
     }
-    JS_MaybeGC(cx);
+    // The globals of earlier runs are garbage: collected now and then, so
+    // that a long batch holds no more than a few runs' worth.
+    if (++runs % kRunsPerCollection == 0)
+      JS_GC(cx);
+    else
+      JS_MaybeGC(cx);
   }
   if (cx) detail::destroy_context(cx);
 }
