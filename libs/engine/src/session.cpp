@@ -441,6 +441,8 @@ void Session::run_opening_scripts(Opening& opening) {
   if (parsed && xfa.has_scripts && xfa.has_scripts(*parsed)) opening.kept_template = *parsed;
   if (scripts_off || !opening.kept_template || !xfa.runner) return;
   JsOutput& collected = opening.script_output;
+  const std::size_t errors_before = collected.errors.size();
+  const std::size_t notices_before = collected.notices.size();
   std::optional<cos::Document> copy;
   std::optional<XfaChanges> changes;
   std::optional<std::string> error;
@@ -480,6 +482,13 @@ void Session::run_opening_scripts(Opening& opening) {
           "This form's scripts changed it on opening ({}); saving keeps those changes", changes->describe()));
     }
   }
+  // What failed or was stopped is the opened form's news too, not only its
+  // script console's.
+  auto& warnings = opening.current.info.warnings;
+  warnings.insert(warnings.end(), collected.errors.begin() + static_cast<std::ptrdiff_t>(errors_before),
+                  collected.errors.end());
+  warnings.insert(warnings.end(), collected.notices.begin() + static_cast<std::ptrdiff_t>(notices_before),
+                  collected.notices.end());
 }
 
 // The document with its name, source, password and render settings.
@@ -610,10 +619,13 @@ void Session::finish_opening(Document& doc, Opening& opening) const {
   doc.info = std::move(opening.current.info);
   if (!opening.ran_too_long) doc.xfa_template = std::move(opening.kept_template);
   doc.js_output.append(std::move(opening.script_output));
-  if (opening.ran_too_long)
-    doc.js_output.notices.push_back(
+  if (opening.ran_too_long) {
+    std::string notice =
         "A script of this form ran too long and was abandoned; the form's scripts are off for this document "
-        "(reopen it to run them again)");
+        "(reopen it to run them again)";
+    doc.info.warnings.push_back(notice);
+    doc.js_output.notices.push_back(std::move(notice));
+  }
   if (doc.info.xfa) note_warnings(doc.warnings, doc.info.warnings);
 }
 

@@ -216,19 +216,20 @@ std::optional<cos::ObjRef> edited_datasets(const cos::Document& doc) {
 // --- The runner ---
 
 Runner::Runner(cos::Document& doc, std::shared_ptr<const tx::model::Template> tmpl, RunContext& context,
-               std::chrono::milliseconds budget, ScriptEngine engine)
+               std::chrono::milliseconds budget, ScriptEngine engine, BudgetClock clock)
     : doc_(doc),
       template_(std::move(tmpl)),
       context_(context),
       engine_(std::move(engine)),
+      clock_(std::move(clock)),
       budget_(budget),
-      start_(std::chrono::steady_clock::now()),
+      start_(clock_()),
       data_(tx::script::data_of(doc)),
       overrides_(tx::script::overrides(doc)) {}
 
 void Runner::restart(std::chrono::milliseconds budget) {
   budget_ = budget;
-  start_ = std::chrono::steady_clock::now();
+  start_ = clock_();
 }
 
 // One entry into an output list while it holds fewer than `cap`; a full
@@ -449,7 +450,7 @@ std::expected<std::optional<XfaOutcome>, std::string> Runner::run(const ScriptEv
     ++skipped_;
     return std::nullopt;
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  const auto elapsed = clock_() - start_;
   if ((elapsed > std::chrono::steady_clock::duration::zero() && elapsed >= budget_) || context_.stopped) {
     ++skipped_;
     return std::nullopt;
@@ -691,9 +692,9 @@ namespace {
 class EngineRunner final : public XfaRunner {
  public:
   EngineRunner(cos::Document& copy, std::shared_ptr<const tx::model::Template> tmpl, JsOutput& output,
-               std::chrono::milliseconds budget, ScriptEngine engine)
+               std::chrono::milliseconds budget, ScriptEngine engine, BudgetClock clock)
       : context_{output, model::page_refs_with(copy, "").refs.size(), edited_datasets(copy), false},
-        runner_(copy, std::move(tmpl), context_, budget, std::move(engine)) {}
+        runner_(copy, std::move(tmpl), context_, budget, std::move(engine), std::move(clock)) {}
 
   std::vector<Event> live_events() override {
     std::vector<Event> out;
@@ -743,10 +744,10 @@ class EngineRunner final : public XfaRunner {
 }  // namespace
 
 std::unique_ptr<XfaRunner> make_runner(cos::Document& copy, const XfaTemplate& tmpl, JsOutput& output,
-                                       std::chrono::milliseconds budget, ScriptEngine engine) {
+                                       std::chrono::milliseconds budget, ScriptEngine engine, BudgetClock clock) {
   auto parsed = parsed_template(tmpl);
   if (!parsed) return nullptr;
-  return std::make_unique<EngineRunner>(copy, std::move(parsed), output, budget, std::move(engine));
+  return std::make_unique<EngineRunner>(copy, std::move(parsed), output, budget, std::move(engine), std::move(clock));
 }
 
 }  // namespace tavrel::engine::xfa

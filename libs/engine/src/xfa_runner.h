@@ -58,6 +58,9 @@ struct ScriptCall {
 };
 // Runs one script; tests give a recording one.
 using ScriptEngine = std::function<js::xfa::XfaOutcome(ScriptCall&)>;
+// The clock of a batch's budget; tests give a slowed one.
+using BudgetClock = std::function<std::chrono::steady_clock::time_point()>;
+inline std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
 // FormCalc in process, JavaScript through the script engine's module.
 js::xfa::XfaOutcome run_script_call(ScriptCall& call);
 
@@ -73,7 +76,7 @@ struct FieldInfo {
 class Runner {
  public:
   Runner(cos::Document& doc, std::shared_ptr<const tx::model::Template> tmpl, RunContext& context,
-         std::chrono::milliseconds budget, ScriptEngine engine = run_script_call);
+         std::chrono::milliseconds budget, ScriptEngine engine = run_script_call, BudgetClock clock = steady_now);
 
   // Nothing when a budget refused the run; an error text ends the batch.
   std::expected<std::optional<js::xfa::XfaOutcome>, std::string> run(const tx::script::ScriptEvent& event,
@@ -113,6 +116,7 @@ class Runner {
   std::shared_ptr<const tx::model::Template> template_;
   RunContext& context_;
   ScriptEngine engine_;
+  BudgetClock clock_;
   std::chrono::milliseconds budget_;
   std::chrono::steady_clock::time_point start_;
   std::optional<tx::script::LiveForm> live_;
@@ -167,6 +171,7 @@ std::optional<std::string> click_som(const cos::Document& doc, const XfaTemplate
 
 // The engine's runner over a document: `runner` of the XFA feature.
 std::unique_ptr<XfaRunner> make_runner(cos::Document& copy, const XfaTemplate& tmpl, JsOutput& output,
-                                       std::chrono::milliseconds budget, ScriptEngine engine = run_script_call);
+                                       std::chrono::milliseconds budget, ScriptEngine engine = run_script_call,
+                                       BudgetClock clock = steady_now);
 
 }  // namespace tavrel::engine::xfa

@@ -561,6 +561,41 @@ TEST_F(XfaClickTest, ButtonsAddRowsHideAndPrint) {
   EXPECT_EQ(plain->result, std::optional<std::string>("2"));
 }
 
+// Each beep the host recorded is a request: all of 5,000, the first 10,000
+// of 1,000,000 (a loop as long as a click's loop limit, also on a worker
+// that ran a script before) with the host's note on the rest. A loop well
+// past the limit fails, and nothing it asked for is applied.
+TEST_F(XfaClickTest, RecordedBeepsAreRequests) {
+  struct Case {
+    int beeps;
+    std::size_t requests;
+    // The whole first error text, or how it begins where the engine stopped
+    // the loop.
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {5000, 5000, ""},
+      {1'000'000, 10'000,
+       "form1[0].beep[0] (click): the script made more than 10000 changes; 990000 more were left out"},
+      {1'100'000, 0, "form1[0].beep[0] (click): the script made more than 10000 changes; 99"},
+  };
+  for (const Case& c : cases) {
+    const std::string loop = "for (var i = 0; i &lt; " + std::to_string(c.beeps) + "; i++) xfa.host.beep();";
+    Session here;
+    auto id = here.open("form.pdf", std::nullopt, form_pdf(button("beep", loop)), std::nullopt);
+    ASSERT_TRUE(id);
+    auto ran = here.run_javascript(*id, "", name_at(*here.get(*id), "form1[0].beep[0]"));
+    ASSERT_TRUE(ran) << ran.error().display();
+    EXPECT_EQ(ran->requests.size(), c.requests) << c.beeps;
+    if (!ran->requests.empty()) EXPECT_EQ(ran->requests.back(), js::Request{js::Request::Beep{}});
+    const std::string error = ran->error ? ran->error->detail() : "";
+    if (c.requests == 0)
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    else
+      EXPECT_EQ(error, c.error) << c.beeps;
+  }
+}
+
 // An endless loop ends at the loop limit as a failed script; a regular
 // expression that outlasts the time limit is abandoned and turns the form's
 // scripts off, its worker gone soon after.
@@ -581,6 +616,59 @@ TEST_F(XfaClickTest, RunawayOpeningScripts) {
   EXPECT_EQ(value(doc, name_at(doc, "form1[0].a[0]")), "");
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(threads_named("tavrel-xfa-js"), 0u);
+}
+
+// The opening batch keeps its budget of 2000 runs and 3 s by the clock it is
+// given, and the opened form says why the rest were skipped: a clock that
+// stands still lets 2000 of 2001 one-statement scripts run, one that moves
+// 10 ms at each look stops them after 299. An endless loop ends at its loop
+// limit, and the form says so too.
+TEST(XfaOpeningBudget, ScriptsRunWithinTheBudgetAndTheFormSaysWhatStopped) {
+  using std::chrono::milliseconds;
+  // 2001 scripts on fields of at most 64 events each (what a field keeps).
+  std::string appends;
+  for (int i = 0, field = 0; i < 2001; ++field) {
+    std::string events;
+    for (int n = 0; n < 64 && i < 2001; ++n, ++i)
+      events += event("initialize", "this.rawValue = (this.rawValue || '') + 'x';");
+    appends += text_field("a" + std::to_string(field), events);
+  }
+  struct Case {
+    std::string body;
+    milliseconds step;
+    std::size_t ran;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {appends, milliseconds(0), 2000,
+       "The form's scripts were stopped: more than 2000 scripts ran; 1 more were skipped"},
+      {appends, milliseconds(10), 299,
+       "The form's scripts were stopped: the scripts took more than 3 seconds; 1702 more were skipped"},
+      {text_field("a0", event("initialize", "while (true) {}") + event("initialize", "this.rawValue = 'x';")),
+       milliseconds(0), 1, "form1[0].a0[0] (initialize): the script looped too many times"},
+  };
+  for (const Case& c : cases) {
+    Features features = Features::defaults();
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    const milliseconds step = c.step;
+    features.xfa.runner = [now, step](cos::Document& copy, const XfaTemplate& tmpl, JsOutput& output,
+                                      std::chrono::milliseconds budget) {
+      return xfa::make_runner(copy, tmpl, output, budget, xfa::run_script_call, [now, step] { return *now += step; });
+    };
+    Session session(std::move(features));
+    auto id = session.open("form.pdf", std::nullopt, form_pdf(c.body), std::nullopt);
+    ASSERT_TRUE(id);
+    const Document& doc = *session.get(*id);
+    std::size_t ran = 0;
+    for (int field = 0; field < 32; ++field) {
+      const std::string name = name_at(doc, "form1[0].a" + std::to_string(field) + "[0]");
+      if (!name.empty()) ran += value(doc, name).size();
+    }
+    EXPECT_EQ(ran, c.ran) << c.notice;
+    ASSERT_FALSE(doc.js_output.errors.empty()) << c.notice;
+    EXPECT_EQ(doc.js_output.errors.back(), c.notice);
+    EXPECT_NE(std::find(doc.warnings.begin(), doc.warnings.end(), c.notice), doc.warnings.end()) << c.notice;
+  }
 }
 
 TEST_F(XfaClickTest, EventEditWithoutAForm) {

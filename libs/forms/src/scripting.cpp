@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -73,11 +75,25 @@ FormResult<> update_form(cos::Document& doc, const std::function<void(cos::Dict&
 
 FormResult<> apply_changes(cos::Document& doc, const std::vector<FieldChange>& changes, std::string_view own) {
   NoScripts none;
+  // Listed once: a change writes its own field only, so the listing stays
+  // true for the others; a field changed twice is listed again.
+  std::vector<Field> listed = fields(doc);
+  std::unordered_map<std::string, std::size_t> by_name;
+  const auto index = [&] {
+    by_name.clear();
+    for (std::size_t i = 0; i < listed.size(); ++i) by_name.try_emplace(listed[i].name, i);
+  };
+  index();
+  std::unordered_set<std::string> changed;
   for (const FieldChange& change : changes) {
-    const std::vector<Field> listed = fields(doc);
-    const auto at = std::find_if(listed.begin(), listed.end(), [&](const Field& f) { return f.name == change.name; });
-    if (at == listed.end()) continue;
-    Field field = *at;
+    if (!changed.insert(change.name).second) {
+      listed = fields(doc);
+      index();
+      changed = {change.name};
+    }
+    const auto at = by_name.find(change.name);
+    if (at == by_name.end()) continue;
+    Field field = listed[at->second];
     if (change.value && (field.kind == FieldKind::PushButton || field.kind == FieldKind::Signature)) continue;
     if (change.value && field.name != own && *change.value != field.value) {
       Field bare = field;

@@ -121,10 +121,11 @@ std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes) {
   return cx;
 }
 
-JSObject* new_global(JSContext* cx) {
+JSObject* new_global(JSContext* cx, const JSClass* global_class) {
   static const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
   JS::RealmOptions realm_options;
-  return JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realm_options);
+  return JS_NewGlobalObject(cx, global_class ? global_class : &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
+                            realm_options);
 }
 
 void destroy_context(JSContext* cx) {

@@ -10,6 +10,7 @@
 
 struct JSContext;
 class JSObject;
+struct JSClass;
 
 namespace tavrel::js::detail {
 
@@ -25,7 +26,9 @@ std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes);
 void destroy_context(JSContext* cx);
 
 // A new global object of a run's own, or none (an error pending).
-JSObject* new_global(JSContext* cx);
+// A class of its own (JSCLASS_GLOBAL_FLAGS, its operations those of
+// JS::DefaultGlobalClassOps but for its resolve hooks) when given.
+JSObject* new_global(JSContext* cx, const JSClass* global_class = nullptr);
 
 // Script workers whose callers are done with them, kept until they have
 // ended: an abandoned one is waited for before the next run starts. At the
@@ -34,6 +37,9 @@ JSObject* new_global(JSContext* cx);
 // the teardown (the engine's shutdown, static destructors) that would pull
 // the engine out from under it.
 void keep_worker(platform::Thread worker, bool abandoned);
+// Called first at the process's exit: lets workers that wait for more runs
+// go (each kept then, so that the exit waits for it to end).
+void at_exit_release_idle(void (*release)());
 void wait_for_abandoned();
 // The engine's own teardown, run at exit once every kept worker has ended
 // (and not at all when one still runs).

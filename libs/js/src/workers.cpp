@@ -35,10 +35,12 @@ Workers& workers() {
 }
 
 std::atomic<void (*)()> g_teardown{nullptr};
+std::atomic<void (*)()> g_release_idle{nullptr};
 
 // Runs before every teardown registered after the engine started or the
 // first worker was kept, so before anything a worker could still touch.
 void on_process_exit(int status, void*) {
+  if (void (*release)() = g_release_idle.load()) release();
   Workers& w = workers();
   bool all_ended = true;
   {
@@ -66,6 +68,11 @@ void handle_exit() {
 
 void at_exit_after_workers(void (*teardown)()) {
   g_teardown.store(teardown);
+  handle_exit();
+}
+
+void at_exit_release_idle(void (*release)()) {
+  g_release_idle.store(release);
   handle_exit();
 }
 

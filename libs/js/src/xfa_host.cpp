@@ -126,12 +126,27 @@ std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> par
   return index;
 }
 
+namespace {
+
+// The nodes flatten keeps of the tree below `node`, so that the list is
+// made at its size once.
+void count_kept(const XfaNode& node, std::size_t depth, std::size_t& count) {
+  if (depth > kMaxTreeDepth || count >= kMaxNodes) return;
+  ++count;
+  for (const XfaNode& child : node.children) count_kept(child, depth + 1, count);
+}
+
+}  // namespace
+
 XHost::XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts)
     : title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
   XfaNode top;
   top.name = "form";
   top.kind = 0;
   top.children.push_back(std::move(root));
+  std::size_t count = 0;
+  count_kept(top, 0, count);
+  nodes.reserve(count);
   flatten(top, std::nullopt, nodes, 0);
   current = nodes.size() >= 2 ? 1 : 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -244,47 +259,35 @@ void clip_result(XfaOutcome& outcome) {
   outcome.notes.push_back(fmt::format("the script's result was longer than {} characters; it was cut", kMaxValueChars));
 }
 
-XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
-                         std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon) {
-  detail::wait_for_abandoned();
-  // Shared with the worker, which may outlive this call.
-  auto channel = std::make_shared<platform::Channel<Step>>();
-  auto worker = platform::Thread::spawn(std::move(thread_name),
-                                        [channel, body = std::move(body)] {
-                                          try {
-                                            body(*channel);
-                                          } catch (...) {
-                                            // The waiting side reports the closed channel as an internal error.
-                                          }
-                                          if (const std::int64_t hold = g_hold_ms.load())
-                                            std::this_thread::sleep_for(std::chrono::milliseconds(hold));
-                                          channel->close();
-                                        },
-                                        {.stack_size = kWorkerStack});
-  if (!worker) return failed(Error(Error::Kind::EngineCouldNotStart, worker.error().display()).display());
-  // However the run ends, its worker is kept until it has ended, so that
-  // the process never exits under it; an abandoned one is also stopped and
-  // waited for before the next run.
-  struct KeepAtEnd {
-    platform::Thread& worker;
-    ~KeepAtEnd() { detail::keep_worker(std::move(worker), false); }
-  } keep_at_end{*worker};
+std::expected<platform::Thread, platform::Error> spawn_worker(std::string thread_name, std::function<void()> body) {
+  return platform::Thread::spawn(std::move(thread_name), std::move(body), {.stack_size = kWorkerStack});
+}
 
+void hold_finished_worker() {
+  if (const std::int64_t hold = g_hold_ms.load()) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+}
+
+XfaOutcome engine_could_not_start(const std::string& why) {
+  return failed(Error(Error::Kind::EngineCouldNotStart, why).display());
+}
+
+XfaOutcome wait_on_worker(platform::Thread& worker, platform::Channel<Step>& channel,
+                          std::chrono::nanoseconds time_limit, const std::function<void()>& on_abandon) {
   const std::string internal = Error(Error::Kind::Internal).display();
   std::optional<Step> step;
-  switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), kStartWait), step)) {
+  switch (next_step(channel, deadline_after(std::chrono::steady_clock::now(), kStartWait), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut:
-      abandon(*worker, on_abandon);
+      abandon(worker, on_abandon);
       return failed(fmt::format("the script engine took longer than {} s to start", kStartWait.count()), true);
     case Wait::Got: break;
   }
   if (auto* done = std::get_if<Step::Done>(&step->kind)) return std::move(done->outcome);
 
-  switch (next_step(*channel, deadline_after(std::chrono::steady_clock::now(), time_limit), step)) {
+  switch (next_step(channel, deadline_after(std::chrono::steady_clock::now(), time_limit), step)) {
     case Wait::Closed: return failed(internal);
     case Wait::TimedOut: {
-      abandon(*worker, on_abandon);
+      abandon(worker, on_abandon);
       const double seconds = std::chrono::duration<double>(time_limit).count();
       return failed(fmt::format("the script ran longer than {:.1f} s and was abandoned", seconds), true);
     }
@@ -292,6 +295,31 @@ XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_
   }
   if (auto* done = std::get_if<Step::Done>(&step->kind)) return std::move(done->outcome);
   return failed(internal);  // a second Started: not a worker of ours
+}
+
+XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
+                         std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon) {
+  detail::wait_for_abandoned();
+  // Shared with the worker, which may outlive this call.
+  auto channel = std::make_shared<platform::Channel<Step>>();
+  auto worker = spawn_worker(std::move(thread_name), [channel, body = std::move(body)] {
+    try {
+      body(*channel);
+    } catch (...) {
+      // The waiting side reports the closed channel as an internal error.
+    }
+    hold_finished_worker();
+    channel->close();
+  });
+  if (!worker) return engine_could_not_start(worker.error().display());
+  // However the run ends, its worker is kept until it has ended, so that
+  // the process never exits under it; an abandoned one is also stopped and
+  // waited for before the next run.
+  struct KeepAtEnd {
+    platform::Thread& worker;
+    ~KeepAtEnd() { detail::keep_worker(std::move(worker), false); }
+  } keep_at_end{*worker};
+  return wait_on_worker(*worker, *channel, time_limit, on_abandon);
 }
 
 void hold_workers_for_testing(std::chrono::milliseconds hold) { g_hold_ms.store(hold.count()); }

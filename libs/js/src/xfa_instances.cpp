@@ -1,5 +1,6 @@
 // Instance managers of repeatable subforms, and the globals named after the
 // nodes near the one a script runs on.
+#include <js/Class.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 #include <js/PropertyDescriptor.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "context.h"
 #include "convert.h"
 #include "js/run.h"
 #include "js/xfa_som.h"
@@ -165,17 +167,36 @@ bool define_global(JSContext* cx, JS::HandleObject global, const std::string& na
 
 }  // namespace
 
+namespace {
+
+// The minimum and maximum (-1 for none) of the instances named `name` under
+// `parent`, as the first of them has them.
+std::pair<double, double> occurrences(const XHost& host, std::size_t parent, std::string_view name) {
+  double min = 0;
+  double max = -1;
+  if (const auto first = instances(host.nodes, parent, name); !first.empty()) {
+    const HNode& node = host.nodes[first.front()];
+    min = static_cast<double>(node.min);
+    if (node.max) max = static_cast<double>(*node.max);
+  }
+  return {min, max};
+}
+
+JSObject* manager_with(JSContext* cx, std::size_t parent, std::string_view name, double min, double max);
+
+}  // namespace
+
 JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view name) {
   XHost* h = xhost(cx);
   if (h == nullptr) return nullptr;
   // Read once, when the manager is made.
-  double min = 0;
-  double max = -1;
-  if (const auto first = instances(h->nodes, parent, name); !first.empty()) {
-    const HNode& node = h->nodes[first.front()];
-    min = static_cast<double>(node.min);
-    if (node.max) max = static_cast<double>(*node.max);
-  }
+  const auto [min, max] = occurrences(*h, parent, name);
+  return manager_with(cx, parent, name, min, max);
+}
+
+namespace {
+
+JSObject* manager_with(JSContext* cx, std::size_t parent, std::string_view name, double min, double max) {
   JS::RootedObject captured(cx, JS_NewPlainObject(cx));
   JS::RootedString name_string(cx, detail::new_string(cx, name));
   if (!captured || !name_string || !JS_DefineProperty(cx, captured, "parent", static_cast<double>(parent), 0) ||
@@ -208,6 +229,8 @@ JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view n
   return manager;
 }
 
+}  // namespace
+
 namespace {
 
 // The script object of `source` made by the run's maker, or null with an
@@ -234,6 +257,13 @@ JSObject* script_object(JSContext* cx, JS::HandleObject global, JS::HandleObject
 }  // namespace
 
 bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host, JS::HandleObject script_maker) {
+  detail::ContextData* data = detail::context_data(cx);
+  if (data == nullptr || data->xfa_objects == nullptr) {
+    detail::error(cx, "the XFA script host is not set up");
+    return false;
+  }
+  auto& lazy = data->xfa_objects->names;
+  lazy.clear();
   const std::vector<HNode>& nodes = host.nodes;
   std::unordered_set<std::string_view> taken;
   std::optional<std::size_t> at = host.current;
@@ -256,19 +286,45 @@ bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host
       const std::string& name = node.name;
       // "__proto__" would be the global's prototype, not a name.
       if (!is_identifier(name) || reserved(name) || name == "__proto__" || taken.contains(name)) continue;
-      if (!define_global(cx, global, name, node_object(cx, child))) return false;
+      // Made when a script first reads the name (resolve_node_name): a form
+      // of many fields does not make an object for each in every run.
+      lazy.try_emplace(name, GlobalName{GlobalName::Node, child, 0, 0});
       if (node.repeatable && !node.removed) {
         // Neither does a manager's name replace what node names never do.
-        const std::string manager = "_" + name;
-        if (manager != "__proto__" && !reserved(manager) &&
-            !define_global(cx, global, manager, instance_manager(cx, scope, name)))
-          return false;
+        std::string manager = "_" + name;
+        if (manager != "__proto__" && !reserved(manager)) {
+          const auto [min, max] = occurrences(host, scope, name);
+          lazy.try_emplace(std::move(manager), GlobalName{GlobalName::Manager, scope, min, max});
+        }
       }
       taken.insert(name);
     }
     at = nodes[scope].parent;
   }
   return true;
+}
+
+bool resolve_node_name(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
+  *resolved = false;
+  detail::ContextData* data = detail::context_data(cx);
+  if (id.isString() && data != nullptr && data->xfa_objects != nullptr && !data->xfa_objects->names.empty()) {
+    JS::RootedValue key(cx, JS::StringValue(id.toString()));
+    auto name = detail::text(cx, key);
+    if (!name) return false;
+    auto& names = data->xfa_objects->names;
+    if (auto found = names.find(*name); found != names.end()) {
+      const GlobalName entry = found->second;
+      // Made once: the global holds it from now on.
+      names.erase(found);
+      JS::RootedObject value(cx, entry.kind == GlobalName::Node
+                                     ? node_object(cx, entry.index)
+                                     : manager_with(cx, entry.index, name->substr(1), entry.min, entry.max));
+      if (!value || !JS_DefinePropertyById(cx, global, id, value, JSPROP_READONLY)) return false;
+      *resolved = true;
+      return true;
+    }
+  }
+  return JS_ResolveStandardClass(cx, global, id, resolved);
 }
 
 }  // namespace tavrel::js::xfa

@@ -10,18 +10,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "js/xfa_host.h"
 
 namespace tavrel::js::xfa {
 
+// A global named after a node, made when a script first reads it: the node
+// object of `index`, or the instance manager of the instances of the name
+// (without its "_") under `index`, with their minimum and maximum.
+struct GlobalName {
+  enum Kind : std::uint8_t { Node, Manager } kind = Node;
+  std::size_t index = 0;
+  double min = 0, max = -1;
+};
+
 // What one run keeps rooted for the objects it makes: the placeholder that
-// stands for the parts of the object model the host does not model.
+// stands for the parts of the object model the host does not model; and the
+// node names not yet made globals.
 struct XfaObjects {
   explicit XfaObjects(JSContext* cx) : sink(cx) {}
   JS::PersistentRootedObject sink;
+  std::unordered_map<std::string, GlobalName> names;
 };
 
 // The host of the running context, or none with the script's TypeError
@@ -70,12 +83,16 @@ JSObject* xfa_resolve(JSContext* cx);
 // The instance manager of the instances named `name` under `parent`.
 JSObject* instance_manager(JSContext* cx, std::size_t parent, std::string_view name);
 
-// Defines the names of the children of the current node and of its
-// ancestors (the nearest first) as globals holding their node objects, with
-// "_" names for the instance managers of repeatable ones; before each
-// node's children, its script objects, each made by calling `script_maker`
-// with the source and the object whose members it falls back on (none
-// defined when the maker is null).
+// Gives the names of the children of the current node and of its ancestors
+// (the nearest first) to globals holding their node objects, with "_" names
+// for the instance managers of repeatable ones, each made when first read
+// (the global must resolve through resolve_node_name); before each node's
+// children, its script objects, defined at once, each made by calling
+// `script_maker` with the source and the object whose members it falls back
+// on (none defined when the maker is null).
 bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host, JS::HandleObject script_maker);
+// The resolve hook of a run's global: a node name not yet read becomes its
+// global, any other name is resolved as the engine's standard ones.
+bool resolve_node_name(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved);
 
 }  // namespace tavrel::js::xfa

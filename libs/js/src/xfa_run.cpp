@@ -8,6 +8,7 @@
 #include <js/SourceText.h>
 #include <jsapi.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -448,12 +449,35 @@ bool install(JSContext* cx, JS::HandleObject global, XfaObjects& objects, const 
   return src && JS_DefineProperty(cx, global, "__xfa_src", src, kReadOnly);
 }
 
+// A run's global: node names resolve to their objects when first read.
+const JSClassOps kXfaGlobalOps = [] {
+  JSClassOps ops = JS::DefaultGlobalClassOps;
+  ops.resolve = resolve_node_name;
+  ops.mayResolve = nullptr;
+  return ops;
+}();
+const JSClass kXfaGlobal = {"global", JSCLASS_GLOBAL_FLAGS, &kXfaGlobalOps};
+
 constexpr std::string_view kEntry = "(function () { return eval(__xfa_src); }).call(__xfa_this)";
 
 // Runs `source` in `cx` with `host`, filling the outcome's error and result.
 void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent& event, const Limits& limits,
-            XfaOutcome& outcome) {
+            XfaOutcome& outcome, std::optional<Error::Kind>& stopped) {
   detail::RunControl control(cx, limits);
+  // Anything but the script's own throw may leave the context unfit for
+  // another run.
+  const auto fail = [&] {
+    Error error = detail::failure(cx, control);
+    if (error.kind() != Error::Kind::Thrown) stopped = error.kind();
+    outcome.error = error.display();
+  };
+  struct Report {
+    const detail::RunControl& control;
+    std::optional<Error::Kind>& stopped;
+    ~Report() {
+      if (!stopped) stopped = control.stopped();
+    }
+  } report{control, stopped};
   XfaObjects objects(cx);
   ContextData data{nullptr, &control, &host, 0, &objects};
   JS_SetContextPrivate(cx, &data);
@@ -462,14 +486,14 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
     ~Unset() { JS_SetContextPrivate(cx, nullptr); }
   } unset{cx};
 
-  JS::RootedObject global(cx, detail::new_global(cx));
+  JS::RootedObject global(cx, detail::new_global(cx, &kXfaGlobal));
   if (!global) {
-    outcome.error = detail::failure(cx, control).display();
+    fail();
     return;
   }
   JSAutoRealm realm(cx, global);
   if (!install(cx, global, objects, host, event, source)) {
-    outcome.error = detail::failure(cx, control).display();
+    fail();
     return;
   }
   if (auto started = control.start(); !started) {
@@ -479,7 +503,7 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
   control.mark_stack_base();
   JS::RootedValue completion(cx);
   if (!evaluate(cx, kEntry, "script", &completion)) {
-    outcome.error = detail::failure(cx, control).display();
+    fail();
     return;
   }
   if (completion.isUndefined()) return;
@@ -489,7 +513,7 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
   if (!text) {
     if (control.stopped()) {
       outcome.result_bool.reset();
-      outcome.error = detail::failure(cx, control).display();
+      fail();
       return;
     }
     JS_ClearPendingException(cx);
@@ -498,37 +522,209 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
   outcome.result = std::move(*text);
 }
 
-XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
-                    const Limits& limits, const std::function<void()>& started) {
-  warm_up();
-  auto made = detail::new_context(limits.memory);
-  if (!made) {
-    XfaOutcome outcome;
-    outcome.error = Error(Error::Kind::EngineCouldNotStart, made.error()).display();
-    return outcome;
-  }
-  struct Destroy {
-    JSContext* cx;
-    ~Destroy() {
-      if (cx) detail::destroy_context(cx);
-    }
-  } context{*made};
-  if (started) started();
+// One run in `cx`; `reusable` tells whether the context may serve another
+// run: not after a run that a limit stopped.
+XfaOutcome run_in_context(JSContext* cx, std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
+                          XfaNode root, const Limits& limits, bool& reusable) {
   XHost host(std::move(root), event.target, facts);
   XfaOutcome outcome;
-  run_in(context.cx, host, source, event, limits, outcome);
+  std::optional<Error::Kind> stopped;
+  run_in(cx, host, source, event, limits, outcome, stopped);
   outcome.notes = host.notes();
   outcome.effects = std::move(host.effects);
   outcome.console = std::move(host.console);
   clip_result(outcome);
-  detail::destroy_context(context.cx);
-  context.cx = nullptr;
+  JS_ClearPendingException(cx);
+  reusable = !stopped;
   return outcome;
 }
 
+XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
+                    const Limits& limits) {
+  warm_up();
+  auto made = detail::new_context(limits.memory);
+  if (!made) return engine_could_not_start(made.error());
+  bool reusable = false;
+  XfaOutcome outcome = run_in_context(*made, source, event, facts, std::move(root), limits, reusable);
+  detail::destroy_context(*made);
+  return outcome;
+}
+
+// Workers that keep their engine context between runs, so that a batch of
+// short scripts (a form's opening scripts) does not make a thread and a
+// context for each. A worker waits a moment for its next run and then ends;
+// one whose run was abandoned or stopped at a limit ends after it. At most
+// one waits at a time; the others end when their run has.
+constexpr auto kStandingIdle = std::chrono::milliseconds(250);
+constexpr std::uint64_t kRunsPerCollection = 200;
+
+struct Desk;
+// One run on a worker's context (null when the worker has none): false when
+// the context may not serve another.
+using Job = std::function<bool(JSContext*, Desk&)>;
+
+struct Desk {
+  std::mutex mutex;
+  std::condition_variable wake;
+  Job job;
+  bool closing = false;
+  bool retired = false;
+};
+
+struct Standing {
+  platform::Thread thread;
+  std::shared_ptr<Desk> desk;
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::optional<Standing> idle;
+};
+
+// Never destroyed: the exit handler reads it after static destruction began.
+Pool& pool() {
+  static Pool* instance = new Pool;
+  return *instance;
+}
+
+// Tells a waiting worker to end; it is kept so that the exit waits for it.
+void close(Standing standing) {
+  {
+    const std::lock_guard lock(standing.desk->mutex);
+    standing.desk->closing = true;
+  }
+  standing.desk->wake.notify_all();
+  detail::keep_worker(std::move(standing.thread), false);
+}
+
+void release_idle() {
+  std::optional<Standing> idle;
+  {
+    const std::lock_guard lock(pool().mutex);
+    idle.swap(pool().idle);
+  }
+  if (idle) close(std::move(*idle));
+}
+
+// The worker's next run, or none when it is to end.
+Job next_job(const std::shared_ptr<Desk>& desk) {
+  for (;;) {
+    {
+      std::unique_lock lock(desk->mutex);
+      if (desk->wake.wait_for(lock, kStandingIdle, [&] { return desk->job || desk->closing; })) {
+        desk->retired = desk->closing && !desk->job;
+        return std::exchange(desk->job, {});
+      }
+    }
+    std::optional<platform::Thread> self;
+    {
+      const std::lock_guard pool_lock(pool().mutex);
+      const std::lock_guard lock(desk->mutex);
+      if (desk->job || desk->closing) {
+        desk->retired = !desk->job;
+        return std::exchange(desk->job, {});
+      }
+      // Still waiting in the pool after a while: it leaves. Held by a run
+      // instead, it waits on for that run to give it back or close it.
+      if (pool().idle && pool().idle->desk == desk) {
+        self.emplace(std::move(pool().idle->thread));
+        pool().idle.reset();
+        desk->retired = true;
+      }
+    }
+    if (self) {
+      detail::keep_worker(std::move(*self), false);
+      return {};
+    }
+  }
+}
+
+void standing_body(const std::shared_ptr<Desk>& desk) {
+  warm_up();
+  auto made = detail::new_context(kXfaMemory);
+  JSContext* cx = made ? *made : nullptr;
+  std::uint64_t runs = 0;
+  for (;;) {
+    Job job = next_job(desk);
+    if (!job) break;
+    // Without a context the job reports why.
+    bool again = false;
+    try {
+      again = job(cx, *desk) && cx;
+    } catch (...) {
+    }
+    if (!again) {
+      const std::lock_guard lock(desk->mutex);
+      desk->retired = true;
+      break;
+    }
+    // The globals of earlier runs are garbage: collected now and then, so
+    // that a long batch holds no more than a few runs' worth.
+    if (++runs % kRunsPerCollection == 0)
+      JS_GC(cx);
+    else
+      JS_MaybeGC(cx);
+  }
+  if (cx) detail::destroy_context(cx);
+}
+
+// A waiting worker with `job` on its desk, or a new one.
+std::expected<Standing, std::string> hire(Job job) {
+  {
+    std::optional<Standing> idle;
+    {
+      const std::lock_guard lock(pool().mutex);
+      idle.swap(pool().idle);
+      if (idle) {
+        const std::lock_guard desk_lock(idle->desk->mutex);
+        if (!idle->desk->retired) {
+          idle->desk->job = std::move(job);
+          idle->desk->wake.notify_all();
+          return std::move(*idle);
+        }
+      }
+    }
+    if (idle) detail::keep_worker(std::move(idle->thread), false);
+  }
+  static std::once_flag registered;
+  std::call_once(registered, [] { detail::at_exit_release_idle(release_idle); });
+  auto desk = std::make_shared<Desk>();
+  desk->job = std::move(job);
+  auto thread = spawn_worker("tavrel-xfa-js", [desk] { standing_body(desk); });
+  if (!thread) return std::unexpected(thread.error().display());
+  return Standing{std::move(*thread), std::move(desk)};
+}
+
+// A worker whose run ended in time waits for the next, unless one waits
+// already.
+void give_back(Standing standing) {
+  {
+    const std::lock_guard lock(pool().mutex);
+    bool retired = false;
+    {
+      const std::lock_guard desk_lock(standing.desk->mutex);
+      retired = standing.desk->retired;
+    }
+    if (!retired && !pool().idle) {
+      pool().idle.emplace(std::move(standing));
+      return;
+    }
+  }
+  close(std::move(standing));
+}
+
+// The engine counts a round at each loop test and each call into script
+// code, and at each interrupt of its own (its collections, its compiler).
+// The run's frames around the script, a loop's last test (the one that ends
+// it) and the engine's interrupts are no iterations of the script's: a few
+// rounds and a thousandth more than the limit are allowed, so that a loop of
+// exactly the limit's iterations runs to its end.
+constexpr std::uint64_t kRoundsBeyondIterations = 4;
+
 Limits limits_of(std::uint64_t loop_limit, std::uint64_t recursion_limit, std::chrono::nanoseconds time) {
   Limits limits;
-  limits.loops = loop_limit;
+  const std::uint64_t beyond = kRoundsBeyondIterations + loop_limit / 1000;
+  limits.loops = loop_limit > UINT64_MAX - beyond ? UINT64_MAX : loop_limit + beyond;
   limits.recursion = recursion_limit;
   limits.time = time;
   limits.memory = kXfaMemory;
@@ -557,7 +753,7 @@ void warm_up() {
 
 XfaOutcome run_xfa_here(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
                         std::uint64_t loop_limit, std::uint64_t recursion_limit, std::chrono::nanoseconds time_limit) {
-  return run_with(source, event, facts, std::move(root), limits_of(loop_limit, recursion_limit, time_limit), {});
+  return run_with(source, event, facts, std::move(root), limits_of(loop_limit, recursion_limit, time_limit));
 }
 
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
@@ -574,15 +770,44 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
   limits.time = time_limit > std::chrono::hours(24) ? time_limit : time_limit + kBackstop;
   limits.cancel = std::make_shared<Cancel>();
   auto cancel = limits.cancel;
-  return run_on_worker(
-      "tavrel-xfa-js", time_limit,
-      [source = std::string(source), event, facts, root = std::move(root),
-       limits = std::move(limits)](platform::Channel<Step>& channel) mutable {
-        XfaOutcome outcome = run_with(source, event, facts, std::move(root), limits,
-                                      [&channel] { channel.send(Step{Step::Started{}}); });
-        channel.send(Step{Step::Done{std::move(outcome)}});
-      },
-      [cancel] { cancel->cancel(); });
+  detail::wait_for_abandoned();
+  // Shared with the worker, which may outlive this call.
+  auto channel = std::make_shared<platform::Channel<Step>>();
+  auto job = [channel, source = std::string(source), event, facts, root = std::move(root), limits = std::move(limits)](
+                 JSContext* cx, Desk& desk) mutable {
+    bool reusable = false;
+    XfaOutcome outcome;
+    if (!cx) {
+      outcome = engine_could_not_start("the JavaScript engine could not create a context");
+    } else {
+      channel->send(Step{Step::Started{}});
+      outcome = run_in_context(cx, source, event, facts, std::move(root), limits, reusable);
+    }
+    // Known before Done, so that the waiting side never gives back a worker
+    // that is about to end.
+    {
+      const std::lock_guard lock(desk.mutex);
+      desk.retired = desk.retired || !reusable;
+    }
+    channel->send(Step{Step::Done{std::move(outcome)}});
+    hold_finished_worker();
+    channel->close();
+    return reusable;
+  };
+  auto hired = hire(std::move(job));
+  if (!hired) return engine_could_not_start(hired.error());
+  const std::shared_ptr<Desk> desk = hired->desk;
+  XfaOutcome outcome = wait_on_worker(hired->thread, *channel, time_limit, [cancel, desk] {
+    cancel->cancel();
+    {
+      const std::lock_guard lock(desk->mutex);
+      desk->closing = true;
+    }
+    desk->wake.notify_all();
+  });
+  // An abandoned worker was kept or joined by the wait.
+  if (!outcome.abandoned) give_back(std::move(*hired));
+  return outcome;
 }
 
 }  // namespace tavrel::js::xfa

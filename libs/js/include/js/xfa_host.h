@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/channel.h"
+#include "platform/thread.h"
 
 namespace tavrel::js::xfa {
 
@@ -277,6 +279,18 @@ struct Step {
 // in the outcome.
 XfaOutcome run_on_worker(std::string thread_name, std::chrono::nanoseconds time_limit,
                          std::function<void(platform::Channel<Step>&)> body, std::function<void()> on_abandon = {});
+
+// The pieces run_on_worker is made of, for workers that take more than one
+// run: a new worker thread with the 1 GiB stack reservation; the hold of a
+// worker whose run has ended (testing only, see below); the outcome of a
+// worker that could not start; and the wait for one run's steps, which
+// abandons an overrunning `worker` (leaving the handle empty, the thread
+// kept or joined).
+std::expected<platform::Thread, platform::Error> spawn_worker(std::string thread_name, std::function<void()> body);
+void hold_finished_worker();
+XfaOutcome engine_could_not_start(const std::string& why);
+XfaOutcome wait_on_worker(platform::Thread& worker, platform::Channel<Step>& channel,
+                          std::chrono::nanoseconds time_limit, const std::function<void()>& on_abandon);
 
 // For tests: every worker, once its run has ended, stays that long before
 // it ends, as one starved of processor time on a loaded machine would.
