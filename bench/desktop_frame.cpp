@@ -19,13 +19,18 @@
 // snap to it, under 2 ms.
 // And the shared field properties' OK on a form of 5,000 check boxes of
 // three widgets each (15,000 widgets), all of them given the Star style: the
-// change, its redraw and the refresh, as one undo step, under 10 s.
+// change, its redraw and the refresh, as one undo step, under 10 s. And
+// form preparation on a page of 5,000 widgets: a marquee over all of them,
+// their deletion as one undo step and Ctrl+A, each with the frame after it:
+// under 2 s.
 // And the window's accessibility check of a 200-page tagged document (a
 // figure on every page), kept with its report, against the console's
 // accessibility_check tool with every rule on the same file in the same
 // run: within 1.2 × the tool.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -215,10 +220,12 @@ std::string check_box_form() {
 
 }  // namespace
 
-// The shared field properties' OK over every field: the draft's changes,
-// one batch through the engine with its redraw, and the refresh; the next
-// run takes the style back.
+// The shared field properties' OK over every field, in the window: the
+// draft's changes, one batch through the engine with its redraw, the
+// refresh and the window's frame after it; the next run takes the style
+// back. The longest frame after the OK is kept.
 void BM_SharedFieldPropertiesOkOn5000Fields(benchmark::State& state) {
+  ui::Harness h({1440, 920});
   desktop::TavrelApp app{platform::DesktopTheme()};
   const std::string form = check_box_form();
   const auto id = app.session.open("Boxes.pdf", std::nullopt,
@@ -226,24 +233,175 @@ void BM_SharedFieldPropertiesOkOn5000Fields(benchmark::State& state) {
   if (!id) return state.SkipWithError("the form does not open");
   app.tabs.emplace_back(*id, kCheckFields / kFieldsOnAPage);
   app.active = 0;
+  for (int i = 0; i < 3; ++i) h.frame(app);
   std::vector<std::string> names;
   for (int f = 0; f < kCheckFields; ++f) names.push_back("c" + std::to_string(f));
   bool star = true;
+  double longest = 0;
+  std::size_t frames = 0;
   for (auto _ : state) {
     auto draft = desktop::bulk_fields::Draft::make(*app.session.get(*id), names);
     if (!draft) return state.SkipWithError(draft.error().c_str());
     draft->check_style.tick = true;
     draft->check_style.value = star ? forms::author::CheckStyle::Star : forms::author::CheckStyle::Check;
     app.field_drafts->bulk = std::move(*draft);
+    app.dialog = desktop::Dialog{desktop::Dialog::Kind::BulkFieldProps};
+    const std::size_t steps = app.session.get(*id)->editor->undo.size();
     desktop::DialogOutcome outcome;
     outcome.bulk_fields = true;
     desktop::dialogs::apply_before_close(app.room(), outcome, desktop::Dialog{desktop::Dialog::Kind::BulkFieldProps});
-    if (!outcome.close) return state.SkipWithError("the change was refused");
+    if (outcome.close) app.dialog.reset();
+    // The frame after it, and any while a dialog still shows the change.
+    do {
+      const auto start = std::chrono::steady_clock::now();
+      h.frame(app);
+      ++frames;
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    } while (app.dialog && frames < 1000000);
+    if (app.session.get(*id)->editor->undo.size() != steps + 1) return state.SkipWithError("the change was refused");
     star = !star;
   }
   state.counters["widgets"] = 3 * kCheckFields;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_SharedFieldPropertiesOkOn5000Fields)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// 5,000 text fields of one widget each in a grid on one page, a free band
+// along the page's edges for a marquee to start in.
+std::string widget_grid_form() {
+  std::vector<std::string> bodies(3);
+  std::string refs;
+  for (int f = 0; f < kCheckFields; ++f) {
+    const int x = 8 + 6 * (f % 100), y = 40 + 14 * (f / 100);
+    refs += std::to_string(4 + f) + " 0 R ";
+    bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (t" + std::to_string(f) + ") /P 3 0 R /Rect [" +
+                     std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 4) + " " +
+                     std::to_string(y + 10) + "] >>");
+  }
+  bodies[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) >> >>";
+  bodies[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>";
+  const cos::SharedBuffer bytes = engine::testing::pdf_of(bodies, "/Root 1 0 R");
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The whole window preparing a form, its first page fitted in view; each
+// step's frames timed, the longest of them kept.
+struct PreparedForm {
+  ui::Harness h{{1440, 920}};
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  ui::Rect page;
+  double longest = 0;
+
+  explicit PreparedForm(const std::string& form, std::size_t pages) {
+    const auto id = app.session.open("Form.pdf", std::nullopt,
+                                     std::make_shared<const cos::Buffer>(form.begin(), form.end()), std::nullopt);
+    if (!id) return;
+    app.tabs.emplace_back(*id, pages);
+    app.active = 0;
+    app.tabs[0].fit = desktop::Fit::Page;
+    app.docking_left_open = true;
+    app.selected_tool.tool = "form";
+    for (int i = 0; i < 5; ++i) h.frame(app);
+    const auto& shown = app.tabs[0].pages_on_screen;
+    if (!shown.empty()) page = shown.front().second.rect;
+  }
+  bool ready() const { return page.width() > 0; }
+  std::size_t fields() { return app.session.get(app.tabs[0].doc_id)->fields->size(); }
+  std::size_t selected() const {
+    const desktop::prepare::PrepareView& v = *app.tabs[0].prepare;
+    return (v.primary ? 1 : 0) + v.others.size();
+  }
+  // One frame, timed.
+  void frame() {
+    const auto start = std::chrono::steady_clock::now();
+    h.frame(app);
+    longest =
+        std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  // A marquee from the page's top-left corner to its bottom-right one.
+  void marquee() {
+    const ui::Vec2 from = page.min + ui::Vec2{2, 2}, to = page.max - ui::Vec2{2, 2};
+    h.move_pointer(from);
+    frame();
+    h.push(ui::event::PointerButton{from, ui::PointerButton::Primary, true, {}});
+    frame();
+    h.move_pointer(from + (to - from) * 0.5f);
+    frame();
+    h.move_pointer(to);
+    frame();
+    h.push(ui::event::PointerButton{to, ui::PointerButton::Primary, false, {}});
+    frame();
+    h.advance_time(1);
+  }
+  void key(ui::Key key, ui::Modifiers mods = {}) {
+    h.key(key, mods);
+    frame();
+    frame();
+  }
+};
+
+}  // namespace
+
+// The marquee over every widget of a page of 5,000: its press, drag and
+// release frames; Escape empties the selection again.
+void BM_MarqueeOver5000Widgets(benchmark::State& state) {
+  PreparedForm f(widget_grid_form(), 1);
+  if (!f.ready()) return state.SkipWithError("the form is not shown");
+  for (auto _ : state) {
+    f.marquee();
+    state.PauseTiming();
+    if (f.selected() != kCheckFields) return state.SkipWithError("the marquee did not select every widget");
+    f.key(ui::Key::Escape);
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = f.longest;
+}
+BENCHMARK(BM_MarqueeOver5000Widgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Delete over those 5,000 selected widgets: the frame of the key, which
+// applies the deletion as one undo step, and the frame after it; undo
+// brings the fields back.
+void BM_DeleteOf5000MarqueedWidgets(benchmark::State& state) {
+  PreparedForm f(widget_grid_form(), 1);
+  if (!f.ready()) return state.SkipWithError("the form is not shown");
+  double marquee = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.marquee();
+    marquee = std::max(marquee, f.longest);
+    f.longest = 0;
+    state.ResumeTiming();
+    f.key(ui::Key::Delete);
+    state.PauseTiming();
+    if (f.fields() != 0) return state.SkipWithError("the fields were not deleted");
+    f.app.undo();
+    f.frame();
+    if (f.fields() != kCheckFields) return state.SkipWithError("undo did not bring the fields back");
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = f.longest;
+}
+BENCHMARK(BM_DeleteOf5000MarqueedWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ctrl+A over the page of 5,000 widgets: its frame and the one after it.
+void BM_SelectAllOf5000Widgets(benchmark::State& state) {
+  PreparedForm f(widget_grid_form(), 1);
+  if (!f.ready()) return state.SkipWithError("the form is not shown");
+  for (auto _ : state) {
+    f.key(ui::Key::A, ui::Modifiers{.ctrl = true, .command = true});
+    state.PauseTiming();
+    if (f.selected() != kCheckFields) return state.SkipWithError("Ctrl+A did not select every widget");
+    f.key(ui::Key::Escape);
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = f.longest;
+}
+BENCHMARK(BM_SelectAllOf5000Widgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms

@@ -12,7 +12,10 @@ namespace tavrel::control {
 
 void ControlPlugin::input_hook(ui::Context& ctx, ui::RawInput& input) {
   auto lock = shared_->lock();
-  if (lock.poisoned() || lock->queue.empty()) return;
+  if (lock.poisoned()) return;
+  if (lock->clock) lock->pass_began = lock->clock();
+  lock->in_pass = true;
+  if (lock->queue.empty()) return;
   Batch batch = std::move(lock->queue.front());
   lock->queue.pop_front();
   input.events.insert(input.events.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
@@ -24,6 +27,8 @@ void ControlPlugin::output_hook(ui::Context&, const ui::FrameOutput& output) {
   auto lock = shared_->lock();
   if (lock.poisoned()) return;
   ++lock->passes;
+  if (lock->clock && lock->in_pass) lock->pass_seconds += std::max(0.0, lock->clock() - lock->pass_began);
+  lock->in_pass = false;
   if (!output.access) return;
   std::map<std::uint64_t, ui::AccessNode> nodes;
   for (const ui::AccessNode& node : output.access->nodes) nodes.insert_or_assign(node.id, node);
@@ -46,7 +51,23 @@ double process_seconds() {
 }  // namespace
 
 Control::Control(std::shared_ptr<RequestQueue> requests, std::shared_ptr<SharedState> shared)
-    : requests_(std::move(requests)), shared_(std::move(shared)), clock_(process_seconds) {}
+    : requests_(std::move(requests)), shared_(std::move(shared)) {
+  set_clock(process_seconds);
+}
+
+void Control::set_clock(std::function<double()> clock) {
+  clock_ = std::move(clock);
+  auto lock = shared_->lock();
+  if (lock.poisoned()) return;
+  lock->clock = clock_;
+  lock->pass_began = clock_();
+}
+
+double Control::busy_seconds() const {
+  auto lock = shared_->lock();
+  if (lock.poisoned()) return 0;
+  return lock->pass_seconds + (lock->in_pass ? std::max(0.0, clock_() - lock->pass_began) : 0.0);
+}
 
 Control& Control::operator=(Control&& other) noexcept {
   if (this != &other) {

@@ -28,6 +28,16 @@ std::string not_drawn(std::string_view what) {
       what, kWindowWaitSeconds);
 }
 
+// A wait that the window spent mostly inside its own passes.
+bool was_busy(double busy, double waited) { return busy > 0 && busy * 2 >= waited; }
+
+std::string busy(std::string_view what, double seconds) {
+  return fmt::format(
+      "{} did not happen within {} s: the window was busy for {:.1f} s and drew nothing meanwhile; "
+      "retry once it is done",
+      what, kWindowWaitSeconds, seconds);
+}
+
 }  // namespace
 
 Reply screenshot_reply(const ui::ColorImage& image, std::optional<ui::Rect> region, float pixels_per_point) {
@@ -121,7 +131,7 @@ void Control::read(Host& host, ui::Context& ctx, ControlRequest& request) {
   // window made without drawing again is seen too.
   const std::uint64_t target = std::max(*unsettled_, passes() + 1);
   pending_.push_back(
-      Pending{std::move(request.reply), clock_(),
+      Pending{std::move(request.reply), clock_(), busy_seconds(),
               Pending::Read{std::move(request.method), std::move(request.params), target, target + kSettlePasses}});
 }
 
@@ -134,7 +144,13 @@ void Control::settle(Host& host, ui::Context& ctx) {
     if (!lock.poisoned()) changed_at = lock->tree_changed_at;
   }
   const double now = clock_();
+  const double busy_now = busy_seconds();
   const float ppp = ctx.input().pixels_per_point;
+  // Why an answer did not come in time: a busy window or one not drawn.
+  const auto late_error = [&](const Pending& p, std::string_view what) {
+    const double worked = busy_now - p.busy_at;
+    return was_busy(worked, now - p.asked) ? busy(what, worked) : not_drawn(what);
+  };
   std::vector<Pending> kept;
   for (Pending& p : pending_) {
     const bool late = now - p.asked > kWindowWaitSeconds;
@@ -154,12 +170,14 @@ void Control::settle(Host& host, ui::Context& ctx) {
       if (passes_now >= input->target) {
         p.reply.send(std::move(input->value));
       } else if (late) {
-        // Input the window never took must not fire once it draws again.
-        {
+        const std::string why = late_error(p, "handling the input");
+        // Input a window that was not drawn never took must not fire once
+        // it draws again; a busy one draws now and takes the rest in turn.
+        if (!was_busy(busy_now - p.busy_at, now - p.asked)) {
           auto lock = shared_->lock();
           if (!lock.poisoned()) lock->queue.clear();
         }
-        p.reply.send(Unexpected(not_drawn("handling the input")));
+        p.reply.send(Unexpected(why));
       } else {
         kept.push_back(std::move(p));
       }
@@ -172,7 +190,7 @@ void Control::settle(Host& host, ui::Context& ctx) {
     if (image != shots.end()) {
       p.reply.send(screenshot_reply(*image->image, shot.region, ppp));
     } else if (late) {
-      p.reply.send(Unexpected(not_drawn("the screenshot")));
+      p.reply.send(Unexpected(late_error(p, "the screenshot")));
     } else {
       kept.push_back(std::move(p));
     }
@@ -184,13 +202,13 @@ void Control::park(ui::Context& ctx, ReplySender reply, Answer answer) {
   if (auto* now = std::get_if<answer::Now>(&answer)) {
     reply.send(std::move(now->result));
   } else if (auto* after = std::get_if<answer::AfterPasses>(&answer)) {
-    pending_.push_back(
-        Pending{std::move(reply), clock_(), Pending::Input{passes() + after->passes, std::move(after->value)}});
+    pending_.push_back(Pending{std::move(reply), clock_(), busy_seconds(),
+                               Pending::Input{passes() + after->passes, std::move(after->value)}});
   } else {
     const std::uint64_t id = next_screenshot_++;
     ctx.send_viewport_cmd(ui::viewport::Screenshot{id});
-    pending_.push_back(
-        Pending{std::move(reply), clock_(), Pending::Shot{id, std::get<answer::Screenshot>(answer).region}});
+    pending_.push_back(Pending{std::move(reply), clock_(), busy_seconds(),
+                               Pending::Shot{id, std::get<answer::Screenshot>(answer).region}});
   }
 }
 

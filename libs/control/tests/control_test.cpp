@@ -3,6 +3,7 @@
 // and the methods' parameters and texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -75,6 +76,8 @@ struct Window : ui::App {
   Attached channel;
   FakeHost host;
   double now = 0;
+  // Seconds each pass's own work takes on the test's clock.
+  double pass_work = 0;
   std::shared_ptr<Observer> observer = std::make_shared<Observer>();
 
   explicit Window(ui::Vec2 size = {800, 600}, float pixels_per_point = 1)
@@ -85,6 +88,7 @@ struct Window : ui::App {
   void logic(ui::Context& ctx) override { channel.control.handle(host, ctx); }
   void ui(ui::Context& ctx) override {
     ctx.central_panel([](ui::Ui&) {});
+    now += pass_work;
   }
 
   Control& control() { return channel.control; }
@@ -528,6 +532,39 @@ TEST(Control, AWindowThatDrawsNothingIsReportedAfterFiveSeconds) {
   // What the window never took does not fire once it draws again.
   EXPECT_EQ(w.queued(), 0u);
   EXPECT_TRUE(w.control().pending().empty());
+}
+
+TEST(Control, AWindowBusyInItsPassSaysSoAndTakesTheRestOfTheInput) {
+  Window w;
+  w.frame();
+  auto key = w.ask("ui.key", R"({"key":"Delete"})");
+  // The pass that takes the key press works for 36 s (a deletion).
+  w.frame();
+  w.pass_work = 36;
+  w.frame();
+  w.pass_work = 0;
+  w.frame();
+  const std::string tail =
+      " did not happen within 5 s: the window was busy for 36.0 s and drew nothing meanwhile; retry once it is done";
+  EXPECT_EQ(text(*key), "error: handling the input" + tail);
+  // The release came in the pass after the busy one, as a user's would.
+  const auto released = [](const std::vector<ui::Event>& events) {
+    return std::ranges::any_of(events, [](const ui::Event& e) {
+      const auto* k = std::get_if<ui::event::Key>(&e);
+      return k != nullptr && k->key == ui::Key::Delete && !k->pressed;
+    });
+  };
+  EXPECT_TRUE(std::ranges::any_of(w.observer->passes, released));
+  EXPECT_TRUE(w.control().pending().empty());
+
+  // A short busy pass only delays the answer.
+  auto again = w.ask("ui.key", R"({"key":"A"})");
+  w.frame();
+  w.pass_work = 3;
+  w.frame();
+  w.pass_work = 0;
+  for (int i = 0; i < 5 && again->size() == 0; ++i) w.frame();
+  EXPECT_EQ(text(*again), R"({"key":"A"})");
 }
 
 TEST(Control, RequestsLeftWhenTheWindowGoesAreToldItClosed) {

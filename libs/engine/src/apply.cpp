@@ -133,6 +133,7 @@ EditResult<> Session::run_edit(cos::Document& doc, const Edit& edit, EditCtx& ct
     ctx.listed_fields.reset();
     if (is_erase_group(*batch)) return run_erase_group(doc, *batch, ctx);
     if (auto grouped = run_field_props_group(doc, *batch)) return std::move(*grouped);
+    if (auto grouped = run_delete_group(doc, *batch)) return std::move(*grouped);
     ctx.field_names = std::move(names);
     for (const Edit& member : batch->edits)
       if (auto r = run_edit(doc, member, ctx); !r) {

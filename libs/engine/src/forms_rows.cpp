@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "cos/document.h"
 #include "engine/edit_ctx.h"
 #include "engine/images.h"
@@ -100,6 +102,19 @@ std::optional<EditResult<>> run_field_props_group(cos::Document& doc, const Edit
   auto changed = forms::author::set_props_each(doc, changes);
   if (!changed) return EditResult<>(std::unexpected(EditError(EditError::Kind::Form, changed.error().display())));
   return EditResult<>{};
+}
+
+std::optional<EditResult<>> run_delete_group(cos::Document& doc, const Edit::Batch& batch) {
+  if (batch.edits.size() < 2 ||
+      !std::ranges::all_of(batch.edits, [](const Edit& e) { return e.as<Edit::DeleteField>(); }))
+    return std::nullopt;
+  std::vector<std::string_view> names;
+  names.reserve(batch.edits.size());
+  for (const Edit& e : batch.edits) names.push_back(e.as<Edit::DeleteField>()->name);
+  // A name given twice deletes two fields of that name one after the other.
+  std::unordered_set<std::string_view> distinct(names.begin(), names.end());
+  if (distinct.size() != names.size()) return std::nullopt;
+  return done(forms::author::delete_fields(doc, names));
 }
 
 void plug_forms(Features& features) {

@@ -18,5 +18,8 @@ void plug_forms(Features& features);
 // A batch made only of field property changes (the shared field properties'
 // OK), run with the form listed once; none for any other batch.
 std::optional<EditResult<>> run_field_props_group(cos::Document& doc, const Edit::Batch& batch);
+// A batch made only of field deletions, each name once (deleting a
+// selection), run with the form listed once; none for any other batch.
+std::optional<EditResult<>> run_delete_group(cos::Document& doc, const Edit::Batch& batch);
 
 }  // namespace tavrel::engine

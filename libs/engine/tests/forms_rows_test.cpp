@@ -93,6 +93,21 @@ TEST_F(FormsRowsTest, DeletingAFieldAndUndoingIt) {
   EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan"}));
   EXPECT_EQ(*session->undo(id), "Delete field");
   EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+
+  // A selection's deletion is one step, all of it or nothing.
+  const auto deletion = [](std::vector<std::string> names) {
+    Edit::Batch batch{"Delete fields", {}};
+    for (std::string& name : names) batch.edits.emplace_back(Edit::DeleteField{std::move(name)});
+    return Edit(std::move(batch));
+  };
+  auto refused = session->apply(id, deletion({"a", "zz", "d"}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "there is no field named \"zz\"");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+  ASSERT_TRUE(session->apply(id, deletion({"d", "orphan", "a"})));
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(*session->undo(id), "Delete fields");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
 }
 
 TEST_F(FormsRowsTest, RefusalsChangeNothing) {

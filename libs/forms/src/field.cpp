@@ -236,6 +236,24 @@ std::string Field::export_for_state(std::string_view state) const {
   return std::string(state);
 }
 
+void add_widget(const cos::Document& doc, Field& field, cos::ObjRef widget, const PageMap& pages) {
+  if (auto read = read_widget(doc, widget, field.kind, pages)) field.widgets.push_back(std::move(*read));
+}
+
+Inherited inline_parents(const cos::Document& doc, const cos::Dict& node, const Inherited& top, WalkState& state) {
+  std::vector<const cos::Dict*> chain;
+  for (const cos::Dict* at = &node; chain.size() < kMaxFieldDepth;) {
+    const cos::Object* parent = at->get("Parent");
+    const cos::Dict* written = parent ? parent->as_dict() : nullptr;
+    if (!written) break;
+    chain.push_back(written);
+    at = written;
+  }
+  Inherited own = top;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) apply_own_keys(doc, **it, own, state.text);
+  return own;
+}
+
 void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, const PageMap& pages, WalkState& state,
           std::vector<Field>& out, std::uint32_t depth) {
   if (depth > kMaxFieldDepth) return;

@@ -2,6 +2,7 @@
 // pages adopted with the tree above them, and the tab ranking.
 #include "forms/listing.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cos/document.h"
@@ -69,6 +70,37 @@ std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widg
   }
   if (state.visited.contains(at)) return std::nullopt;
   return at;
+}
+
+// Each walked parent's kids; none for a field merged with its widget.
+using ParentKids = std::unordered_map<cos::ObjRef, std::optional<std::unordered_set<cos::ObjRef>>>;
+
+// The field an orphan widget without a name of its own names as its /Parent
+// when that field was walked already, is no widget itself and its /Kids omit
+// the widget (each parent's kids read once, into `kids`).
+std::optional<cos::ObjRef> walked_parent(const cos::Document& doc, cos::ObjRef widget, const WalkState& state,
+                                         ParentKids& kids) {
+  const cos::SharedObject object = doc.get(widget);
+  const cos::Dict* dict = dict_of(object);
+  if (!field_widget(dict) || dict->contains("T")) return std::nullopt;
+  const auto parent = dict->reference("Parent");
+  if (!parent || !state.visited.contains(*parent)) return std::nullopt;
+  auto [listed, fresh] = kids.try_emplace(*parent);
+  if (fresh) {
+    const cos::SharedObject node = doc.get(*parent);
+    const cos::Dict* parent_dict = dict_of(node);
+    // A field merged with its widget keeps to that one.
+    if (parent_dict && !parent_dict->contains("Rect")) {
+      listed->second.emplace();
+      const cos::Object* value = parent_dict->get("Kids");
+      const cos::SharedObject resolved = value ? doc.resolve(*value) : nullptr;
+      if (const cos::Array* items = resolved ? resolved->as_array() : nullptr)
+        for (const cos::Object& item : *items)
+          if (auto kid = item.as_ref()) listed->second->insert(*kid);
+    }
+  }
+  if (!listed->second || listed->second->contains(widget)) return std::nullopt;
+  return parent;
 }
 
 }  // namespace
@@ -183,13 +215,35 @@ Listing fields_with_adopted(const cos::Document& doc) {
   // since only adding to those it belongs to.
   std::unordered_set<cos::ObjRef> looked_at;
   looked_at.reserve(std::min(annotations, kMaxReserved));
+  // The tree's fields by object and the widgets they have, made when a
+  // widget first needs them.
+  std::optional<std::unordered_map<cos::ObjRef, std::size_t>> tree_fields;
+  std::unordered_set<cos::ObjRef> tree_widgets;
+  ParentKids parent_kids;
   for (std::size_t i = 0; i < page_annots.size(); ++i) {
     const cos::SharedObject& annots = page_annots[i];
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();
       if (!ref || state.visited.contains(*ref) || !looked_at.insert(*ref).second) continue;
-      if (auto top_ref = orphan_top(doc, *ref, state)) walk(doc, *top_ref, top, map, state, listing.fields, 0);
+      if (auto top_ref = orphan_top(doc, *ref, state)) {
+        // A top whose /Parent is written in place inherits from it.
+        const cos::SharedObject top_object = doc.get(*top_ref);
+        const cos::Dict* top_dict = dict_of(top_object);
+        const Inherited inherited = top_dict ? inline_parents(doc, *top_dict, top, state) : top;
+        walk(doc, *top_ref, inherited, map, state, listing.fields, 0);
+      } else if (auto parent = walked_parent(doc, *ref, state, parent_kids)) {
+        if (!tree_fields) {
+          tree_fields.emplace();
+          for (std::size_t f = 0; f < from_tree; ++f) {
+            tree_fields->try_emplace(listing.fields[f].object, f);
+            for (const Widget& w : listing.fields[f].widgets) tree_widgets.insert(w.object);
+          }
+        }
+        const auto field = tree_fields->find(*parent);
+        if (field != tree_fields->end() && tree_widgets.insert(*ref).second)
+          add_widget(doc, listing.fields[field->second], *ref, map);
+      }
     }
   }
   listing.adopted = listing.fields.size() - from_tree;

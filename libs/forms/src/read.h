@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cos/document.h"
+#include "forms/field.h"
 
 namespace tavrel::forms::detail {
 
@@ -31,3 +32,15 @@ std::optional<std::string> script_within(const cos::Document& doc, const cos::Ob
 std::optional<std::string> full_name_of(const cos::Document& doc, cos::ObjRef ref);
 
 }  // namespace tavrel::forms::detail
+
+namespace tavrel::forms {
+
+// Reads one more widget of `field`: one that names the field as its /Parent
+// while the field's /Kids omit it.
+void add_widget(const cos::Document& doc, Field& field, cos::ObjRef widget, const PageMap& pages);
+// What a node inherits through the dictionaries written in place as its
+// /Parent (a parent that is no object of its own), applied from the
+// outermost in over `top`.
+Inherited inline_parents(const cos::Document& doc, const cos::Dict& node, const Inherited& top, WalkState& state);
+
+}  // namespace tavrel::forms

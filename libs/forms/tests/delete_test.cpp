@@ -98,10 +98,39 @@ TEST(DeleteField, IndirectFieldsArrayBecomesDirect) {
   EXPECT_EQ(e.text(42), "<</Fields [20 0 R 21 0 R]>>");
 }
 
+TEST(DeleteField, SeveralAtOnceChangeWhatDeletingEachInTurnDoes) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"name", "address.city", "choice", "adopted"},
+      {"address.city", "address.zip"},
+      {"address.zip", "name"},
+      {"choice", "address.city"},
+  };
+  for (const auto& names : cases) {
+    Doc together = form();
+    Doc each = form();
+    ASSERT_TRUE(author::delete_fields(together.doc, names)) << names.front();
+    for (const std::string_view name : names) ASSERT_TRUE(author::delete_field(each.doc, name)) << name;
+    EXPECT_EQ(snapshot(together.doc), snapshot(each.doc)) << names.front() << ", " << names.back();
+  }
+  // The form's /Fields held indirectly, as one deletion sets it.
+  Doc together = form();
+  Doc each = form();
+  together.form("/Fields 41 0 R").obj(41, "[10 0 R 20 0 R 21 0 R]");
+  each.form("/Fields 41 0 R").obj(41, "[10 0 R 20 0 R 21 0 R]");
+  const std::vector<std::string_view> top = {"choice", "name"};
+  ASSERT_TRUE(author::delete_fields(together.doc, top));
+  for (const std::string_view name : top) ASSERT_TRUE(author::delete_field(each.doc, name));
+  EXPECT_EQ(snapshot(together.doc), snapshot(each.doc));
+}
+
 TEST(DeleteField, Failures) {
   Doc d = form();
   const std::string before = snapshot(d.doc);
   EXPECT_EQ(author::delete_field(d.doc, "nobody").error().display(), "there is no field named \"nobody\"");
+  EXPECT_EQ(snapshot(d.doc), before);
+  // One missing name of several: none is deleted.
+  const std::vector<std::string_view> some = {"name", "nobody", "choice"};
+  EXPECT_EQ(author::delete_fields(d.doc, some).error().display(), "there is no field named \"nobody\"");
   EXPECT_EQ(snapshot(d.doc), before);
 }
 

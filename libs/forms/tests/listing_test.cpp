@@ -112,6 +112,50 @@ TEST(Listing, PagesOfWidgets) {
   EXPECT_EQ(list[2].widgets[1].tab, std::nullopt);
 }
 
+// Widgets on the pages that the tree reaches only through their own
+// /Parent: one whose field's /Kids omit it is one more widget of that field,
+// one whose /Parent is written in place is named through it.
+TEST(Listing, WidgetsTheKidsOmitAndParentsWrittenInPlace) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    std::vector<std::string> names;
+    std::vector<std::size_t> widgets;  // of each field, all on page 2
+  };
+  const Case cases[] = {
+      {"kids that omit both widgets",
+       {{20, "<< /T (Parent) /FT /Tx /Kids [] >>"},
+        {10, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 0 1 1] >>"},
+        {11, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 2 1 3] >>"}},
+       {"Parent"},
+       {2}},
+      {"kids that omit one of two",
+       {{20, "<< /T (Parent) /FT /Tx /Kids [11 0 R] >>"},
+        {10, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 0 1 1] >>"},
+        {11, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 2 1 3] >>"}},
+       {"Parent"},
+       {2}},
+      {"parents written in place",
+       {{20, "<< /T (Other) /FT /Tx /Kids [] >>"},
+        {10, "<< /Subtype /Widget /Parent << /T (Inline) /FT /Tx >> /Rect [0 0 1 1] >>"},
+        {11, "<< /Subtype /Widget /T (c) /Parent << /T (b) /Parent << /T (a) /FT /Btn >> >> /Rect [0 2 1 3] >>"}},
+       {"Other", "Inline", "a.b.c"},
+       {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    d.pages({"", "/Annots [10 0 R 11 0 R]"});
+    d.form("/Fields [20 0 R]");
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    const std::vector<Field> list = fields(d.doc);
+    EXPECT_EQ(names(list), c.names) << c.what;
+    for (std::size_t i = 0; i < list.size() && i < c.widgets.size(); ++i) {
+      EXPECT_EQ(list[i].widgets.size(), c.widgets[i]) << c.what << ": " << list[i].name;
+      for (const Widget& w : list[i].widgets) EXPECT_EQ(w.page, 1u) << c.what << ": " << list[i].name;
+    }
+  }
+}
+
 // Loops back to the root end; a page listed twice is a page at both places.
 TEST(Listing, PageTreeLoopsEndAndEveryPlaceIsAPage) {
   Doc d;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/session.h"
+#include "engine_fixture.h"
 #include "forms/fields/fields_page.h"
 #include "ui/harness.h"
 #include "ui/theme.h"
@@ -25,7 +27,8 @@ inspect::Field listed(std::string name, std::optional<std::uint64_t> page,
   return f;
 }
 
-// An engine field with one widget per (page, tab position).
+// An engine field with one widget per (page, tab position), each at
+// (10, 20, 110, 40).
 engine::FormField engine_field(std::string name,
                                std::vector<std::pair<std::optional<std::size_t>, std::optional<std::size_t>>> widgets) {
   engine::FormField f;
@@ -34,6 +37,7 @@ engine::FormField engine_field(std::string name,
     engine::FormWidget w;
     w.page = page;
     w.tab = tab;
+    w.rect = {10, 20, 110, 40};
     f.widgets.push_back(w);
   }
   return f;
@@ -49,26 +53,86 @@ struct Form {
     overview.pages[2].label = "iii";
     overview.fields = {listed("zip", 2),     listed("street", 0), listed("loose", std::nullopt),
                        listed("missing", 0), listed("city", 0),   listed("sign", 2, inspect::FieldKind::Signature)};
-    fields = {engine_field("street", {{0, 3}}), engine_field("city", {{0, 1}}), engine_field("zip", {{1, 7}, {2, 5}}),
-              engine_field("loose", {{std::nullopt, std::nullopt}}), engine_field("sign", {{2, 4}})};
+    fields = {engine_field("street", {{0, 3}}),      engine_field("city", {{0, 1}}),
+              engine_field("zip", {{1, 7}, {2, 5}}), engine_field("loose", {{std::nullopt, std::nullopt}}),
+              engine_field("sign", {{2, 4}}),        engine_field("bare", {})};
   }
 };
 
 std::vector<std::string> names_of(const std::vector<FieldRow>& rows) {
   std::vector<std::string> out;
-  for (const FieldRow& r : rows) out.push_back(r.field->name);
+  for (const FieldRow& r : rows) out.push_back(r.field.name);
   return out;
 }
 
 TEST(FieldsPanel, RowsGoByPageThenTabPosition) {
   const Form form;
   const std::vector<FieldRow> rows = forms_ui::field_rows(form.overview, form.fields);
-  EXPECT_EQ(names_of(rows), (std::vector<std::string>{"loose", "city", "street", "missing", "sign", "zip"}));
+  // The engine's fields, as `form_fields` lists them: "missing", which only
+  // the overview read, is not one of them.
+  EXPECT_EQ(names_of(rows), (std::vector<std::string>{"loose", "bare", "city", "street", "zip", "sign"}));
   EXPECT_EQ(rows[0].key, (FieldPick{"loose", 0})) << "unplaced: the first widget without a page";
-  EXPECT_FALSE(rows[3].key) << "a field the engine lacks is not selectable";
-  EXPECT_EQ(rows[5].key, (FieldPick{"zip", 1})) << "the widget on the row's page";
+  EXPECT_FALSE(rows[1].key) << "a field without widgets is not selectable";
+  EXPECT_EQ(rows[4].key, (FieldPick{"zip", 0})) << "on the page of its first widget";
   EXPECT_FALSE(rows[0].page);
-  EXPECT_EQ(rows[5].page, 2u);
+  EXPECT_EQ(rows[4].page, 1u);
+  EXPECT_EQ(rows[5].field.kind, inspect::FieldKind::Text) << "the engine's kind";
+}
+
+// Forms whose overview departs from the engine's list: widgets that their
+// field's /Kids omit, radio buttons with names of their own under a group,
+// an XFA form's signature field, and a widget whose /Parent is written in
+// place. The rows are named and placed as `form_fields` lists them.
+TEST(FieldsPanel, OddFormsAreListedAsTheEngineListsThem) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>";
+  struct Case {
+    const char* what;
+    std::vector<std::string> bodies;  // objects 1 (the catalog), 2, 3 (the page) and on
+    std::vector<std::string> names;
+  };
+  const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  const Case cases[] = {
+      {"kids that omit the widgets",
+       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>", pages, page,
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /P 3 0 R /Rect [10 10 100 30] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /P 3 0 R /Rect [10 40 100 60] >>",
+        "<< /T (Parent) /FT /Tx /Kids [] >>"},
+       {"Parent"}},
+      {"radio buttons named under their group",
+       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>", pages, page,
+        "<< /Type /Annot /Subtype /Widget /T (Group1) /Parent 6 0 R /Rect [10 10 30 30] /AP << /N << /A 7 0 R "
+        "/Off 7 0 R >> >> /AS /Off >>",
+        "<< /Type /Annot /Subtype /Widget /T (Group1) /Parent 6 0 R /Rect [40 10 60 30] /AP << /N << /B 7 0 R "
+        "/Off 7 0 R >> >> /AS /Off >>",
+        "<< /T (Group1) /FT /Btn /Ff 49152 /V /Off /Kids [4 0 R 5 0 R] >>", "<< /Length 0 >>\nstream\n\nendstream"},
+       {"Group1.Group1", "Group1.Group1"}},
+      {"an XFA form's signature field",
+       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /XFA 7 0 R >> >>", pages,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1[0]) /Parent 6 0 R /Rect [10 10 200 60] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] >>", "<< /T (form1[0]) /Kids [4 0 R] >>",
+        "<< /Length 56 >>\nstream\n<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"></xdp:xdp>\nendstream"},
+       {"form1[0].Signature1[0]"}},
+      {"a /Parent written in place",
+       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>", pages, page,
+        "<< /Type /Annot /Subtype /Widget /Parent << /T (Inline) /FT /Tx >> /P 3 0 R /Rect [10 10 100 30] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] >>"},
+       {"Inline"}},
+  };
+  for (const Case& c : cases) {
+    engine::Session session;
+    const auto id =
+        session.open("odd.pdf", std::nullopt, engine::testing::pdf_of(c.bodies, "/Root 1 0 R"), std::nullopt);
+    ASSERT_TRUE(id) << c.what;
+    const engine::Document& doc = *session.get(*id);
+    ASSERT_TRUE(doc.fields) << c.what;
+    const std::vector<FieldRow> rows = forms_ui::field_rows(doc.info, *doc.fields);
+    EXPECT_EQ(names_of(rows), c.names) << c.what;
+    for (const FieldRow& row : rows) {
+      EXPECT_EQ(row.page, 0u) << c.what << ": " << row.field.name << " is on page 1";
+      EXPECT_TRUE(row.key) << c.what << ": " << row.field.name;
+    }
+  }
 }
 
 TEST(FieldsPanel, ValuesAreCutByCharactersAndTooltipsNameTheKind) {
@@ -134,6 +198,7 @@ struct PageRun {
 TEST(FieldsPanel, WithoutFieldsOnlyTheEmptyState) {
   PageRun run;
   run.form.overview.fields.clear();
+  run.form.fields.clear();
   run.frame();
   EXPECT_TRUE(run.has_text("This document has no form fields."));
   EXPECT_FALSE(run.has_text("0 selected"));
@@ -173,16 +238,16 @@ TEST(FieldsPanel, PreparingSelectsOpensAndMoves) {
   EXPECT_TRUE(run.has_text("2 selected"));
   EXPECT_TRUE(run.node("city")->selected);
   run.click("zip");
-  EXPECT_EQ(run.selection.primary, (FieldPick{"zip", 1})) << "a plain click replaces the selection";
+  EXPECT_EQ(run.selection.primary, (FieldPick{"zip", 0})) << "a plain click replaces the selection";
   EXPECT_TRUE(run.selection.others.empty());
   run.click("city", ui::Modifiers{.ctrl = true, .command = true});
   run.click("zip", ui::Modifiers{.ctrl = true, .command = true});
   EXPECT_EQ(run.selection.names(), std::vector<std::string>{"city"}) << "Ctrl on a selected row removes it";
 
   run.navigation.reset();
-  run.click("missing");
+  run.click("bare");
   EXPECT_EQ(run.selection.names(), std::vector<std::string>{"city"}) << "a row without a key selects nothing";
-  EXPECT_TRUE(run.navigation) << "but still shows the field";
+  EXPECT_FALSE(run.navigation) << "nor shows a place";
 
   run.click("Properties…");
   EXPECT_EQ(run.opened, (FieldPick{"city", 0}));
@@ -196,7 +261,7 @@ TEST(FieldsPanel, PreparingSelectsOpensAndMoves) {
   for (const ui::AccessNode& n : run.h.access_tree().nodes) {
     if (n.label == "Later in tab order") later.push_back(&n);
   }
-  EXPECT_EQ(later.size(), 5u) << "not on the unplaced row";
+  EXPECT_EQ(later.size(), 4u) << "not on the unplaced rows";
   run.click("Later in tab order");
   ASSERT_TRUE(run.edit);
   const auto* move = run.edit->as<engine::Edit::MoveInTabOrder>();

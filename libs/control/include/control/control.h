@@ -38,6 +38,14 @@ struct Shared {
   std::uint64_t passes = 0;
   // The last pass whose tree differed from the one before it.
   std::uint64_t tree_changed_at = 0;
+  // The seconds the window spent inside its passes, counted as each pass
+  // ends, and when the pass under way began: a wait that a pass took up is
+  // the window being busy, not the window not being drawn.
+  double pass_seconds = 0;
+  double pass_began = 0;
+  bool in_pass = false;
+  // The clock of both (the `Control`'s).
+  std::function<double()> clock;
 };
 using SharedState = platform::Guarded<Shared>;
 
@@ -92,8 +100,10 @@ struct Pending {
     std::uint64_t limit = 0;
   };
   ReplySender reply;
-  // When the request was handled, in seconds of the control's clock.
+  // When the request was handled, in seconds of the control's clock, and
+  // the window's seconds in its passes by then.
   double asked = 0;
+  double busy_at = 0;
   std::variant<Input, Shot, Read> kind;
 };
 
@@ -158,8 +168,12 @@ class Control {
 
   const std::shared_ptr<SharedState>& shared() const { return shared_; }
   const std::vector<Pending>& pending() const { return pending_; }
-  // The clock of the waits, in seconds (tests give their own).
-  void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+  // The clock of the waits and of the passes, in seconds (tests give their
+  // own).
+  void set_clock(std::function<double()> clock);
+  // The seconds the window has spent inside its passes, the one under way
+  // included.
+  double busy_seconds() const;
 
  private:
   void settle(Host& host, ui::Context& ctx);

@@ -132,6 +132,9 @@ FormResult<std::size_t> duplicate_field(cos::Document& doc, std::string_view nam
 // Removes the field's widgets from the pages and the field from its parent's
 // /Kids or the form's /Fields. The objects themselves stay, unreferenced.
 FormResult<> delete_field(cos::Document& doc, std::string_view name);
+// The same for several fields at once (each name once); none is deleted when
+// one of them is missing.
+FormResult<> delete_fields(cos::Document& doc, std::span<const std::string_view> names);
 
 // --- Field properties ---
 

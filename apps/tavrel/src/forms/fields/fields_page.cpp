@@ -65,30 +65,55 @@ void paint_arrow(ui::Ui& ui, const ui::Tokens& t, const Arrow& a) {
 
 }  // namespace
 
+namespace {
+
+inspect::FieldKind overview_kind(engine::FieldKind kind) {
+  switch (kind) {
+    case engine::FieldKind::Text: return FieldKind::Text;
+    case engine::FieldKind::CheckBox: return FieldKind::CheckBox;
+    case engine::FieldKind::Radio: return FieldKind::Radio;
+    case engine::FieldKind::PushButton: return FieldKind::PushButton;
+    case engine::FieldKind::Combo: return FieldKind::Combo;
+    case engine::FieldKind::List: return FieldKind::List;
+    case engine::FieldKind::Signature: return FieldKind::Signature;
+  }
+  return FieldKind::Unknown;
+}
+
+}  // namespace
+
 std::vector<FieldRow> field_rows(const inspect::DocInfo& overview, std::span<const engine::FormField> fields) {
-  std::unordered_map<std::string_view, const engine::FormField*> by_name;
-  by_name.reserve(fields.size());
-  // The first field of a name is the one the engine's lookups find.
-  for (const engine::FormField& f : fields) by_name.try_emplace(f.name, &f);
+  // The overview's records of each name, in its order.
+  std::unordered_map<std::string_view, std::vector<const inspect::Field*>> read;
+  for (const inspect::Field& f : overview.fields) read[f.name].push_back(&f);
+  std::unordered_map<std::string_view, std::size_t> seen;
   struct Keyed {
     FieldRow row;
     std::size_t tab = kNoTab;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(overview.fields.size());
-  for (const inspect::Field& f : overview.fields) {
+  keyed.reserve(fields.size());
+  for (const engine::FormField& e : fields) {
     Keyed k;
-    k.row.field = &f;
-    if (f.page) k.row.page = static_cast<std::size_t>(*f.page);
-    if (const auto it = by_name.find(f.name); it != by_name.end()) {
-      const engine::FormField& e = *it->second;
-      for (std::size_t i = 0; i < e.widgets.size(); ++i) {
-        const engine::FormWidget& w = e.widgets[i];
-        if (w.tab) k.tab = std::min(k.tab, *w.tab);
-        const bool here = k.row.page ? w.page == k.row.page : !w.page.has_value();
-        if (here && !k.row.key) k.row.key = FieldPick{e.name, i};
+    const std::size_t nth = seen[e.name]++;
+    if (const auto it = read.find(e.name); it != read.end() && nth < it->second.size()) k.row.field = *it->second[nth];
+    inspect::Field& shown = k.row.field;
+    shown.name = e.name;
+    shown.kind = overview_kind(e.kind);
+    shown.page.reset();
+    shown.rect.reset();
+    if (!e.widgets.empty()) {
+      const engine::FormWidget& first = e.widgets.front();
+      k.row.key = FieldPick{e.name, 0};
+      if (first.page) {
+        k.row.page = *first.page;
+        shown.page = *first.page;
+        shown.rect = inspect::Rect{static_cast<float>(first.rect[0]), static_cast<float>(first.rect[1]),
+                                   static_cast<float>(first.rect[2]), static_cast<float>(first.rect[3])};
       }
     }
+    for (const engine::FormWidget& w : e.widgets)
+      if (w.tab) k.tab = std::min(k.tab, *w.tab);
     keyed.push_back(std::move(k));
   }
   std::ranges::stable_sort(keyed, [](const Keyed& a, const Keyed& b) {
@@ -120,7 +145,7 @@ std::string row_tooltip(const inspect::Field& field) {
 }
 
 std::optional<FieldPick> fields_page(ui::Ui& ui, const ui::Tokens& t, const FieldsPage& page) {
-  if (page.overview.fields.empty()) {
+  if (page.fields.empty()) {
     panels::empty(ui, t, "text-cursor-input", "This document has no form fields.");
     return std::nullopt;
   }
@@ -150,7 +175,7 @@ std::optional<FieldPick> fields_page(ui::Ui& ui, const ui::Tokens& t, const Fiel
   std::optional<std::optional<std::size_t>> group;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const FieldRow& row = rows[i];
-    const inspect::Field& field = *row.field;
+    const inspect::Field& field = row.field;
     if (!group || *group != row.page) {
       group = row.page;
       ui.add_space(4);

@@ -21,17 +21,20 @@
 
 namespace tavrel::desktop::forms_ui {
 
-// One row: the overview's field, the widget it selects (none when the
-// engine lacks the field or its widget there) and its page group.
+// One row: a field of the engine's list (the fields `form_fields` lists),
+// shown by its name, the page of its first widget and the value, tooltip
+// and actions the overview read for it; the widget it selects (none
+// without widgets).
 struct FieldRow {
-  const inspect::Field* field = nullptr;
+  inspect::Field field;
   std::optional<FieldPick> key;
   std::optional<std::size_t> page;
 };
 
-// The overview's fields, unplaced first, then by page and by their smallest
-// tab position; a field without one last on its page; ties keep the
-// overview's order.
+// The engine's fields, unplaced first, then by page and by their smallest
+// tab position; a field without one last on its page; ties keep the list's
+// order. The n-th field of a name takes what the overview read of the n-th
+// of that name.
 std::vector<FieldRow> field_rows(const inspect::DocInfo& overview, std::span<const engine::FormField> fields);
 // The value as the row shows it: 18 characters whole, a longer one cut to
 // 17 and "…".

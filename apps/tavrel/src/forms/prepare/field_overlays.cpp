@@ -93,13 +93,13 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
   const bool drag_here = prep.drag && prep.drag_page == cx.page && pointer;
   if (pass.form_prep_active) {
     const float scale = cx.xform.rect.width() / std::max(cx.xform.view_size.x, 1.0f);
+    const prepare::SelectedLookup selected(prep);
     for (const engine::FormField& field : pass.fields) {
       for (std::size_t i = 0; i < field.widgets.size(); ++i) {
         const engine::FormWidget& w = field.widgets[i];
         if (w.page != cx.page) continue;
-        const FieldPick key{field.name, i};
-        const bool primary = prep.primary == key;
-        const bool further = !primary && prep.selected(key);
+        const bool primary = prep.primary && prep.primary->widget == i && prep.primary->name == field.name;
+        const bool further = !primary && selected.contains(field.name, i);
         ui::Rect box = screen_of(w);
         if (primary && drag_here) box = prepare::dragged(box, *prep.drag, *pointer - prep.drag_origin);
         p.rect_filled(box, {}, kBoxFill);

@@ -7,6 +7,7 @@
 #include <compare>
 #include <functional>
 #include <ranges>
+#include <unordered_set>
 #include <utility>
 
 #include "ui/i18n.h"
@@ -103,10 +104,24 @@ void PrepareView::select(const FieldPick& key, bool add) {
 
 std::vector<std::string> PrepareView::names() const {
   std::vector<std::string> out;
-  for (const FieldPick& key : whole_selection(*this)) {
-    if (std::ranges::find(out, key.name) == out.end()) out.push_back(key.name);
-  }
+  // Views of this selection's own names: a marquee selects thousands.
+  std::unordered_set<std::string_view> seen;
+  const auto add = [&](const FieldPick& key) {
+    if (seen.insert(key.name).second) out.push_back(key.name);
+  };
+  if (primary) add(*primary);
+  for (const FieldPick& key : others) add(key);
   return out;
+}
+
+SelectedLookup::SelectedLookup(const PrepareView& view) {
+  if (view.primary) widgets_[view.primary->name].push_back(view.primary->widget);
+  for (const FieldPick& key : view.others) widgets_[key.name].push_back(key.widget);
+}
+
+bool SelectedLookup::contains(std::string_view name, std::size_t widget) const {
+  const auto it = widgets_.find(name);
+  return it != widgets_.end() && std::ranges::find(it->second, widget) != it->second.end();
 }
 
 bool PrepareView::selected(const FieldPick& key) const {
@@ -469,14 +484,22 @@ PageInputResult page_input(ui::Ui& ui, const PageInput& in) {
     if (const auto* m = std::get_if<Drag::Marquee>(&drag.value)) {
       v.marquee_base.reset();
       const ui::Rect band = spanned(clamp_into(m->start, page_rect), clamp_into(end, page_rect));
-      each_widget_on(in.fields, in.page, [&](FieldPick key, const engine::FormWidget& w) {
-        if (!meets(screen_of(w), band) || v.selected(key)) return;
-        if (!v.primary) {
-          v.primary = std::move(key);
-        } else {
-          v.others.push_back(std::move(key));
+      // Added after the walk, which looks the selection up as it stands.
+      std::vector<FieldPick> met;
+      {
+        const SelectedLookup selected(v);
+        for (const FormField& field : in.fields) {
+          for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+            const engine::FormWidget& w = field.widgets[i];
+            if (w.page == in.page && meets(screen_of(w), band) && !selected.contains(field.name, i)) {
+              met.push_back({field.name, i});
+            }
+          }
         }
-      });
+      }
+      auto next = met.begin();
+      if (!v.primary && next != met.end()) v.primary = std::move(*next++);
+      v.others.insert(v.others.end(), std::make_move_iterator(next), std::make_move_iterator(met.end()));
     } else if (const auto* p = std::get_if<Drag::Place>(&drag.value)) {
       if (in.tool) {
         const ui::Rect box = spanned(clamp_into(p->start, page_rect), clamp_into(end, page_rect));

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,17 @@ struct PrepareView {
   std::vector<std::string> names() const;
   bool selected(const FieldPick& key) const;
   void clear();
+};
+
+// The selection looked up by field name, for passes over every widget of a
+// page: it reads the view's own names, which must not change meanwhile.
+class SelectedLookup {
+ public:
+  explicit SelectedLookup(const PrepareView& view);
+  bool contains(std::string_view name, std::size_t widget) const;
+
+ private:
+  std::unordered_map<std::string_view, std::vector<std::size_t>> widgets_;
 };
 
 // A field tool and the field it adds.
