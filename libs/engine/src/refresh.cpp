@@ -114,7 +114,7 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
     doc.info.annotations = std::move(annotations);
   }
   // A comment added or deleted moves the links after it in its page's list.
-  if (comments && features_.annotations.links) doc.links = features_.annotations.links(graph);
+  if (comments) doc.links = link_list(graph);
   doc.info.file_size = (*bytes)->size();
   doc.fields = std::move(fields);
   if (has_signatures) doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(validate(doc, *bytes));
@@ -168,7 +168,7 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   doc.fields = std::move(fields);
   doc.marks = features_.marks.marks_present ? features_.marks.marks_present(graph) : std::vector<commands::MarkKind>{};
   doc.added = features_.marks.list_added ? features_.marks.list_added(graph) : std::vector<LibraryRecord>{};
-  doc.links = features_.annotations.links ? features_.annotations.links(graph) : std::vector<LinkItem>{};
+  doc.links = link_list(graph);
   doc.signatures = std::make_shared<const std::vector<SignatureInfo>>(std::move(signatures));
   doc.display_bytes = display_bytes(&graph, *bytes);
   rebuild_pool(doc);

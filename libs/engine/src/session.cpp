@@ -1,6 +1,7 @@
 #include "engine/session.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,40 +58,17 @@ unsigned render_workers(unsigned processors) {
   return std::clamp(processors, 2u, 8u) - 1;
 }
 
-struct DisplayBytes::State {
-  std::once_flag once;
-  std::atomic<bool> done{false};
-  std::function<cos::SharedBuffer()> make;
-  cos::SharedBuffer bytes;
-};
-
-DisplayBytes::DisplayBytes(cos::SharedBuffer bytes) : state_(std::make_shared<State>()) {
-  state_->bytes = std::move(bytes);
-  state_->done.store(true, std::memory_order_release);
-}
+DisplayBytes::DisplayBytes(cos::SharedBuffer bytes) : bytes_(std::move(bytes)) {}
 
 DisplayBytes DisplayBytes::deferred(std::function<cos::SharedBuffer()> make) {
   DisplayBytes out;
-  out.state_ = std::make_shared<State>();
-  out.state_->make = std::move(make);
+  out.bytes_ = Deferred<cos::SharedBuffer>::later(std::move(make));
   return out;
 }
 
-const cos::SharedBuffer& DisplayBytes::get() const {
-  static const cos::SharedBuffer none;
-  if (!state_) return none;
-  if (!state_->done.load(std::memory_order_acquire)) {
-    std::call_once(state_->once, [&] {
-      state_->bytes = state_->make();
-      // What it read (a copy of the graph) is let go.
-      state_->make = nullptr;
-      state_->done.store(true, std::memory_order_release);
-    });
-  }
-  return state_->bytes;
-}
+const cos::SharedBuffer& DisplayBytes::get() const { return bytes_.get(); }
 
-bool DisplayBytes::made() const { return !state_ || state_->done.load(std::memory_order_acquire); }
+bool DisplayBytes::made() const { return bytes_.made(); }
 
 std::function<cos::SharedBuffer()> DisplayBytes::source() const {
   return [held = *this] { return held.get(); };
@@ -197,6 +175,19 @@ DisplayBytes Session::display_bytes(const cos::Document* graph, const cos::Share
   });
 }
 
+LinkList Session::link_list(const cos::Document& graph) const {
+  if (!features_.annotations.links) return {};
+  return LinkList::later(
+      [links = features_.annotations.links, graph = std::make_shared<const cos::Document>(graph.clone())] {
+        try {
+          return links(*graph);
+        } catch (...) {
+          // As a document whose links cannot be read.
+          return std::vector<LinkItem>();
+        }
+      });
+}
+
 SharedFields Session::list_fields(const cos::Document& graph, std::size_t* adopted) const {
   FieldList list;
   if (features_.forms.fields_with_adopted) list = features_.forms.fields_with_adopted(graph);
@@ -267,7 +258,6 @@ struct Session::GraphReads {
   std::size_t adopted = 0;
   std::vector<commands::MarkKind> marks;
   std::vector<LibraryRecord> added;
-  std::vector<LinkItem> links;
   DigestCache digest_cache;
   std::vector<SignatureInfo> signatures;
 };
@@ -289,10 +279,14 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
   std::expected<void, OpenError> inspected;
   GraphReads reads;
   platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
-    if (task == 0)
+    if (task == 0) {
       inspected = inspect_source(opening);
-    else
+    } else {
       read_graph(reads, *parsed, source, task);
+      // What this read let go goes back to the system rather than staying
+      // held beside the overview still being read.
+      ::malloc_trim(0);
+    }
   });
   if (!inspected) return std::unexpected(inspected.error());
   opening.mod_date = now_pdf_date();
@@ -526,7 +520,7 @@ void Session::attach_graph(Document& doc, Opening& opening) const {
   }
 }
 
-// Part 1: the form fields; part 2: the page marks, added content and links;
+// Part 1: the form fields; part 2: the page marks and added content;
 // part 3: the signatures, with a digest cache of their own.
 void Session::read_graph(GraphReads& reads, const cos::Document& graph, const cos::SharedBuffer& bytes,
                          std::size_t part) const {
@@ -535,7 +529,6 @@ void Session::read_graph(GraphReads& reads, const cos::Document& graph, const co
   } else if (part == 2) {
     if (features_.marks.marks_present) reads.marks = features_.marks.marks_present(graph);
     if (features_.marks.list_added) reads.added = features_.marks.list_added(graph);
-    if (features_.annotations.links) reads.links = features_.annotations.links(graph);
   } else if (part == 3) {
     if (features_.signatures.new_digest_cache) reads.digest_cache = features_.signatures.new_digest_cache();
     if (features_.signatures.list_cached)
@@ -544,8 +537,8 @@ void Session::read_graph(GraphReads& reads, const cos::Document& graph, const co
   }
 }
 
-// Form fields (noting those the form's list omits), page marks, added
-// content and links: as `read` holds them, else read now.
+// Form fields (noting those the form's list omits), page marks and added
+// content: as `read` holds them, else read now; the links when asked for.
 void Session::read_page_data(Document& doc, GraphReads* read) const {
   if (!doc.editor) {
     doc.fields = std::make_shared<const std::vector<FormField>>();
@@ -566,7 +559,7 @@ void Session::read_page_data(Document& doc, GraphReads* read) const {
                                   read->adopted));
   doc.marks = std::move(read->marks);
   doc.added = std::move(read->added);
-  doc.links = std::move(read->links);
+  doc.links = link_list(graph);
 }
 
 void Session::read_signatures(Document& doc, GraphReads* read) const {

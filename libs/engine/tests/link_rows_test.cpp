@@ -7,6 +7,7 @@
 #include "annot/links.h"
 #include "engine/link_safety.h"
 #include "engine_fixture.h"
+#include "test_file.h"
 
 namespace tavrel::engine {
 namespace {
@@ -24,6 +25,30 @@ std::vector<std::string> urls_of(const Document& doc) {
     out.push_back(u ? u->text : "(other)");
   }
   return out;
+}
+
+TEST(LinkRows, LinksAreListedWhenFirstAskedForAndAgainAfterAChange) {
+  cos::testing::TestFile file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+  file.object(4, "<< /Type /Annot /Subtype /Link /Rect [10 10 110 60] /A << /S /URI /URI (https://a.example) >> >>");
+  file.xref_table("/Size 5 /Root 1 0 R");
+  Session session;
+  const DocId id = *session.open("link.pdf", std::nullopt, file.buffer(), std::nullopt);
+  Document& doc = *session.get(id);
+  EXPECT_FALSE(doc.links.made());
+  const LinkList opened = doc.links;
+  EXPECT_EQ(urls_of(doc), (std::vector<std::string>{"https://a.example"}));
+  EXPECT_TRUE(opened.made());
+
+  ASSERT_TRUE(session.apply(id, Edit::AddLink{LinkStyle{}, uri("https://b.example"), 0, {100, 100, 200, 120}}));
+  EXPECT_FALSE(doc.links.made());
+  EXPECT_EQ(urls_of(doc), (std::vector<std::string>{"https://a.example", "https://b.example"}));
+  // A listing taken before stands for the document as it was.
+  EXPECT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(session.undo(id));
+  EXPECT_EQ(urls_of(doc), (std::vector<std::string>{"https://a.example"}));
 }
 
 TEST(LinkRows, EachChangeIsOneUndoableStep) {

@@ -32,8 +32,10 @@ cos::SharedObject annots_of(const cos::Document& doc, cos::ObjRef page) {
   const cos::Dict* dict = dict_of(object);
   const cos::Object* annots = dict ? dict->get("Annots") : nullptr;
   if (!annots) return nullptr;
-  cos::SharedObject resolved = doc.resolve(*annots);
-  return resolved->as_array() ? resolved : nullptr;
+  // A list written in the page is shared with the page, not copied: on a
+  // page of a few hundred thousand annotations the copy is megabytes.
+  cos::SharedObject resolved = annots->as_ref() ? doc.resolve(*annots) : cos::SharedObject(object, annots);
+  return resolved && resolved->as_array() ? resolved : nullptr;
 }
 
 bool widget_key(std::string_view key) { return key == "Subtype" || key == "FT" || key == "T" || key == "Parent"; }

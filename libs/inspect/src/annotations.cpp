@@ -139,9 +139,32 @@ void Inspector::read_outline(const Dictionary& catalog, DocInfo& info) const {
   if (more) info.outline_more = true;
 }
 
+std::optional<std::string> Inspector::reply_target(const Dictionary& d, ReplyTargets& targets) const {
+  const Object* entry = d.get("IRT");
+  if (!entry) return std::nullopt;
+  const ObjRef* id = entry->as_reference();
+  if (!id) {
+    const Dictionary* parent = dict(*entry);
+    return parent ? text(*parent, "NM") : std::nullopt;
+  }
+  if (auto known = targets.find(*id); known != targets.end()) return known->second;
+  // The comment answered is read in brief and let go, not kept whole for
+  // the rest of the walk; each once, however many replies answer it.
+  std::optional<std::string> name;
+  if (const Dictionary* parent = structure_.brief_annotation(*id)) {
+    name = text(*parent, "NM");
+    // A reply to itself is the reading the walk still holds.
+    if (parent != &d) structure_.done_with_annotation(*id);
+  } else if (const Dictionary* whole = dict(*entry)) {
+    name = text(*whole, "NM");
+  }
+  targets.emplace(*id, name);
+  return name;
+}
+
 void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<const Object*>& widgets,
-                                const Object& entry, const Dictionary* brief, std::uint64_t page_index,
-                                std::uint64_t index) const {
+                                ReplyTargets& targets, const Object& entry, const Dictionary* brief,
+                                std::uint64_t page_index, std::uint64_t index) const {
   const Dictionary* d = brief ? brief : dict(entry);
   if (!d) return;
   // Compared as bytes: a known name is one in its UTF-8 text too.
@@ -206,7 +229,7 @@ void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments
       a.quads.push_back(quad);
     }
   }
-  if (const Dictionary* parent = dict_entry(*d, "IRT")) a.in_reply_to = text(*parent, "NM");
+  a.in_reply_to = reply_target(*d, targets);
 
   const Object* marker = d->get("LVFillSign");
   const bool* marked = marker ? resolve(*marker).as_bool() : nullptr;
@@ -243,33 +266,37 @@ void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments
 
 void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const {
   std::vector<Annotation> comments;
+  ReplyTargets targets;
   // Each page's annotations in the order the pass below takes them: an
   // annotation that a page's /Annots names more than once is listed once
   // there, where it is named first (naming one large annotation many times
-  // must not cost its reading as often).
+  // must not cost its reading as often). Which entries those are is found
+  // once, and kept as a flag for each entry of every page in page order.
   std::vector<ObjRef> listed;
-  const auto each_named = [&](const structure::Array& annots, auto&& take) {
-    std::unordered_set<std::uint64_t> seen;
-    for (std::uint64_t index = 0; index < annots.size(); ++index) {
-      const ObjRef* id = annots[index].as_reference();
-      if (!id || seen.insert(std::uint64_t{id->num} << 16 | id->gen).second) take(index, id);
-    }
-  };
+  std::vector<bool> taken_entry;
   for (const ObjRef& page_id : pages_) {
     auto page = structure_.get_page_node(page_id);
-    if (const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr)
-      each_named(*annots, [&](std::uint64_t, const ObjRef* id) {
-        if (id) listed.push_back(*id);
-      });
+    const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
+    if (!annots) continue;
+    std::unordered_set<std::uint64_t> seen;
+    for (std::uint64_t index = 0; index < annots->size(); ++index) {
+      const ObjRef* id = (*annots)[index].as_reference();
+      const bool take = !id || seen.insert(std::uint64_t{id->num} << 16 | id->gen).second;
+      taken_entry.push_back(take);
+      if (take && id) listed.push_back(*id);
+    }
   }
-  // Room for a record of each named annotation at once: growing one step at
-  // a time would move every record read so far at each step, and hold both
-  // copies while it moves them.
+  // Room for a record of each named annotation at once, and for a link of
+  // each: growing one step at a time would move every record read so far at
+  // each step, and hold both copies while it moves them. Room never written
+  // costs no memory.
   comments.reserve(listed.size());
+  info.links.reserve(info.links.size() + listed.size());
   // Read ahead a window at a time, and each let go once taken: a view then
   // holds a window's annotations, not a file's hundreds of thousands.
   std::size_t taken = 0;
   std::size_t ahead = 0;
+  std::size_t entry = 0;
   // Pages in ascending index, so that links and attachments come in the
   // same order on every run.
   for (const ObjRef& page_id : pages_) {
@@ -278,7 +305,9 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
     if (!page) continue;
     const structure::Array* annots = array_entry(**page, "Annots");
     if (!annots) continue;
-    each_named(*annots, [&](std::uint64_t index, const ObjRef* id) {
+    for (std::uint64_t index = 0; index < annots->size(); ++index) {
+      if (!taken_entry[entry++]) continue;
+      const ObjRef* id = (*annots)[index].as_reference();
       if (id && taken++ == ahead) {
         const std::size_t window = std::min(kAnnotationWindow, listed.size() - ahead);
         if (window >= structure::kBriefAheadFrom)
@@ -286,10 +315,11 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
         ahead += window;
       }
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
-      read_annotation(info, comments, widgets, (*annots)[index], brief, page_index, index);
+      read_annotation(info, comments, widgets, targets, (*annots)[index], brief, page_index, index);
       if (brief) structure_.done_with_annotation(*id);
-    });
+    }
   }
+  if (info.links.size() < info.links.capacity() / 2) info.links.shrink_to_fit();
 
   // Links and widgets make no records: room left mostly unused is let go.
   if (comments.size() < comments.capacity() / 2) comments.shrink_to_fit();

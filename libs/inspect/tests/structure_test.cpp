@@ -306,7 +306,7 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   EXPECT_FALSE(link->contains("Border") || link->contains("Type"));
   EXPECT_TRUE(highlight->contains("QuadPoints") && highlight->contains("IRT"));
   EXPECT_FALSE(highlight->contains("BS") || highlight->contains("StructParent"));
-  EXPECT_EQ(view.brief_annotation({11, 0}), nullptr) << "read in full as the highlight's subject";
+  EXPECT_NE(view.brief_annotation({11, 0}), nullptr) << "the highlight's subject is not read in full";
   // A page read in full is given in full; an object read in brief one way
   // is not read in brief the other way; a view not reading in brief reads
   // nothing so.
@@ -327,6 +327,39 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   const Dictionary* note = annotations_only.brief_annotation({10, 0});
   ASSERT_TRUE(note);
   EXPECT_FALSE(note->contains("Border"));
+}
+
+TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
+  // A note answered twice, a reply to itself, a reply to a comment on no
+  // page, and one to a comment stored as a stream (read in full).
+  cos::testing::TestFile f;
+  for (const auto& [num, body] : testing::document_objects({{3, "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]"}}))
+    f.object(num, body);
+  f.object(10, "<< /Subtype /Text /Rect [0 0 1 1] /NM (note) /AP << >> >>");
+  f.object(11, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 10 0 R >>");
+  f.object(12, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 10 0 R /NM (second) >>");
+  f.object(13, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 13 0 R /NM (self) >>");
+  f.object(14, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 16 0 R >>");
+  f.object(15, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 17 0 R >>");
+  f.object(16, "<< /Subtype /Text /NM (elsewhere) >>");
+  f.object(17, "<< /Subtype /Text /NM (stream) /Length 0 >>\nstream\n\nendstream");
+  f.xref_table("/Size 18 /Root 1 0 R");
+  const cos::SharedBuffer bytes = f.buffer();
+  const auto whole = testing::open_view(bytes, Reader::Lazy);
+  const auto brief = testing::open_view(bytes, Reader::Lazy);
+  ASSERT_TRUE(whole && brief);
+  auto& view = dynamic_cast<LazyStructure&>(*brief);
+  view.read_annotations_in_brief(true);
+  const DocInfo read = testing::walk(view);
+  EXPECT_EQ(read, testing::walk(*whole));
+  std::vector<std::optional<std::string>> answered;
+  for (const Annotation& a : read.annotations) answered.push_back(a.in_reply_to);
+  const std::vector<std::optional<std::string>> expected{std::nullopt, "note", "note", "self", "elsewhere", "stream"};
+  EXPECT_EQ(answered, expected);
+  // Neither the note nor the comment on no page stays read in full.
+  EXPECT_NE(view.brief_annotation({10, 0}), nullptr);
+  EXPECT_NE(view.brief_annotation({16, 0}), nullptr);
+  EXPECT_FALSE(view.damaged());
 }
 
 TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {

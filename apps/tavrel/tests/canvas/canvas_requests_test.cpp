@@ -491,7 +491,7 @@ TEST(CanvasLinkTool, DrawsLinksOfFourPointsClampedToThePageAndEditsOnAQuickSecon
   TextPage t;
   t.app.canvas_tool = {CanvasTool::Kind::Link, 0};
   // A link over displayed-page (40, 160)..(120, 200).
-  t.doc().links = {engine::LinkItem{0, 0, {40, 600, 120, 640}, {}}};
+  t.doc().links = std::vector{engine::LinkItem{0, 0, {40, 600, 120, 640}, {}}};
   const auto drag = [&](ui::Vec2 from, ui::Vec2 to) {
     t.h.move_pointer(from);
     t.h.press();
@@ -567,7 +567,7 @@ TEST(CanvasLinkTool, ADoubleClickEditsTheLinkUnderThePointerAmongOtherAnnotation
     }
     ASSERT_EQ(c.app.calls, std::vector<std::string>{k.call});
     const std::size_t index = k.call.back() - '0';
-    const link_ui::LinkDraft d = link_ui::draft_for(c.doc().links, 0, index, std::nullopt);
+    const link_ui::LinkDraft d = link_ui::draft_for(c.doc().links.get(), 0, index, std::nullopt);
     EXPECT_TRUE(d.existing) << k.call;
     EXPECT_EQ(d.url, k.url);
     c.h.advance_time(2);

@@ -77,7 +77,7 @@ TEST(LinkDialogDraft, OpensFromTheLinkOrAsANewOne) {
       {std::nullopt, false, true, 1, "https://"},
   };
   for (const auto& c : cases) {
-    const LinkDraft d = link_ui::draft_for(l.doc().links, 0, c.index, std::array{1.0, 2.0, 3.0, 4.0});
+    const LinkDraft d = link_ui::draft_for(l.doc().links.get(), 0, c.index, std::array{1.0, 2.0, 3.0, 4.0});
     EXPECT_EQ(d.existing, c.existing) << c.index.value_or(99);
     EXPECT_EQ(d.web, c.web) << c.index.value_or(99);
     EXPECT_EQ(d.page_number, c.page_number) << c.index.value_or(99);
@@ -87,7 +87,7 @@ TEST(LinkDialogDraft, OpensFromTheLinkOrAsANewOne) {
       EXPECT_EQ(d.rect, (std::array{1.0, 2.0, 3.0, 4.0}));
     }
   }
-  const LinkDraft red = link_ui::draft_for(l.doc().links, 0, 2, std::nullopt);
+  const LinkDraft red = link_ui::draft_for(l.doc().links.get(), 0, 2, std::nullopt);
   EXPECT_EQ(red.look.color, (annot::Rgb{1, 0, 0}));
   EXPECT_TRUE(red.look.visible);
 }

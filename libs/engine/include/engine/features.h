@@ -10,11 +10,13 @@
 
 #include <any>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -266,6 +268,73 @@ struct LinkItem {
   LibraryRecord details;
 };
 
+// A value given, or made by a function when it is first asked for (from any
+// thread, once); copies share it.
+template <class T>
+class Deferred {
+ public:
+  Deferred() : Deferred(T()) {}
+  Deferred(T value) : state_(std::make_shared<State>()) {
+    state_->value = std::move(value);
+    state_->done.store(true, std::memory_order_release);
+  }
+  static Deferred later(std::function<T()> make) {
+    Deferred out(T{});
+    out.state_->done.store(false, std::memory_order_relaxed);
+    out.state_->make = std::move(make);
+    return out;
+  }
+
+  const T& get() const {
+    if (!state_->done.load(std::memory_order_acquire)) {
+      std::call_once(state_->once, [&] {
+        state_->value = state_->make();
+        // What it read is let go.
+        state_->make = nullptr;
+        state_->done.store(true, std::memory_order_release);
+      });
+    }
+    return state_->value;
+  }
+  // Whether it was made already (or given).
+  bool made() const { return state_->done.load(std::memory_order_acquire); }
+
+ private:
+  struct State {
+    std::once_flag once;
+    std::atomic<bool> done{false};
+    std::function<T()> make;
+    T value{};
+  };
+  std::shared_ptr<State> state_;
+};
+
+// A document's links, listed when first asked for: a page of a few hundred
+// thousand links would otherwise cost their listing at every opening.
+class LinkList {
+ public:
+  LinkList() = default;
+  LinkList(std::vector<LinkItem> items) : items_(std::move(items)) {}
+  static LinkList later(std::function<std::vector<LinkItem>()> make) {
+    LinkList out;
+    out.items_ = Deferred<std::vector<LinkItem>>::later(std::move(make));
+    return out;
+  }
+
+  const std::vector<LinkItem>& get() const { return items_.get(); }
+  operator const std::vector<LinkItem>&() const { return get(); }
+  bool made() const { return items_.made(); }
+  auto begin() const { return get().begin(); }
+  auto end() const { return get().end(); }
+  std::size_t size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  const LinkItem& operator[](std::size_t i) const { return get()[i]; }
+  const LinkItem& at(std::size_t i) const { return get().at(i); }
+
+ private:
+  Deferred<std::vector<LinkItem>> items_;
+};
+
 struct AnnotationsFeature {
   // Every link, in page order and then /Annots order.
   std::function<std::vector<LinkItem>(const cos::Document&)> links;
@@ -451,8 +520,7 @@ class DisplayBytes {
   friend bool operator==(const DisplayBytes& a, const cos::SharedBuffer& b) { return a.get() == b; }
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  Deferred<cos::SharedBuffer> bytes_;
 };
 
 // What a render pool is made from.

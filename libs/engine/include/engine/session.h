@@ -134,7 +134,7 @@ class Document {
   DocInfo info;
   std::vector<commands::MarkKind> marks;
   std::vector<LibraryRecord> added;
-  std::vector<LinkItem> links;
+  LinkList links;
   JsOutput js_output;
   std::vector<std::string> warnings;
   std::optional<std::filesystem::path> path;
@@ -590,6 +590,8 @@ class Session {
   std::optional<std::string> now_pdf_date() const;
   EditResult<cos::SharedBuffer> current_bytes(const Document& doc) const;
   DisplayBytes display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const;
+  // The graph's links as it is now, listed when first asked for.
+  LinkList link_list(const cos::Document& graph) const;
   SharedFields list_fields(const cos::Document& graph, std::size_t* adopted) const;
   std::vector<SignatureInfo> validate(const Document& doc, const cos::SharedBuffer& bytes) const;
   EditResult<> run_edit(cos::Document& doc, const Edit& edit, EditCtx& ctx);

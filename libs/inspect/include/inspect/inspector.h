@@ -128,11 +128,15 @@ class Inspector {
   void read_outline(const Dictionary& catalog, DocInfo& info) const;
   // Also gives the widget annotations listed by reference, in page order.
   void read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const;
+  // The /NM of each comment that replies were found to answer, by its id.
+  using ReplyTargets = std::unordered_map<ObjRef, std::optional<std::string>>;
   // One entry of page `page_index`'s /Annots, at `index`, read from `brief`
   // when the view gave it in brief.
   void read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<const Object*>& widgets,
-                       const Object& entry, const Dictionary* brief, std::uint64_t page_index,
+                       ReplyTargets& targets, const Object& entry, const Dictionary* brief, std::uint64_t page_index,
                        std::uint64_t index) const;
+  // The /NM of the comment that the annotation `d` replies to.
+  std::optional<std::string> reply_target(const Dictionary& d, ReplyTargets& targets) const;
   // The fields of the form, then those that only these widgets lead to.
   void read_fields(const Dictionary& catalog, DocInfo& info, std::span<const Object* const> widgets) const;
   void read_layers(const Dictionary& catalog, DocInfo& info) const;

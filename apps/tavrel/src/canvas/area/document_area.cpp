@@ -352,7 +352,7 @@ void document_area(const AreaContext& area_cx, std::size_t tab, ui::Ui& ui) {
                  kind == CanvasTool::Kind::ColumnSelect || marks_text;
   cx.links = doc->info.links;
   std::vector<ToolLink> tool_link_list;
-  if (kind == CanvasTool::Kind::Link) tool_link_list = tool_links(doc->links);
+  if (kind == CanvasTool::Kind::Link) tool_link_list = tool_links(doc->links.get());
   cx.tool_links = tool_link_list;
   cx.form_prep_active = form_prep_active;
   cx.area_mark_drag = view.area_drag.has_value();

@@ -212,7 +212,7 @@ void plug_in(RoomContext cx) {
   cx.requests.handle<asks::LinkProps>([cx](asks::LinkProps& r) {
     const engine::Document* doc = cx.document();
     if (doc == nullptr) return;
-    cx.state<LinkDraft>() = draft_for(doc->links, r.page, r.index, r.rect);
+    cx.state<LinkDraft>() = draft_for(doc->links.get(), r.page, r.index, r.rect);
     cx.dialog = Dialog{Dialog::Kind::LinkProps};
   });
 }
