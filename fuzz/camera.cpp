@@ -1,7 +1,7 @@
 // Hostile pictures through document edge detection and the warp: the first
 // bytes give the size (grey or colour), the corners and their scale, the
 // rest the pixels, repeated to fill the picture. Found corners must lie in
-// the picture; a straightened size is never more than 40 megapixels, and a
+// or just around the picture; a straightened size is never more than 40 megapixels, and a
 // straightened picture holds that size's RGB pixels.
 #include <cmath>
 #include <cstddef>
@@ -57,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
   if (const auto found = camera::edges::detect_document(pixels, width, height)) {
+    // A candidate's corners may lie up to 2 % of the grid beyond its edges
+    // and a refined corner up to 6 cells from those, half a cell added (a
+    // cell is one pixel in pictures this small).
+    const double mx = 0.02 * width + 6.5, my = 0.02 * height + 6.5;
     for (const Point& p : *found)
-      if (!(std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -1 && p.y >= -1 && p.x <= width + 1 &&
-            p.y <= height + 1))
+      if (!(std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -mx && p.y >= -my && p.x <= width + mx &&
+            p.y <= height + my))
         std::abort();
     if (!camera::warp(pixels, width, height, *found)) std::abort();
   }
