@@ -1,8 +1,8 @@
 // Hostile pictures through document edge detection and the warp: the first
 // bytes give the size (grey or colour), the corners and their scale, the
 // rest the pixels, repeated to fill the picture. Found corners must lie in
-// or just around the picture; a straightened size is never more than 40 megapixels, and a
-// straightened picture holds that size's RGB pixels.
+// or just around the picture; a straightened size is never more than 40
+// megapixels, and a straightened picture holds that size's RGB pixels.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
