@@ -1,8 +1,8 @@
 // Hostile pictures through document edge detection and the warp: the first
 // bytes give the size (grey or colour), the corners and their scale, the
 // rest the pixels, repeated to fill the picture. Found corners must lie in
-// the picture; a straightened picture must hold its width × height RGB
-// pixels and never more than 40 megapixels.
+// or just around the picture; a straightened size is never more than 40
+// megapixels, and a straightened picture holds that size's RGB pixels.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,9 @@ struct Reader : tavrel::fuzz::ByteReader {
   }
 };
 
+// The largest warp the target runs, in pixels.
+constexpr std::uint64_t kMaxWarped = 1u << 20;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,15 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
   if (const auto found = camera::edges::detect_document(pixels, width, height)) {
+    // A candidate's corners may lie up to 2 % of the grid beyond its edges
+    // and a refined corner up to 6 cells from those, half a cell added (a
+    // cell is one pixel in pictures this small).
+    const double mx = 0.02 * width + 6.5, my = 0.02 * height + 6.5;
     for (const Point& p : *found)
-      if (!(std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -1 && p.y >= -1 && p.x <= width + 1 &&
-            p.y <= height + 1))
+      if (!(std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -mx && p.y >= -my && p.x <= width + mx &&
+            p.y <= height + my))
         std::abort();
     if (!camera::warp(pixels, width, height, *found)) std::abort();
   }
-  if (const auto out = camera::warp(pixels, width, height, corners)) {
-    const std::uint64_t area = std::uint64_t{out->width} * out->height;
-    if (out->width == 0 || out->height == 0 || area > 40'000'000 || out->bytes.size() != area * 3) std::abort();
+  // Every size keeps the bound; only the smaller warps run (one of 40
+  // megapixels takes half a minute here), and they give that size.
+  const auto sized = camera::straightened_size(corners);
+  if (sized) {
+    const std::uint64_t area = std::uint64_t{sized->width} * sized->height;
+    if (sized->width == 0 || sized->height == 0 || area > 40'000'000) std::abort();
+    if (area > kMaxWarped) return 0;
+  }
+  // A warp fails as the size does, or for corners that the size takes but
+  // no perspective maps.
+  const auto out = camera::warp(pixels, width, height, corners);
+  if (!out) {
+    if (out.error() != (sized ? "the four corners must not be in a line" : sized.error())) std::abort();
+  } else if (!sized || out->width != sized->width || out->height != sized->height ||
+             out->bytes.size() != std::size_t{out->width} * out->height * 3) {
+    std::abort();
   }
   return 0;
 }

@@ -17,13 +17,13 @@ constexpr double kMaxPixels = 4e7;
 
 double distance(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-}  // namespace
+// The corners in order with the size of the picture they straighten to.
+struct Sized {
+  Quad corners;
+  Size size;
+};
 
-std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
-                                     const Quad& corners) {
-  const std::uint64_t count = std::uint64_t{width} * height;
-  if (width == 0 || height == 0 || count > std::numeric_limits<std::uint64_t>::max() / 4 || count * 4 != pixels.size())
-    return std::unexpected(std::string("the page could not be read as a picture"));
+std::expected<Sized, std::string> sized(const Quad& corners) {
   const auto ordered = order_quad(corners);
   if (!ordered) return std::unexpected(std::string("the four corners must enclose an area (a convex quadrilateral)"));
   const Quad& p = *ordered;
@@ -35,8 +35,28 @@ std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::
   // Checked before the lower bound of 1, which would hide a NaN.
   if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(wide * high))
     return std::unexpected(std::string("the corners are out of range"));
-  const auto out_w = static_cast<std::uint32_t>(std::clamp(std::max(1.0, w), 0.0, 4294967295.0));
-  const auto out_h = static_cast<std::uint32_t>(std::clamp(std::max(1.0, h), 0.0, 4294967295.0));
+  return Sized{p, Size{static_cast<std::uint32_t>(std::clamp(std::max(1.0, w), 0.0, 4294967295.0)),
+                       static_cast<std::uint32_t>(std::clamp(std::max(1.0, h), 0.0, 4294967295.0))}};
+}
+
+}  // namespace
+
+std::expected<Size, std::string> straightened_size(const Quad& corners) {
+  auto s = sized(corners);
+  if (!s) return std::unexpected(std::move(s.error()));
+  return s->size;
+}
+
+std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                                     const Quad& corners) {
+  const std::uint64_t count = std::uint64_t{width} * height;
+  if (width == 0 || height == 0 || count > std::numeric_limits<std::uint64_t>::max() / 4 || count * 4 != pixels.size())
+    return std::unexpected(std::string("the page could not be read as a picture"));
+  const auto s = sized(corners);
+  if (!s) return std::unexpected(s.error());
+  const Quad& p = s->corners;
+  const std::uint32_t out_w = s->size.width;
+  const std::uint32_t out_h = s->size.height;
   const auto transform = Homography::from_points(
       {Point{0, 0}, Point{static_cast<double>(out_w), 0}, Point{static_cast<double>(out_w), static_cast<double>(out_h)},
        Point{0, static_cast<double>(out_h)}},

@@ -274,6 +274,8 @@ TEST(CameraWarp, ShrinksToFortyMegapixels) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->width, 8944u);
   EXPECT_EQ(out->height, 4472u);
+  // The size alone, without the pixels.
+  EXPECT_EQ(straightened_size({Point{0, 0}, {10000, 0}, {10000, 5000}, {0, 5000}}), (Size{8944, 4472}));
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
   // A note answered twice, a reply to itself, a reply to a comment on no
   // page, and one to a comment stored as a stream (read in full).
   cos::testing::TestFile f;
-  for (const auto& [num, body] : testing::document_objects({{3, "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]"}}))
+  for (const auto& [num, body] :
+       testing::document_objects({{3, "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]"}}))
     f.object(num, body);
   f.object(10, "<< /Subtype /Text /Rect [0 0 1 1] /NM (note) /AP << >> >>");
   f.object(11, "<< /Subtype /Text /Rect [0 0 1 1] /IRT 10 0 R >>");

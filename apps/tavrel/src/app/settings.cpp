@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/settings_records.h"
 #include "app/settings_text.h"
 #include "app/tavrel_app.h"
 #include "json/members.h"
@@ -82,37 +83,6 @@ std::optional<RecentFile> recent_file_of(const Value& v) {
   return RecentFile{*name, *path, *pages, *size};
 }
 
-std::optional<DigitalIdEntry> digital_id_of(const Value& v) {
-  const std::string* fields[5] = {v["path"].as_string(), v["name"].as_string(), v["issuer"].as_string(),
-                                  v["email"].as_string(), v["expires"].as_string()};
-  for (const auto* f : fields) {
-    if (f == nullptr) return std::nullopt;
-  }
-  DigitalIdEntry out{*fields[0], *fields[1], *fields[2], *fields[3], *fields[4], std::nullopt};
-  if (const Value* unusable = v.get("unusable"); unusable != nullptr && !unusable->is_null()) {
-    if (!unusable->is_string()) return std::nullopt;
-    out.unusable = *unusable->as_string();
-  }
-  return out;
-}
-
-std::optional<engine::actions::Action> action_of(const Value& v) {
-  const std::string* name = v["name"].as_string();
-  const Array* steps = v["steps"].as_array();
-  if (name == nullptr || steps == nullptr) return std::nullopt;
-  engine::actions::Action out;
-  out.name = *name;
-  if (const auto* description = v["description"].as_string()) out.description = *description;
-  for (const Value& step : *steps) {
-    const Array* parts = step.as_array();
-    if (parts == nullptr || parts->empty() || !(*parts)[0].is_string()) continue;
-    const std::string* text = parts->size() > 1 ? (*parts)[1].as_string() : nullptr;
-    auto read = engine::actions::Step::from_id(*(*parts)[0].as_string(), text != nullptr ? *text : "");
-    if (read) out.steps.push_back(std::move(*read));
-  }
-  return out;
-}
-
 // Every element reads, or there is no list.
 template <class T, class Read>
 std::optional<std::vector<T>> all_of(const Value* v, Read read) {
@@ -153,13 +123,11 @@ Value optional_text(const std::optional<std::string>& text) { return text ? Valu
 std::string TavrelApp::persist() const {
   Object doc;
 
-  Array trusted;
+  std::vector<sign::x509::Certificate> trusted;
   for (const std::any& record : session.trusted_certificates()->certificates) {
-    if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record)) {
-      trusted.push_back(sign::x509::to_pem(*certificate));
-    }
+    if (const auto* certificate = std::any_cast<sign::x509::Certificate>(&record)) trusted.push_back(*certificate);
   }
-  doc.insert("trusted", std::move(trusted));
+  doc.insert("trusted", settings_records::trusted_value(trusted));
   doc.insert("docking", quarn_ui::to_json(workspace));
   doc.insert("docking_right", right_panel ? Value(right_panel_name(*right_panel)) : Value());
   if (!reopen_last_session) {
@@ -186,24 +154,14 @@ std::string TavrelApp::persist() const {
 
   Array ids;
   for (const DigitalIdEntry& id : digital_ids) {
-    if (id.in_system_store()) continue;
-    Object entry{
-        {"email", id.email}, {"expires", id.expires}, {"issuer", id.issuer}, {"name", id.name}, {"path", id.path}};
-    if (id.unusable) entry.insert("unusable", *id.unusable);
-    ids.push_back(std::move(entry));
+    if (!id.in_system_store()) ids.push_back(settings_records::digital_id_value(id));
   }
   doc.insert("digital_ids", std::move(ids));
 
   doc.insert("javascript", !session.scripts_off);
 
   Array saved_actions;
-  for (const engine::actions::Action& a : actions) {
-    Array steps;
-    for (const engine::actions::Step& step : a.steps) {
-      steps.push_back(Array{step.id(), step.takes_text() ? step.text : std::string()});
-    }
-    saved_actions.push_back(Object{{"description", a.description}, {"name", a.name}, {"steps", std::move(steps)}});
-  }
+  for (const engine::actions::Action& a : actions) saved_actions.push_back(settings_records::action_value(a));
   doc.insert("actions", std::move(saved_actions));
 
   doc.insert("author", comment_prefs.author);
@@ -321,20 +279,15 @@ bool TavrelApp::restore(std::string_view text) {
     }
   }
 
-  if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), digital_id_of)) digital_ids = std::move(*ids);
-  actions = those_of<engine::actions::Action>(get("actions"), action_of);
+  if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), settings_records::digital_id_of)) {
+    digital_ids = std::move(*ids);
+  }
+  actions = those_of<engine::actions::Action>(get("actions"), settings_records::action_of);
   if (const auto scripts = bool_of(get("javascript"))) session.scripts_off = !*scripts;
 
-  if (const auto texts = all_of<std::string>(get("trusted"), [](const Value& v) {
-        return v.is_string() ? std::optional(*v.as_string()) : std::nullopt;
-      })) {
+  if (auto certificates = settings_records::trusted_of(get("trusted"))) {
     engine::TrustStore store;
-    for (const std::string& pem : *texts) {
-      auto certificates =
-          sign::x509::load_certificates(std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()));
-      if (!certificates) continue;
-      for (auto& c : *certificates) store.certificates.emplace_back(std::move(c));
-    }
+    for (auto& c : *certificates) store.certificates.emplace_back(std::move(c));
     session.set_trusted_certificates(std::move(store));
   }
   room_states.get<SettingsText>().text = text;

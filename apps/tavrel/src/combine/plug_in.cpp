@@ -1,9 +1,5 @@
 #include "combine/plug_in.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <optional>
 #include <utility>
 
 #include "app/room_context.h"
@@ -11,78 +7,11 @@
 #include "combine/list/combine_tab.h"
 #include "combine/list/list.h"
 #include "combine/list/prompts.h"
+#include "combine/page/columns.h"
 #include "combine/page/look.h"
 #include "json/value.h"
-#include "quarn_ui/docking/json_form.h"
 
 namespace tavrel::desktop::combine_ui {
-namespace {
-
-constexpr const auto& kColumnIds = kSortKeyNames;
-constexpr std::array<float, 5> kColumnMinWidths = {120, 110, 60, 80, 100};
-constexpr float kColumnMaxWidth = 4000;
-
-// A number in single precision (beyond its range: infinite).
-std::optional<float> single_of(const json::Value* v) {
-  if (v == nullptr || !v->is_number()) return std::nullopt;
-  auto f = quarn_ui::json_form::read_f32(*v);
-  return f ? std::optional(*f) : std::nullopt;
-}
-
-void persist(const CombineColumns& columns, const CombineLook& look, json::Object& doc) {
-  json::Array order;
-  for (const std::uint8_t column : columns.order) order.push_back(kColumnIds[column % kColumnIds.size()]);
-  json::Value widths;
-  if (columns.widths) widths = json::Array(columns.widths->begin(), columns.widths->end());
-  doc.insert("combine_columns", json::Object{{"order", std::move(order)}, {"widths", std::move(widths)}});
-  doc.insert("combine_view", look.view == 1 ? "list" : "grid");
-  doc.insert("combine_zoom", look.zoom);
-}
-
-// The columns are always replaced: a missing or unusable order or width
-// list gives its default.
-void restore(CombineColumns& columns, CombineLook& look, const json::Object& doc) {
-  const json::Value* read_columns = doc.find("combine_columns");
-  columns = CombineColumns{};
-  if (const json::Array* order = read_columns != nullptr ? (*read_columns)["order"].as_array() : nullptr;
-      order != nullptr && order->size() == kColumnIds.size()) {
-    std::array<std::uint8_t, 5> read{};
-    std::array<bool, 5> seen{};
-    bool ok = true;
-    for (std::size_t i = 0; i < read.size() && ok; ++i) {
-      const std::string* id = (*order)[i].as_string();
-      const auto at = id != nullptr ? std::find(kColumnIds.begin(), kColumnIds.end(), *id) : kColumnIds.end();
-      ok = at != kColumnIds.end() && !seen[at - kColumnIds.begin()];
-      if (ok) {
-        seen[at - kColumnIds.begin()] = true;
-        read[i] = static_cast<std::uint8_t>(at - kColumnIds.begin());
-      }
-    }
-    if (ok) columns.order = read;
-  }
-  if (const json::Array* widths = read_columns != nullptr ? (*read_columns)["widths"].as_array() : nullptr;
-      widths != nullptr && widths->size() == kColumnIds.size()) {
-    std::array<float, 5> read{};
-    bool ok = true;
-    for (std::size_t i = 0; i < read.size() && ok; ++i) {
-      const auto w = single_of(&(*widths)[i]);
-      ok = w && std::isfinite(*w);
-      if (ok) read[i] = std::clamp(*w, kColumnMinWidths[i], kColumnMaxWidth);
-    }
-    if (ok) columns.widths = read;
-  }
-
-  const json::Value* view = doc.find("combine_view");
-  if (const std::string* word = view != nullptr ? view->as_string() : nullptr) {
-    if (*word == "grid") look.view = 0;
-    if (*word == "list") look.view = 1;
-  }
-  if (const auto zoom = single_of(doc.find("combine_zoom")); zoom && std::isfinite(*zoom)) {
-    look.zoom = std::clamp(*zoom, 0.6f, 2.0f);
-  }
-}
-
-}  // namespace
 
 void plug_in(RoomContext cx) {
   cx.requests.handle<asks::CombineFiles>([cx](asks::CombineFiles& r) { stage(cx, std::move(r.files)); });
@@ -95,8 +24,8 @@ void plug_in(RoomContext cx) {
   CombineColumns& columns = cx.state<CombineColumns>();
   CombineLook& look = cx.state<CombineLook>();
   SettingsSection section;
-  section.persist = [&columns, &look](json::Object& doc) { persist(columns, look, doc); };
-  section.restore = [&columns, &look](const json::Object& doc) { restore(columns, look, doc); };
+  section.persist = [&columns, &look](json::Object& doc) { write_layout(columns, look, doc); };
+  section.restore = [&columns, &look](const json::Object& doc) { read_layout(columns, look, doc); };
   cx.settings.push_back(std::move(section));
 }
 

@@ -21,40 +21,6 @@ namespace {
 
 namespace i18n = ui::i18n;
 
-void persist(const FillSign& s, json::Object& doc) {
-  json::Value drawn, typed, image;
-  if (s.signature) {
-    if (const auto* d = std::get_if<saved_sig::Drawn>(&*s.signature)) {
-      drawn = strokes_value(d->strokes);
-    } else if (const auto* t = std::get_if<saved_sig::Typed>(&*s.signature)) {
-      typed = t->text;
-    } else {
-      image = s.signature->serialize();
-    }
-  }
-  doc.insert("signature", std::move(drawn));
-  doc.insert("signature_text", std::move(typed));
-  doc.insert("signature_image", std::move(image));
-  doc.insert("initials", s.initials ? s.initials->serialize() : json::Value());
-}
-
-// Each key only when present; a value that does not read leaves the slot.
-void restore(FillSign& s, const json::Object& doc) {
-  if (const json::Value* drawn = doc.find("signature")) {
-    if (auto strokes = strokes_of(*drawn)) s.signature = saved_sig::Drawn{std::move(*strokes)};
-  }
-  if (const json::Value* typed = doc.find("signature_text"); typed != nullptr && typed->is_string()) {
-    if (!platform::trim_white_space(*typed->as_string()).empty()) s.signature = saved_sig::Typed{*typed->as_string()};
-  }
-  if (const json::Value* image = doc.find("signature_image")) {
-    auto read = SavedSig::deserialize(*image);
-    if (read && std::holds_alternative<saved_sig::Image>(*read)) s.signature = std::move(*read);
-  }
-  if (const json::Value* initials = doc.find("initials")) {
-    if (auto read = SavedSig::deserialize(*initials)) s.initials = std::move(*read);
-  }
-}
-
 }  // namespace
 
 void plug_in(RoomContext cx) {
@@ -80,8 +46,8 @@ void plug_in(RoomContext cx) {
   cx.dialog_kinds.fill(Dialog::Kind::Signature, std::move(pad));
 
   SettingsSection keys;
-  keys.persist = [&s](json::Object& doc) { persist(s, doc); };
-  keys.restore = [&s](const json::Object& doc) { restore(s, doc); };
+  keys.persist = [&s](json::Object& doc) { write_saved(s.signature, s.initials, doc); };
+  keys.restore = [&s](const json::Object& doc) { read_saved(doc, s.signature, s.initials); };
   cx.settings.push_back(std::move(keys));
 
   cx.state<canvas::FillSignEntries>().entries = [&s](ui::Ui& ui) { return signature_entries(ui, s, s.bar); };

@@ -137,6 +137,39 @@ std::expected<SavedSig, std::string> SavedSig::deserialize(const Value& v) {
   return std::unexpected("unknown signature form " + form);
 }
 
+void write_saved(const std::optional<SavedSig>& signature, const std::optional<SavedSig>& initials, json::Object& doc) {
+  Value drawn, typed, image;
+  if (signature) {
+    if (const auto* d = std::get_if<saved_sig::Drawn>(&*signature)) {
+      drawn = strokes_value(d->strokes);
+    } else if (const auto* t = std::get_if<saved_sig::Typed>(&*signature)) {
+      typed = t->text;
+    } else {
+      image = signature->serialize();
+    }
+  }
+  doc.insert("signature", std::move(drawn));
+  doc.insert("signature_text", std::move(typed));
+  doc.insert("signature_image", std::move(image));
+  doc.insert("initials", initials ? initials->serialize() : Value());
+}
+
+void read_saved(const json::Object& doc, std::optional<SavedSig>& signature, std::optional<SavedSig>& initials) {
+  if (const Value* drawn = doc.find("signature")) {
+    if (auto strokes = strokes_of(*drawn)) signature = saved_sig::Drawn{std::move(*strokes)};
+  }
+  if (const Value* typed = doc.find("signature_text"); typed != nullptr && typed->is_string()) {
+    if (!platform::trim_white_space(*typed->as_string()).empty()) signature = saved_sig::Typed{*typed->as_string()};
+  }
+  if (const Value* image = doc.find("signature_image")) {
+    auto read = SavedSig::deserialize(*image);
+    if (read && std::holds_alternative<saved_sig::Image>(*read)) signature = std::move(*read);
+  }
+  if (const Value* found = doc.find("initials")) {
+    if (auto read = SavedSig::deserialize(*found)) initials = std::move(*read);
+  }
+}
+
 std::string initials_of(std::string_view name) {
   std::string out;
   for (const std::string_view word : platform::split_white_space(name)) {

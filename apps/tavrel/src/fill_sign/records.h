@@ -16,9 +16,7 @@
 #include "engine/signature_image.h"
 #include "ui/types.h"
 
-namespace tavrel::json {
-class Value;
-}
+#include "json/value.h"
 
 namespace tavrel::desktop::fill_sign {
 
@@ -67,6 +65,12 @@ struct SavedSig : std::variant<saved_sig::Drawn, saved_sig::Typed, saved_sig::Im
 json::Value strokes_value(const Strokes& strokes);
 // Strokes read back; every coordinate must be a finite single-precision number.
 std::optional<Strokes> strokes_of(const json::Value& v);
+
+// The four settings keys: "signature" (drawn strokes), "signature_text",
+// "signature_image" and "initials" (a serialized value), null when unused.
+void write_saved(const std::optional<SavedSig>& signature, const std::optional<SavedSig>& initials, json::Object& doc);
+// Each key only when present; a value that does not read leaves the slot.
+void read_saved(const json::Object& doc, std::optional<SavedSig>& signature, std::optional<SavedSig>& initials);
 
 // The pad's working copy of a signature or initials.
 struct SigDraft {

@@ -20,10 +20,21 @@ struct Rgb {
   std::uint32_t height = 0;
 };
 
+// A straightened picture's size in pixels.
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The size the corners (picture pixels, any order) straighten to: as wide as
+// the longer of the top and bottom sides and as high as the longer of the
+// left and right ones, shrunk to at most 40 megapixels, each side at least
+// one pixel. Fails with the text to show.
+std::expected<Size, std::string> straightened_size(const geom::perspective::Quad& corners);
+
 // The straightened picture of `pixels` (RGBA, premultiplied) inside the
-// corners (picture pixels, any order): as wide as the longer of the top and
-// bottom sides and as high as the longer of the left and right ones, shrunk
-// to at most 40 megapixels. Fails with the text to show.
+// corners, of their straightened_size. Fails with the text to show.
 std::expected<Rgb, std::string> warp(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                      const geom::perspective::Quad& corners);
 
