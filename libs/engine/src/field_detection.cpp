@@ -133,7 +133,11 @@ std::vector<std::pair<std::size_t, forms::detect::Candidate>> Session::detect_fi
 }
 
 EditResult<std::vector<std::string>> Session::auto_detect_fields(DocId id, std::span<const std::size_t> pages) {
-  const auto found = detect_fields(id, pages);
+  return add_detected_fields(id, detect_fields(id, pages));
+}
+
+EditResult<std::vector<std::string>> Session::add_detected_fields(
+    DocId id, std::span<const std::pair<std::size_t, forms::detect::Candidate>> found) {
   std::vector<std::string> names;
   if (found.empty()) return names;
   std::vector<Edit> edits;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/count.h"
 #include "forms_fixture.h"
 
 namespace tavrel::forms::detect {
@@ -102,6 +103,41 @@ TEST(DetectShapes, PageStreamsJoinedAndPastTheEnd) {
   EXPECT_EQ(page_shapes(d.doc, 2), Shapes{});
   EXPECT_EQ(page_shapes(d.doc, 3), Shapes{});
   EXPECT_EQ(page_shapes(d.doc, 4), Shapes{});
+}
+
+// A page's content is read as it inflates, never decoded whole: its shapes
+// are those of the whole content read at once, also where operations, long
+// strings and long runs of white space fall across the pieces it is read in,
+// and the page's operations still end where they would.
+TEST(DetectShapes, ContentReadAsItInflates) {
+  std::string varied;
+  for (int block = 0; block < 200; ++block) {
+    for (int i = 0; i < 100; ++i) {
+      const int n = block * 100 + i;
+      varied += std::to_string(n % 300) + " " + std::to_string(n % 700) + " m " + std::to_string(n % 300 + 50) + " " +
+                std::to_string(n % 700) + " l S\n";
+    }
+    varied += std::string(97'001 + block, '\0') + "(" + std::string(30'000 + block, 'a') + ") Tj % a remark\n";
+    varied += std::to_string(block) + " 10 12 12 re f ";
+  }
+  std::string filler;
+  for (int i = 0; i + 3 < 500'000; ++i) filler += "n ";
+  const std::string within = filler + "100 500 m 300 500 l S", past = filler + "n 100 500 m 300 500 l S";
+  for (const std::string* content : std::initializer_list<const std::string*>{&varied, &within, &past}) {
+    Doc d;
+    d.stream(10, *content);
+    d.pages({"/Contents 10 0 R"});
+    d.form("/Fields []");
+    const std::uint64_t chains = filters::chains_decoded();
+    const Shapes got = page_shapes(d.doc, 0);
+    EXPECT_EQ(filters::chains_decoded(), chains);
+    const Shapes whole = shapes_of(*content + "\n");
+    EXPECT_EQ(got.lines, whole.lines);
+    EXPECT_EQ(got.boxes, whole.boxes);
+  }
+  EXPECT_EQ(shapes_of(varied).lines.size(), 20'000u);
+  EXPECT_EQ(shapes_of(within).lines.size(), 1u);
+  EXPECT_TRUE(shapes_of(past).lines.empty());
 }
 
 TEST(DetectCandidates, TableOfBlanks) {
