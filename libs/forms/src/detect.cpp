@@ -210,11 +210,22 @@ Shapes shapes_of_ops(const std::vector<content::Op>& ops) {
 
 }  // namespace
 
-Shapes page_shapes(const cos::Document& doc, std::size_t page) {
+Shapes page_shapes(const cos::Document& doc, std::size_t page) { return read_page(doc, page).shapes; }
+
+PageRead read_page(const cos::Document& doc, std::size_t page) {
   const std::vector<model::Page> pages = model::pages(doc);
   if (page >= pages.size()) return {};
+  PageRead out;
+  const cos::Object* annots = pages[page].dict.get("Annots");
+  const cos::SharedObject listed = annots ? doc.resolve(*annots) : nullptr;
+  const cos::Array* annotations = listed ? listed->as_array() : nullptr;
+  // Only content read whole and without damage tells for sure.
+  bool whole = true;
   const cos::Object* entry = pages[page].dict.get("Contents");
-  if (!entry) return {};
+  if (!entry) {
+    out.may_show_text = annotations && !annotations->empty();
+    return out;
+  }
   // All the page's streams decode within one page's budget, so that an
   // array naming one huge stream many times stops where a single one would.
   content::PageBudget budget;
@@ -238,6 +249,7 @@ Shapes page_shapes(const cos::Document& doc, std::size_t page) {
                                                  produced += piece.size();
                                                  return more = reader.feed(piece);
                                                });
+      if (!read) whole = false;
       if (!read && read.error().kind() != filters::FilterError::Kind::Corrupt) {
         // Past what is left: nothing of it counts, as when decoded whole.
         budget.spend_bytes(left + 1);
@@ -248,18 +260,35 @@ Shapes page_shapes(const cos::Document& doc, std::size_t page) {
       }
       return more && reader.feed(kLineFeed);
     }
-    if (auto decoded = content::decode_within(*stream, budget))
+    // Other filters may mend damage silently.
+    if (!chain.empty()) whole = false;
+    if (auto decoded = content::decode_within(*stream, budget)) {
       if (!reader.feed(*decoded)) return false;
+    } else {
+      whole = false;
+    }
     return reader.feed(kLineFeed);
   };
   const cos::SharedObject contents = doc.resolve(*entry);
   if (contents->as_stream()) {
-    add(*contents);
+    whole = add(*contents) && whole;
   } else if (const cos::Array* parts = contents->as_array()) {
     for (const cos::Object& part : *parts)
-      if (!add(part)) break;
+      if (!add(part)) {
+        whole = false;
+        break;
+      }
   }
-  return shapes_of_ops(reader.finish());
+  const std::vector<content::Op> ops = reader.finish();
+  // Past the page's operations the rest is unknown.
+  if (ops.size() >= content::PageBudget::kOperations) whole = false;
+  static constexpr std::array<std::string_view, 6> kShowing{"Tj", "TJ", "'", "\"", "Do", "BI"};
+  const bool shows = std::any_of(ops.begin(), ops.end(), [](const content::Op& op) {
+    return std::find(kShowing.begin(), kShowing.end(), op.operator_name) != kShowing.end();
+  });
+  out.may_show_text = !whole || shows || (annotations && !annotations->empty());
+  out.shapes = shapes_of_ops(ops);
+  return out;
 }
 
 // --- The collision filter ---

@@ -140,6 +140,45 @@ TEST(DetectShapes, ContentReadAsItInflates) {
   EXPECT_TRUE(shapes_of(past).lines.empty());
 }
 
+// A page's text is read only where it may show some: content read whole
+// with no text, no XObject and no annotation shows none.
+TEST(DetectShapes, WhetherAPageMayShowText) {
+  std::string filler;
+  for (int i = 0; i < 500'000; ++i) filler += "n ";
+  struct Case {
+    std::string content;
+    std::string entries;
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {"100 500 m 300 500 l S 0 0 12 12 re f", "", false},
+      {"BT /F1 12 Tf (Name) Tj ET", "", true},
+      {"BT [(a) 2 (b)] TJ ET", "", true},
+      {"BT (a) ' ET", "", true},
+      {"/Fm0 Do", "", true},
+      {"100 500 m 300 500 l S", "/Annots [11 0 R]", true},
+      {"100 500 m 300 500 l S", "/Annots []", false},
+      {filler + "BT (a) Tj ET", "", true},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    d.stream(10, c.content);
+    d.obj(11, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>");
+    d.pages({"/Contents 10 0 R " + c.entries});
+    d.form("/Fields []");
+    EXPECT_EQ(read_page(d.doc, 0).may_show_text, c.shows) << c.content.substr(0, 40) << c.entries;
+  }
+  // Damaged content may hold text that a lenient reader finds.
+  Doc d;
+  cos::Buffer cut = filters::encode_flate(filters::as_bytes("100 500 m 300 500 l S BT (a) Tj ET"));
+  cut.resize(cut.size() / 2);
+  d.doc.set(10, 0, cos::Object(cos::Stream::from_raw(*testing::parse("<< /Filter /FlateDecode >>").as_dict(), cut)));
+  d.pages({"/Contents 10 0 R", ""});
+  d.form("/Fields []");
+  EXPECT_TRUE(read_page(d.doc, 0).may_show_text);
+  EXPECT_FALSE(read_page(d.doc, 1).may_show_text);
+}
+
 TEST(DetectCandidates, TableOfBlanks) {
   struct Case {
     const char* what;
