@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -46,6 +47,18 @@ struct Pass {
   std::uint64_t produced = 0;
 };
 
+// How a call of the decompressor that returned `rc` ends the pass; none
+// when the pass goes on.
+std::optional<End> ending(int rc, const z_stream& z, bool input_left, bool progressed) {
+  if (rc == Z_STREAM_END) return End::Done;
+  if (rc == Z_NEED_DICT) return End::NeedDict;
+  if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) return End::Error;
+  // Z_OK, or Z_BUF_ERROR (no progress for want of space): an ordinary pass.
+  if (z.avail_out == 0) return std::nullopt;
+  if (input_left && progressed) return std::nullopt;
+  return End::Truncated;
+}
+
 template <class Grow>
 Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
   Inflater inflater;
@@ -74,13 +87,7 @@ Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
     produced += gave;
     if (!counting) kept += gave;
     if (produced > bound) return {End::TooLarge, produced};
-    if (rc == Z_STREAM_END) return {End::Done, produced};
-    if (rc == Z_NEED_DICT) return {End::NeedDict, produced};
-    if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) return {End::Error, produced};
-    // Z_OK, or Z_BUF_ERROR (no progress for want of space): an ordinary pass.
-    if (z->avail_out == 0) continue;
-    if (consumed < data.size() && (took > 0 || gave > 0)) continue;
-    return {End::Truncated, produced};
+    if (auto end = ending(rc, *z, consumed<data.size(), took> 0 || gave > 0)) return {*end, produced};
   }
 }
 
@@ -167,12 +174,7 @@ Pass each_raw(ByteSpan data, std::uint64_t bound, const std::function<bool(ByteS
     produced += gave;
     if (produced > bound) return {End::TooLarge, produced};
     if (gave > 0 && !sink(ByteSpan(piece.data(), gave))) return {End::Done, produced};
-    if (rc == Z_STREAM_END) return {End::Done, produced};
-    if (rc == Z_NEED_DICT) return {End::NeedDict, produced};
-    if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) return {End::Error, produced};
-    if (z->avail_out == 0) continue;
-    if (consumed < data.size() && (took > 0 || gave > 0)) continue;
-    return {End::Truncated, produced};
+    if (auto end = ending(rc, *z, consumed<data.size(), took> 0 || gave > 0)) return {*end, produced};
   }
 }
 

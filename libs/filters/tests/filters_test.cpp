@@ -332,7 +332,7 @@ TEST(Flate, BoundIsExactAndHoldsForEveryStep) {
 // partial output and the same error; the sink may stop it early.
 TEST(Flate, InflatedInPiecesAsWhole) {
   std::string large;
-  for (int i = 0; large.size() < (std::size_t{3} << 20); ++i) large += std::to_string(i * 7919) + " ";
+  for (std::uint64_t i = 0; large.size() < (std::size_t{3} << 20); ++i) large += std::to_string(i * 7919) + " ";
   const std::string sample = sample_text();
   const Buffer zlib = encode_flate(as_bytes(sample));
   Buffer cut = zlib;
