@@ -25,6 +25,9 @@
 // 1.5 GB, as each appearance name is added without a search. Printing a
 // page whose content stream inflates to 1 GiB: the same bounds, as the
 // content is compressed again without a joined copy.
+//
+// Detecting form fields on that page, and exporting 70,000 distinct
+// pictures to DOCX (refused), as described at each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -244,6 +247,81 @@ void print_to_file(benchmark::State& state, const std::string& in, const char* n
 
 void BM_PrintGibibyteContent(benchmark::State& state) { print_to_file(state, gibibyte_content(), "gibibyte"); }
 BENCHMARK(BM_PrintGibibyteContent)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Detecting fields on the same page (doc_open, form_detect_fields): under
+// 5 s and 1 GB, as the detector reads the content as it inflates.
+void BM_DetectGibibyteContent(benchmark::State& state) {
+  const std::string& in = gibibyte_content();
+  if (in.empty()) return state.SkipWithError("the document could not be written");
+  const std::string steps =
+      script(folder(), "detect.json", open_step(in) + ",\n {\"tool\": \"form_detect_fields\", \"args\": {\"doc\": 1}}");
+  timed(state, {TAVREL_CLI, "run", "--script", steps});
+}
+BENCHMARK(BM_DetectGibibyteContent)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::size_t kPictures = 70'000;
+constexpr std::size_t kPicturesPerPage = 1'000;
+
+// 1 catalog, 2 page root, then each page and its content, then the pictures:
+// 2 × 2 RGB, each of its own colour.
+const std::string& many_pictures() {
+  static const std::string path = [] {
+    constexpr std::size_t kPages = kPictures / kPicturesPerPage;
+    constexpr std::size_t kFirstPicture = 3 + 2 * kPages;
+    std::string kids;
+    for (std::size_t p = 0; p < kPages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    std::string content;
+    for (std::size_t i = 0; i < kPicturesPerPage; ++i)
+      content += "q 10 0 0 10 " + std::to_string(i % 50 * 12) + " " + std::to_string(i / 50 * 12) + " cm /I" +
+                 std::to_string(i) + " Do Q\n";
+    const auto body = [&](std::size_t num) -> std::string {
+      if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+      if (num == 2) return "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+      if (num < kFirstPicture) {
+        if (num % 2 == 0)
+          return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        const std::size_t first = kFirstPicture + (num - 3) / 2 * kPicturesPerPage;
+        std::string names;
+        for (std::size_t i = 0; i < kPicturesPerPage; ++i)
+          names += "/I" + std::to_string(i) + " " + std::to_string(first + i) + " 0 R ";
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << " + names +
+               ">> >> /Contents " + std::to_string(num + 1) + " 0 R >>";
+      }
+      const std::size_t k = num - kFirstPicture;
+      std::string pixels;
+      for (int i = 0; i < 4; ++i)
+        pixels += {static_cast<char>(k >> 16 & 255), static_cast<char>(k >> 8 & 255), static_cast<char>(k & 255)};
+      return "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+             "/Length 12 >>\nstream\n" +
+             pixels + "\nendstream";
+    };
+    return write_objects((folder().path / "pictures.pdf").string(), kFirstPicture - 1 + kPictures, body, "/Root 1 0 R");
+  }();
+  return path;
+}
+
+// Exporting 70,000 distinct pictures to DOCX (doc_open, doc_export_office),
+// which a DOCX cannot hold: refused at once, as the pictures are counted
+// before any is decoded; beside `qpdf --check` of the same file.
+void BM_ExportTooManyPictures(benchmark::State& state) {
+  const std::string& in = many_pictures();
+  if (in.empty()) return state.SkipWithError("the document could not be written");
+  const std::string out = (folder().path / "pictures.docx").string();
+  const std::string steps = script(
+      folder(), "pictures.json",
+      open_step(in) + ",\n {\"tool\": \"doc_export_office\", \"args\": {\"doc\": 1, \"path\": \"" + out + "\"}}");
+  std::vector<Run> ours, peer;
+  for (auto _ : state) {
+    Run r = run({TAVREL_CLI, "run", "--script", steps});
+    // The refusal is the expected end: the step fails.
+    if (r.exit_code == 1) r.ms = r.wall_ms;
+    ours.push_back(r);
+    peer.push_back(run({"qpdf", "--check", in}));
+  }
+  report(state, "ours", ours);
+  report(state, "peer", peer);
+}
+BENCHMARK(BM_ExportTooManyPictures)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListDamagedSignature(benchmark::State& state) {
   const std::string& in = damaged_signature();

@@ -39,7 +39,7 @@ ToolResult<Value> detect_fields(Automation& a, const Args& args) {
   auto add = args.opt_bool("add");
   if (!add) return std::unexpected(add.error());
   if (add->value_or(true) && !found.empty()) {
-    auto added = a.session().auto_detect_fields(id, pages);
+    auto added = a.session().add_detected_fields(id, found);
     if (!added) return std::unexpected(failed(added.error()));
   }
   return Object{{"fields", std::move(fields)}};

@@ -483,8 +483,15 @@ std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& res
                                   FormBytes* bytes) {
   if (entered >= kMaxFormsEntered || stack.size() >= kMaxFormDepth) return std::nullopt;
   const cos::Object* xobjects = resources.get("XObject");
-  const cos::SharedObject xobject_dict = xobjects ? doc.resolve(*xobjects) : nullptr;
-  const cos::Dict* names = dict_in(xobject_dict);
+  // A dictionary written in place is read there: resolving would copy it
+  // for every call, and a page that draws each of its thousands of images
+  // once would copy all their names for each.
+  const cos::Dict* names = xobjects ? xobjects->as_dict() : nullptr;
+  cos::SharedObject xobject_dict;
+  if (xobjects && !names) {
+    xobject_dict = doc.resolve(*xobjects);
+    names = dict_in(xobject_dict);
+  }
   const cos::Object* entry = names ? names->get(name) : nullptr;
   if (!entry) return std::nullopt;
   const auto ref = entry->as_ref();

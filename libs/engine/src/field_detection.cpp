@@ -110,15 +110,22 @@ std::vector<std::pair<std::size_t, forms::detect::Candidate>> Session::detect_fi
   std::vector<std::string> taken;
   if (doc->fields)
     for (const FormField& field : *doc->fields) taken.push_back(field.name);
+  // A page whose content shows no text has no words, and reading its text
+  // would take as long as its content is, for nothing; only where the
+  // renderer counts the pages as the document does.
+  const bool same_pages = renderer.page_count() == count;
   for (std::size_t page : chosen) {
-    render::raster::work_queue::Key request;
-    request.page = page;
-    request.scale = 1;
-    request.text = true;
-    const render::RenderedPage rendered = renderer.render(request);
+    const forms::detect::PageRead read = forms::detect::read_page(graph, page);
+    const forms::detect::Shapes& shapes = read.shapes;
     std::vector<forms::detect::Word> words;
-    if (rendered.text) words = js::page_words(*rendered.text, doc->info.pages[page]);
-    const forms::detect::Shapes shapes = forms::detect::page_shapes(graph, page);
+    if (read.may_show_text || !same_pages) {
+      render::raster::work_queue::Key request;
+      request.page = page;
+      request.scale = 1;
+      request.text = true;
+      const render::RenderedPage rendered = renderer.render(request);
+      if (rendered.text) words = js::page_words(*rendered.text, doc->info.pages[page]);
+    }
     std::vector<forms::detect::Rect> widgets;
     if (doc->fields)
       for (const FormField& field : *doc->fields)
@@ -133,7 +140,11 @@ std::vector<std::pair<std::size_t, forms::detect::Candidate>> Session::detect_fi
 }
 
 EditResult<std::vector<std::string>> Session::auto_detect_fields(DocId id, std::span<const std::size_t> pages) {
-  const auto found = detect_fields(id, pages);
+  return add_detected_fields(id, detect_fields(id, pages));
+}
+
+EditResult<std::vector<std::string>> Session::add_detected_fields(
+    DocId id, std::span<const std::pair<std::size_t, forms::detect::Candidate>> found) {
   std::vector<std::string> names;
   if (found.empty()) return names;
   std::vector<Edit> edits;

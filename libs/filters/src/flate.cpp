@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "adler.h"
 #include "bounded.h"
+#include "filters/flate_pieces.h"
 
 namespace tavrel::filters {
 // The decompressor's driver; named (not anonymous) so that the bounded
@@ -46,6 +48,18 @@ struct Pass {
   std::uint64_t produced = 0;
 };
 
+// How a call of the decompressor that returned `rc` ends the pass; none
+// when the pass goes on.
+std::optional<End> ending(int rc, const z_stream& z, bool input_left, bool progressed) {
+  if (rc == Z_STREAM_END) return End::Done;
+  if (rc == Z_NEED_DICT) return End::NeedDict;
+  if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) return End::Error;
+  // Z_OK, or Z_BUF_ERROR (no progress for want of space): an ordinary pass.
+  if (z.avail_out == 0) return std::nullopt;
+  if (input_left && progressed) return std::nullopt;
+  return End::Truncated;
+}
+
 template <class Grow>
 Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
   Inflater inflater;
@@ -74,13 +88,7 @@ Pass run_inflate(ByteSpan data, std::uint64_t bound, Buffer& out, Grow&& grow) {
     produced += gave;
     if (!counting) kept += gave;
     if (produced > bound) return {End::TooLarge, produced};
-    if (rc == Z_STREAM_END) return {End::Done, produced};
-    if (rc == Z_NEED_DICT) return {End::NeedDict, produced};
-    if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) return {End::Error, produced};
-    // Z_OK, or Z_BUF_ERROR (no progress for want of space): an ordinary pass.
-    if (z->avail_out == 0) continue;
-    if (consumed < data.size() && (took > 0 || gave > 0)) continue;
-    return {End::Truncated, produced};
+    if (auto end = ending(rc, *z, consumed<data.size(), took> 0 || gave > 0)) return {*end, produced};
   }
 }
 
@@ -142,6 +150,66 @@ StepResult inflate(ByteSpan data, std::uint64_t bound, std::uint64_t expect) {
   auto second = inflate_raw(data, bound);
   if (second) return second;
   return first;
+}
+
+namespace {
+
+// One pass of the decompressor handing each piece to `sink`; `produced`
+// counts what was handed on.
+Pass each_raw(ByteSpan data, std::uint64_t bound, const std::function<bool(ByteSpan)>& sink) {
+  Inflater inflater;
+  z_stream* z = inflater.get();
+  Buffer piece(std::size_t{1} << 20);
+  std::uint64_t produced = 0;
+  std::size_t consumed = 0;
+  for (;;) {
+    const std::size_t in_avail = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
+    z->next_in = const_cast<Bytef*>(data.data() + consumed);
+    z->avail_in = static_cast<uInt>(in_avail);
+    z->next_out = piece.data();
+    z->avail_out = static_cast<uInt>(piece.size());
+    const int rc = ::inflate(z, Z_NO_FLUSH);
+    const std::size_t took = in_avail - z->avail_in;
+    const std::size_t gave = piece.size() - z->avail_out;
+    consumed += took;
+    produced += gave;
+    if (produced > bound) return {End::TooLarge, produced};
+    if (gave > 0 && !sink(ByteSpan(piece.data(), gave))) return {End::Done, produced};
+    if (auto end = ending(rc, *z, consumed<data.size(), took> 0 || gave > 0)) return {*end, produced};
+  }
+}
+
+std::expected<void, FilterError> ended(const Pass& pass, std::uint64_t bound) {
+  switch (pass.end) {
+    case End::Done: return {};
+    case End::TooLarge: return std::unexpected(FilterError::too_large(bound));
+    case End::NeedDict:
+      return std::unexpected(FilterError::corrupt(kName, "deflate decompression error: requires a dictionary"));
+    case End::Error: return std::unexpected(FilterError::corrupt(kName, "deflate decompression error"));
+    default: return std::unexpected(FilterError::corrupt(kName, "unexpected end of deflate data"));
+  }
+}
+
+}  // namespace
+
+std::expected<void, FilterError> inflate_each(ByteSpan data, std::uint64_t bound,
+                                              const std::function<bool(ByteSpan)>& sink) {
+  const bool zlib_header =
+      data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
+  if (!zlib_header) return ended(each_raw(data, bound, sink), bound);
+  if (data[1] & 0x20)
+    return std::unexpected(FilterError::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
+  const Pass first = each_raw(data.subspan(2), bound, sink);
+  if (first.end == End::Done || first.end == End::TooLarge || first.produced > 0) return ended(first, bound);
+  // Raw Deflate data whose first bytes happen to look like a zlib header, as
+  // inflate reads it: used only when all of it reads (rare enough to be held).
+  auto second = inflate_raw(data, bound);
+  if (!second) return ended(first, bound);
+  for (std::size_t at = 0; at < second->size(); at += std::size_t{1} << 20) {
+    const std::size_t n = std::min<std::size_t>(second->size() - at, std::size_t{1} << 20);
+    if (!sink(ByteSpan(second->data() + at, n))) break;
+  }
+  return {};
 }
 
 // Raw Deflate bytes of one part of the data, in space of the worst-case size

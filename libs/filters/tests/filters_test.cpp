@@ -7,6 +7,7 @@
 #include "adler.h"
 #include "bounded.h"
 #include "filters/filters.h"
+#include "filters/flate_pieces.h"
 
 namespace tavrel::filters {
 namespace {
@@ -345,6 +346,56 @@ TEST(Flate, BoundIsExactAndHoldsForEveryStep) {
   const Buffer twice = encode_flate(z);
   Chain two = {{Filter(Filter::Kind::Flate), {}}, {Filter(Filter::Kind::Flate), {}}};
   EXPECT_TRUE(decode(two, twice, 5000).has_value());
+}
+
+// Inflating a piece at a time hands on what inflating whole gives, or its
+// partial output and the same error; the sink may stop it early.
+TEST(Flate, InflatedInPiecesAsWhole) {
+  std::string large;
+  for (std::uint64_t i = 0; large.size() < (std::size_t{3} << 20); ++i) large += std::to_string(i * 7919) + " ";
+  const std::string sample = sample_text();
+  const Buffer zlib = encode_flate(as_bytes(sample));
+  Buffer cut = zlib;
+  cut.resize(cut.size() / 2);
+  Buffer stored = {0x08, 0x1D, 0x00, 0xE2, 0xFF};
+  stored.insert(stored.end(), 29, 'a');
+  stored.insert(stored.end(), {0x03, 0x00});
+  const Buffer preset = {0x78, 0xBB, 0x00, 0x00, 0x00, 0x01};
+  const Buffer garbage = {0xFF, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    Buffer data;
+    std::uint64_t bound;
+  };
+  const std::vector<Case> cases = {{zlib, kMaxBound},
+                                   {raw_deflate(sample), kMaxBound},
+                                   {encode_flate(as_bytes(large)), kMaxBound},
+                                   {cut, kMaxBound},
+                                   {stored, kMaxBound},
+                                   {preset, kMaxBound},
+                                   {garbage, kMaxBound},
+                                   {zlib, sample.size()},
+                                   {zlib, sample.size() - 1},
+                                   {encode_flate(as_bytes(large)), large.size() - 1}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Buffer got;
+    const auto each = flate::inflate_each(c.data, c.bound, [&](ByteSpan piece) {
+      got.insert(got.end(), piece.begin(), piece.end());
+      return true;
+    });
+    const auto whole = flate::inflate(c.data, c.bound);
+    ASSERT_EQ(each.has_value(), whole.has_value()) << i;
+    if (whole) {
+      EXPECT_EQ(got, *whole) << i;
+      continue;
+    }
+    EXPECT_EQ(each.error(), whole.error().error) << i;
+    if (whole.error().error.kind() == FilterError::Kind::Corrupt) EXPECT_EQ(got, whole.error().partial) << i;
+  }
+  // Stopped after its first piece.
+  std::size_t pieces = 0;
+  EXPECT_TRUE(flate::inflate_each(encode_flate(as_bytes(large)), kMaxBound, [&](ByteSpan) { return ++pieces < 1; }));
+  EXPECT_EQ(pieces, 1u);
 }
 
 TEST(Flate, LargeOutputIsCountedBeforeItIsKept) {

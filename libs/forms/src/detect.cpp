@@ -12,6 +12,7 @@
 #include "content/budget.h"
 #include "content/matrix.h"
 #include "content/op.h"
+#include "filters/flate_pieces.h"
 #include "model/page.h"
 #include "platform/text.h"
 
@@ -50,16 +51,114 @@ bool overlaps(const Rect& a, const Rect& b) {
 
 // --- Shapes ---
 
+namespace {
+
+bool pdf_white(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+// A page's content read a piece at a time, as though it were parsed whole:
+// each piece is parsed from the end of the last operation taken, and an
+// operation is taken only when enough bytes follow it that more could not
+// change it. Only the operations (within the page's budget) and the bytes
+// since the last one are held, not the decoded content.
+class ContentReader {
+ public:
+  // Whether more operations are wanted.
+  bool feed(content::ByteSpan bytes) {
+    while (!bytes.empty() && !full()) {
+      const std::size_t n = std::min(bytes.size(), kPiece);
+      window_.insert(window_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      bytes = bytes.subspan(n);
+      if (window_.size() >= std::max(kPiece, 2 * left_)) take(false);
+    }
+    return !full();
+  }
+  std::vector<content::Op> finish() {
+    if (!full()) take(true);
+    return std::move(ops_);
+  }
+
+  // A stream begins: when it turns out not to decode after some of it was
+  // read, `drop_stream` goes back to where the reader stood before it.
+  void begin_stream() { mark_ = Mark{ops_.size(), window_.size(), std::nullopt}; }
+  void drop_stream() {
+    if (!mark_) return;
+    ops_.resize(mark_->ops);
+    if (mark_->window) window_ = std::move(*mark_->window);
+    window_.resize(mark_->held);
+    left_ = window_.size();
+    mark_.reset();
+  }
+  void keep_stream() { mark_.reset(); }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{8} << 20;
+  // Bytes after an operation that make it final: far more than any token
+  // looks ahead.
+  static constexpr std::size_t kMargin = 4096;
+  // Bytes without a whole operation kept at most: past them the oldest go.
+  static constexpr std::size_t kMostHeld = std::size_t{64} << 20;
+
+  bool full() const { return ops_.size() >= content::PageBudget::kOperations; }
+
+  void take(bool last) {
+    // The window as the stream found it, kept once the stream is parsed.
+    if (mark_ && !mark_->window) mark_->window = window_;
+    content::Parsed parsed = content::parse(window_, content::PageBudget::kOperations - ops_.size());
+    const std::size_t safe = last ? window_.size() : window_.size() - std::min(window_.size(), kMargin);
+    std::size_t used = 0;
+    for (content::Op& op : parsed.ops) {
+      if (op.range.end > safe) break;
+      used = op.range.end;
+      ops_.push_back(std::move(op));
+    }
+    if (last) {
+      window_.clear();
+      return;
+    }
+    // White space after an operation begins no token.
+    while (used < window_.size() && pdf_white(window_[used])) ++used;
+    if (window_.size() - used > kMostHeld) {
+      std::size_t cut = window_.size() - kMargin;
+      while (cut > used && !pdf_white(window_[cut - 1])) --cut;
+      used = cut > used ? cut : window_.size() - kMargin;
+    }
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(used));
+    left_ = window_.size();
+  }
+
+  struct Mark {
+    std::size_t ops = 0;
+    std::size_t held = 0;
+    std::optional<cos::Buffer> window;
+  };
+  std::vector<content::Op> ops_;
+  cos::Buffer window_;
+  std::optional<Mark> mark_;
+  // What the window held after the last parse: it is parsed again only once
+  // it has doubled, so that a long stretch without operations is not read
+  // over and over.
+  std::size_t left_ = 0;
+};
+
+Shapes shapes_of_ops(const std::vector<content::Op>& ops);
+
+}  // namespace
+
 Shapes content_shapes(std::span<const std::uint8_t> bytes) {
   // No more operations than any reader of a whole page reads: a page of
   // millions would otherwise be held as millions of parsed operations.
-  const content::Parsed parsed = content::parse(bytes, content::PageBudget::kOperations);
+  return shapes_of_ops(content::parse(bytes, content::PageBudget::kOperations).ops);
+}
+
+namespace {
+
+Shapes shapes_of_ops(const std::vector<content::Op>& ops) {
   Shapes out;
   Matrix ctm;
   std::vector<Matrix> saved;
   std::optional<content::Point> point;
   std::vector<Rect> rects, rules;
-  for (const content::Op& op : parsed.ops) {
+  for (const content::Op& op : ops) {
     const std::string& name = op.operator_name;
     if (name == "q") {
       saved.push_back(ctm);
@@ -109,36 +208,87 @@ Shapes content_shapes(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Shapes page_shapes(const cos::Document& doc, std::size_t page) {
+}  // namespace
+
+Shapes page_shapes(const cos::Document& doc, std::size_t page) { return read_page(doc, page).shapes; }
+
+PageRead read_page(const cos::Document& doc, std::size_t page) {
   const std::vector<model::Page> pages = model::pages(doc);
   if (page >= pages.size()) return {};
+  PageRead out;
+  const cos::Object* annots = pages[page].dict.get("Annots");
+  const cos::SharedObject listed = annots ? doc.resolve(*annots) : nullptr;
+  const cos::Array* annotations = listed ? listed->as_array() : nullptr;
+  // Only content read whole and without damage tells for sure.
+  bool whole = true;
   const cos::Object* entry = pages[page].dict.get("Contents");
-  if (!entry) return {};
+  if (!entry) {
+    out.may_show_text = annotations && !annotations->empty();
+    return out;
+  }
   // All the page's streams decode within one page's budget, so that an
   // array naming one huge stream many times stops where a single one would.
   content::PageBudget budget;
-  cos::Buffer joined;
+  ContentReader reader;
+  static constexpr std::uint8_t kLineFeed[] = {'\n'};
+  // Whether more operations are wanted.
   const auto add = [&](const cos::Object& part) {
     const cos::SharedObject value = doc.resolve(part);
     const cos::Stream* stream = value->as_stream();
-    if (!stream) return false;
-    if (auto decoded = content::decode_within(*stream, budget)) {
-      // A single stream is taken as it is, not copied.
-      if (joined.empty())
-        joined = std::move(*decoded);
-      else
-        joined.insert(joined.end(), decoded->begin(), decoded->end());
+    if (!stream) return true;
+    const filters::Chain chain = stream->filters();
+    if (chain.size() == 1 && chain[0].first.kind() == filters::Filter::Kind::Flate &&
+        chain[0].second == filters::Params{}) {
+      // Plain Flate, the common case, is read as it inflates.
+      reader.begin_stream();
+      const std::uint64_t left = budget.bytes_left();
+      std::uint64_t produced = 0;
+      bool more = true;
+      auto read = filters::flate::inflate_each(stream->data.span(), std::min(left, filters::kMaxBound),
+                                               [&](content::ByteSpan piece) {
+                                                 produced += piece.size();
+                                                 return more = reader.feed(piece);
+                                               });
+      if (!read) whole = false;
+      if (!read && read.error().kind() != filters::FilterError::Kind::Corrupt) {
+        // Past what is left: nothing of it counts, as when decoded whole.
+        budget.spend_bytes(left + 1);
+        reader.drop_stream();
+      } else {
+        budget.spend_bytes(produced);
+        reader.keep_stream();
+      }
+      return more && reader.feed(kLineFeed);
     }
-    joined.push_back('\n');
-    return true;
+    // Other filters may mend damage silently.
+    if (!chain.empty()) whole = false;
+    if (auto decoded = content::decode_within(*stream, budget)) {
+      if (!reader.feed(*decoded)) return false;
+    } else {
+      whole = false;
+    }
+    return reader.feed(kLineFeed);
   };
   const cos::SharedObject contents = doc.resolve(*entry);
   if (contents->as_stream()) {
-    add(*contents);
+    whole = add(*contents) && whole;
   } else if (const cos::Array* parts = contents->as_array()) {
-    for (const cos::Object& part : *parts) add(part);
+    for (const cos::Object& part : *parts)
+      if (!add(part)) {
+        whole = false;
+        break;
+      }
   }
-  return content_shapes(joined);
+  const std::vector<content::Op> ops = reader.finish();
+  // Past the page's operations the rest is unknown.
+  if (ops.size() >= content::PageBudget::kOperations) whole = false;
+  static constexpr std::array<std::string_view, 6> kShowing{"Tj", "TJ", "'", "\"", "Do", "BI"};
+  const bool shows = std::any_of(ops.begin(), ops.end(), [](const content::Op& op) {
+    return std::find(kShowing.begin(), kShowing.end(), op.operator_name) != kShowing.end();
+  });
+  out.may_show_text = !whole || shows || (annotations && !annotations->empty());
+  out.shapes = shapes_of_ops(ops);
+  return out;
 }
 
 // --- The collision filter ---

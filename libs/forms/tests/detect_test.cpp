@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/count.h"
 #include "forms_fixture.h"
 
 namespace tavrel::forms::detect {
@@ -102,6 +103,80 @@ TEST(DetectShapes, PageStreamsJoinedAndPastTheEnd) {
   EXPECT_EQ(page_shapes(d.doc, 2), Shapes{});
   EXPECT_EQ(page_shapes(d.doc, 3), Shapes{});
   EXPECT_EQ(page_shapes(d.doc, 4), Shapes{});
+}
+
+// A page's content is read as it inflates, never decoded whole: its shapes
+// are those of the whole content read at once, also where operations, long
+// strings and long runs of white space fall across the pieces it is read in,
+// and the page's operations still end where they would.
+TEST(DetectShapes, ContentReadAsItInflates) {
+  std::string varied;
+  for (int block = 0; block < 200; ++block) {
+    for (int i = 0; i < 100; ++i) {
+      const int n = block * 100 + i;
+      varied += std::to_string(n % 300) + " " + std::to_string(n % 700) + " m " + std::to_string(n % 300 + 50) + " " +
+                std::to_string(n % 700) + " l S\n";
+    }
+    varied += std::string(97'001 + block, '\0') + "(" + std::string(30'000 + block, 'a') + ") Tj % a remark\n";
+    varied += std::to_string(block) + " 10 12 12 re f ";
+  }
+  std::string filler;
+  for (int i = 0; i + 3 < 500'000; ++i) filler += "n ";
+  const std::string within = filler + "100 500 m 300 500 l S", past = filler + "n 100 500 m 300 500 l S";
+  for (const std::string* content : std::initializer_list<const std::string*>{&varied, &within, &past}) {
+    Doc d;
+    d.stream(10, *content);
+    d.pages({"/Contents 10 0 R"});
+    d.form("/Fields []");
+    const std::uint64_t chains = filters::chains_decoded();
+    const Shapes got = page_shapes(d.doc, 0);
+    EXPECT_EQ(filters::chains_decoded(), chains);
+    const Shapes whole = shapes_of(*content + "\n");
+    EXPECT_EQ(got.lines, whole.lines);
+    EXPECT_EQ(got.boxes, whole.boxes);
+  }
+  EXPECT_EQ(shapes_of(varied).lines.size(), 20'000u);
+  EXPECT_EQ(shapes_of(within).lines.size(), 1u);
+  EXPECT_TRUE(shapes_of(past).lines.empty());
+}
+
+// A page's text is read only where it may show some: content read whole
+// with no text, no XObject and no annotation shows none.
+TEST(DetectShapes, WhetherAPageMayShowText) {
+  std::string filler;
+  for (int i = 0; i < 500'000; ++i) filler += "n ";
+  struct Case {
+    std::string content;
+    std::string entries;
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {"100 500 m 300 500 l S 0 0 12 12 re f", "", false},
+      {"BT /F1 12 Tf (Name) Tj ET", "", true},
+      {"BT [(a) 2 (b)] TJ ET", "", true},
+      {"BT (a) ' ET", "", true},
+      {"/Fm0 Do", "", true},
+      {"100 500 m 300 500 l S", "/Annots [11 0 R]", true},
+      {"100 500 m 300 500 l S", "/Annots []", false},
+      {filler + "BT (a) Tj ET", "", true},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    d.stream(10, c.content);
+    d.obj(11, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>");
+    d.pages({"/Contents 10 0 R " + c.entries});
+    d.form("/Fields []");
+    EXPECT_EQ(read_page(d.doc, 0).may_show_text, c.shows) << c.content.substr(0, 40) << c.entries;
+  }
+  // Damaged content may hold text that a lenient reader finds.
+  Doc d;
+  cos::Buffer cut = filters::encode_flate(filters::as_bytes("100 500 m 300 500 l S BT (a) Tj ET"));
+  cut.resize(cut.size() / 2);
+  d.doc.set(10, 0, cos::Object(cos::Stream::from_raw(*testing::parse("<< /Filter /FlateDecode >>").as_dict(), cut)));
+  d.pages({"/Contents 10 0 R", ""});
+  d.form("/Fields []");
+  EXPECT_TRUE(read_page(d.doc, 0).may_show_text);
+  EXPECT_FALSE(read_page(d.doc, 1).may_show_text);
 }
 
 TEST(DetectCandidates, TableOfBlanks) {

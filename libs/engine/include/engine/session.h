@@ -381,6 +381,10 @@ class Session {
   // and check boxes in one undo step "Detect form fields"; their names. No
   // step when nothing is found.
   EditResult<std::vector<std::string>> auto_detect_fields(DocId id, std::span<const std::size_t> pages);
+  // Candidates already found by detect_fields added the same way, so that a
+  // caller that shows them too does not detect twice.
+  EditResult<std::vector<std::string>> add_detected_fields(
+      DocId id, std::span<const std::pair<std::size_t, forms::detect::Candidate>> found);
 
   // --- Comparing two documents (the older first) ---
   // Each renders with renderers of its own on this thread; "no such

@@ -53,6 +53,15 @@ struct Candidate {
 // The shapes of the page's content streams; none for a page index past the
 // last page. Form XObjects are not entered.
 Shapes page_shapes(const cos::Document& doc, std::size_t page);
+// The page's shapes, and whether the page may show any text at all: false
+// only when its content was read whole and undamaged, holds no operator that
+// shows text or draws an XObject, and the page has no annotations. A reader
+// of the page's text can then pass it over.
+struct PageRead {
+  Shapes shapes;
+  bool may_show_text = true;
+};
+PageRead read_page(const cos::Document& doc, std::size_t page);
 // The shapes that content-stream bytes draw.
 Shapes content_shapes(std::span<const std::uint8_t> content);
 
