@@ -20,12 +20,17 @@
 // And the shared field properties' OK on a form of 5,000 check boxes of
 // three widgets each (15,000 widgets), all of them given the Star style: the
 // change, its redraw and the refresh, as one undo step, under 10 s.
+// And the whole window scrolled end to end, its slowest frame and the mean
+// reported: the organiser of a 5,000-page file and the Comments page of
+// 20,000 comments, every frame under 50 ms.
 // And the window's accessibility check of a 200-page tagged document (a
 // figure on every page), kept with its report, against the console's
 // accessibility_check tool with every rule on the same file in the same
 // run: within 1.2 × the tool.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -244,6 +249,89 @@ void BM_SharedFieldPropertiesOkOn5000Fields(benchmark::State& state) {
   state.counters["widgets"] = 3 * kCheckFields;
 }
 BENCHMARK(BM_SharedFieldPropertiesOkOn5000Fields)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The slowest frame and the mean over `frames` frames of `frame`, in
+// milliseconds, reported as counters.
+template <class Frame>
+void time_frames(benchmark::State& state, int frames, Frame&& frame) {
+  double slowest = 0, total = 0;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    frame(i);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    slowest = std::max(slowest, ms);
+    total += ms;
+  }
+  state.counters["slowest_ms"] = slowest;
+  state.counters["mean_ms"] = total / frames;
+}
+
+}  // namespace
+
+// The whole window showing the organiser of a 5,000-page file, the wheel
+// taking it from the top to the end and back, 30 notches a frame (pages
+// come into view faster than they render): every frame under 50 ms.
+void BM_ScrollingTheOrganiserOf5000Pages(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Long.pdf", std::nullopt, engine::testing::make_pdf(5000), std::nullopt);
+  app.tabs.emplace_back(*id, 5000);
+  app.active = 0;
+  app.tabs[0].organize = true;
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  h.move_pointer({700, 500});
+  h.frame(app);
+  for (auto _ : state) {
+    // 5,000 pages in rows of 6 or so: about 210,000 points of grid.
+    time_frames(state, 280, [&](int i) {
+      const float notches = i < 140 ? -30 : 30;
+      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, notches}, {}});
+      benchmark::DoNotOptimize(h.frame(app));
+    });
+  }
+}
+BENCHMARK(BM_ScrollingTheOrganiserOf5000Pages)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole window with the Comments page of 20,000 comments on 200 pages,
+// the wheel over the page taking it to the end and back: every frame under
+// 50 ms.
+void BM_ScrollingTheCommentsPageOf20000Comments(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Review.pdf", std::nullopt, engine::testing::make_pdf(200), std::nullopt);
+  std::vector<inspect::Annotation> comments;
+  for (std::uint64_t i = 0; i < 20000; ++i) {
+    inspect::Annotation a;
+    a.subtype = i % 3 == 0 ? "Highlight" : "Text";
+    a.author = "Author " + std::to_string(i % 17);
+    a.contents = "Comment number " + std::to_string(i) + " about the paragraph on this page, with a few words more";
+    a.modified = "2026-01-" + std::to_string(10 + i % 20) + " 10:00";
+    a.name = "nm-" + std::to_string(i);
+    a.page = i / 100;
+    a.index = i % 100;
+    a.rect = {100, 700 - static_cast<float>(i % 100) * 6, 120, 720 - static_cast<float>(i % 100) * 6};
+    comments.push_back(std::move(a));
+  }
+  app.session.get(*id)->info.annotations = std::move(comments);
+  app.tabs.emplace_back(*id, 200);
+  app.active = 0;
+  app.right_panel = desktop::RightPanel::Comments;
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  if (!h.node("Page 1")) state.SkipWithError("the Comments page is not shown");
+  h.move_pointer({1300, 500});
+  h.frame(app);
+  for (auto _ : state) {
+    // About 1,600,000 points of cards.
+    time_frames(state, 400, [&](int i) {
+      const float notches = i < 200 ? -200 : 200;
+      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, notches}, {}});
+      benchmark::DoNotOptimize(h.frame(app));
+    });
+  }
+}
+BENCHMARK(BM_ScrollingTheCommentsPageOf20000Comments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms
