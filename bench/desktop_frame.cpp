@@ -252,20 +252,26 @@ BENCHMARK(BM_SharedFieldPropertiesOkOn5000Fields)->Iterations(2)->Unit(benchmark
 
 namespace {
 
-// The slowest frame and the mean over `frames` frames of `frame`, in
-// milliseconds, reported as counters.
-template <class Frame>
-void time_frames(benchmark::State& state, int frames, Frame&& frame) {
-  double slowest = 0, total = 0;
-  for (int i = 0; i < frames; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    frame(i);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    slowest = std::max(slowest, ms);
-    total += ms;
+// The window with the pointer at `at` scrolled by the wheel, `notches` lines
+// a frame, down for `frames` frames and back up as many; the slowest frame
+// and the mean, in milliseconds, reported as counters.
+void scroll_down_and_back(benchmark::State& state, ui::Harness& h, desktop::TavrelApp& app, ui::Vec2 at, int frames,
+                          float notches) {
+  h.move_pointer(at);
+  h.frame(app);
+  for (auto _ : state) {
+    double slowest = 0, total = 0;
+    for (int i = 0; i < 2 * frames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, i < frames ? -notches : notches}, {}});
+      benchmark::DoNotOptimize(h.frame(app));
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, ms);
+      total += ms;
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["mean_ms"] = total / (2 * frames);
   }
-  state.counters["slowest_ms"] = slowest;
-  state.counters["mean_ms"] = total / frames;
 }
 
 }  // namespace
@@ -281,16 +287,8 @@ void BM_ScrollingTheOrganiserOf5000Pages(benchmark::State& state) {
   app.active = 0;
   app.tabs[0].organize = true;
   for (int i = 0; i < 5; ++i) h.frame(app);
-  h.move_pointer({700, 500});
-  h.frame(app);
-  for (auto _ : state) {
-    // 5,000 pages in rows of 6 or so: about 210,000 points of grid.
-    time_frames(state, 280, [&](int i) {
-      const float notches = i < 140 ? -30 : 30;
-      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, notches}, {}});
-      benchmark::DoNotOptimize(h.frame(app));
-    });
-  }
+  // 5,000 pages in rows of 6 or so: about 210,000 points of grid.
+  scroll_down_and_back(state, h, app, {700, 500}, 140, 30);
 }
 BENCHMARK(BM_ScrollingTheOrganiserOf5000Pages)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -320,16 +318,8 @@ void BM_ScrollingTheCommentsPageOf20000Comments(benchmark::State& state) {
   app.right_panel = desktop::RightPanel::Comments;
   for (int i = 0; i < 5; ++i) h.frame(app);
   if (!h.node("Page 1")) state.SkipWithError("the Comments page is not shown");
-  h.move_pointer({1300, 500});
-  h.frame(app);
-  for (auto _ : state) {
-    // About 1,600,000 points of cards.
-    time_frames(state, 400, [&](int i) {
-      const float notches = i < 200 ? -200 : 200;
-      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, notches}, {}});
-      benchmark::DoNotOptimize(h.frame(app));
-    });
-  }
+  // About 1,600,000 points of cards.
+  scroll_down_and_back(state, h, app, {1300, 500}, 200, 200);
 }
 BENCHMARK(BM_ScrollingTheCommentsPageOf20000Comments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
