@@ -23,6 +23,9 @@
 // form preparation on a page of 5,000 widgets: a marquee over all of them,
 // their deletion as one undo step and Ctrl+A, each with the frame after it:
 // under 2 s.
+// And the whole window scrolled end to end, its slowest frame and the mean
+// reported: the organiser of a 5,000-page file and the Comments page of
+// 20,000 comments, every frame under 50 ms.
 // And the window's accessibility check of a 200-page tagged document (a
 // figure on every page), kept with its report, against the console's
 // accessibility_check tool with every rule on the same file in the same
@@ -402,6 +405,77 @@ void BM_SelectAllOf5000Widgets(benchmark::State& state) {
   state.counters["longest_frame_ms"] = f.longest;
 }
 BENCHMARK(BM_SelectAllOf5000Widgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window with the pointer at `at` scrolled by the wheel, `notches` lines
+// a frame, down for `frames` frames and back up as many; the slowest frame
+// and the mean, in milliseconds, reported as counters.
+void scroll_down_and_back(benchmark::State& state, ui::Harness& h, desktop::TavrelApp& app, ui::Vec2 at, int frames,
+                          float notches) {
+  h.move_pointer(at);
+  h.frame(app);
+  for (auto _ : state) {
+    double slowest = 0, total = 0;
+    for (int i = 0; i < 2 * frames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      h.push(ui::event::Wheel{ui::WheelUnit::Line, {0, i < frames ? -notches : notches}, {}});
+      benchmark::DoNotOptimize(h.frame(app));
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, ms);
+      total += ms;
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["mean_ms"] = total / (2 * frames);
+  }
+}
+
+}  // namespace
+
+// The whole window showing the organiser of a 5,000-page file, the wheel
+// taking it from the top to the end and back, 30 notches a frame (pages
+// come into view faster than they render): every frame under 50 ms.
+void BM_ScrollingTheOrganiserOf5000Pages(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Long.pdf", std::nullopt, engine::testing::make_pdf(5000), std::nullopt);
+  app.tabs.emplace_back(*id, 5000);
+  app.active = 0;
+  app.tabs[0].organize = true;
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  // 5,000 pages in rows of 6 or so: about 210,000 points of grid.
+  scroll_down_and_back(state, h, app, {700, 500}, 140, 30);
+}
+BENCHMARK(BM_ScrollingTheOrganiserOf5000Pages)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole window with the Comments page of 20,000 comments on 200 pages,
+// the wheel over the page taking it to the end and back: every frame under
+// 50 ms.
+void BM_ScrollingTheCommentsPageOf20000Comments(benchmark::State& state) {
+  ui::Harness h({1440, 920});
+  desktop::TavrelApp app{platform::DesktopTheme()};
+  const auto id = app.session.open("Review.pdf", std::nullopt, engine::testing::make_pdf(200), std::nullopt);
+  std::vector<inspect::Annotation> comments;
+  for (std::uint64_t i = 0; i < 20000; ++i) {
+    inspect::Annotation a;
+    a.subtype = i % 3 == 0 ? "Highlight" : "Text";
+    a.author = "Author " + std::to_string(i % 17);
+    a.contents = "Comment number " + std::to_string(i) + " about the paragraph on this page, with a few words more";
+    a.modified = "2026-01-" + std::to_string(10 + i % 20) + " 10:00";
+    a.name = "nm-" + std::to_string(i);
+    a.page = i / 100;
+    a.index = i % 100;
+    a.rect = {100, 700 - static_cast<float>(i % 100) * 6, 120, 720 - static_cast<float>(i % 100) * 6};
+    comments.push_back(std::move(a));
+  }
+  app.session.get(*id)->info.annotations = std::move(comments);
+  app.tabs.emplace_back(*id, 200);
+  app.active = 0;
+  app.right_panel = desktop::RightPanel::Comments;
+  for (int i = 0; i < 5; ++i) h.frame(app);
+  if (!h.node("Page 1")) state.SkipWithError("the Comments page is not shown");
+  // About 1,600,000 points of cards.
+  scroll_down_and_back(state, h, app, {1300, 500}, 200, 200);
+}
+BENCHMARK(BM_ScrollingTheCommentsPageOf20000Comments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The combine page with 1,000 files listed in its table, half of them
 // selected: its bookkeeping, keys, toolbar, table and status line, under 4 ms

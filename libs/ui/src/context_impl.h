@@ -96,6 +96,11 @@ struct Context::Impl {
   std::set<std::uint64_t> used_ids;
   // The selection (in characters) of each text field being edited.
   std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> text_selections;
+  // One-line fields the program gave the keyboard: whether to select their
+  // whole text, and the toolkit's frame of the request.
+  std::map<std::uint64_t, std::pair<bool, int>> focus_asks;
+  // The field of the next edit_field_as call that takes them (0 for none).
+  std::uint64_t keeps_early_typing = 0;
   // The text typed into each number field that has the focus.
   std::map<std::uint64_t, std::string> number_texts;
 

@@ -662,14 +662,60 @@ Response Ui::password_field(std::string& text, std::string_view hint, bool take_
 }
 
 Response Ui::text_field_with_id(Id id, std::string& text, std::string_view hint, float width, const FontId& font,
-                                bool take_focus) {
-  return edit_field_as(id, text, hint, take_focus, false, width, font, take_focus);
+                                bool take_focus, bool select_all) {
+  // Only these fields, which the program gives the keyboard, keep what is
+  // typed before they have it.
+  ctx_->impl().keeps_early_typing = id.value;
+  return edit_field_as(id, text, hint, take_focus, false, width, font, take_focus && select_all);
 }
 
 Response Ui::edit_field(std::string& text, std::string_view hint, bool take_focus, bool masked) {
   const Id id = auto_id(hint.empty() ? std::string_view("text field") : hint);
   return edit_field_as(id, text, hint, take_focus, masked, std::nullopt, std::nullopt, false);
 }
+
+namespace {
+
+// The toolkit's copy of the text of the field being edited, replaced by
+// `text`, the caret after it.
+void reload_edited_text(ImGuiInputTextState& state, const std::string& text) {
+  state.TextW.resize(static_cast<int>(text.size()) + 1);
+  const char* end = nullptr;
+  state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(), text.data() + text.size(), &end);
+  state.CurLenA = static_cast<int>(end - text.data());
+  state.TextA.resize(0);
+  state.TextAIsValid = false;
+  state.Stb.cursor = state.Stb.select_start = state.Stb.select_end = state.CurLenW;
+  state.CursorFollow = true;
+}
+
+// A one-line field that the program gave the keyboard takes it in the
+// toolkit's next frame, selecting all of its text, and drops what is typed
+// in that frame: typing at once after Tab would lose letters. Once it has
+// the keyboard, the letters go over its whole text (`select_all`) or after
+// it, and the caret follows them.
+void took_asked_focus(Context::Impl& d, Id id, std::string& text, bool select_all, bool take_focus, bool edited) {
+  const int frame = ImGui::GetFrameCount();
+  if (take_focus) d.focus_asks[id.value] = {select_all, frame};
+  if (!ImGui::IsItemActivated()) return;
+  const auto ask = d.focus_asks.find(id.value);
+  if (ask == d.focus_asks.end()) return;
+  const auto [all, asked_at] = ask->second;
+  d.focus_asks.erase(ask);
+  ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID());
+  // A request older than the frame before is not what activated the field.
+  if (state == nullptr || frame - asked_at > 1) return;
+  const std::string typed = d.input.text();
+  if (!edited && !typed.empty()) {
+    text = all ? typed : text + typed;
+    reload_edited_text(*state, text);
+  } else if (!all) {
+    state->Stb.cursor = state->Stb.select_start = state->Stb.select_end = state->CurLenW;
+    state->CursorFollow = true;
+  }
+}
+
+}  // namespace
 
 Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool take_focus, bool masked,
                            std::optional<float> fixed_width, std::optional<FontId> fixed_font, bool select_all) {
@@ -699,10 +745,17 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   ImGui::PopStyleVar(2);
   ImGui::PopFont();
   Response r = field_response(id, is_enabled(), edited);
+  if (std::exchange(d.keeps_early_typing, 0) == id.value) took_asked_focus(d, id, text, select_all, take_focus, edited);
   r.submitted = r.lost_focus && in.key_pressed(Key::Enter);
   if (const ImGuiInputTextState* state = r.has_focus ? ImGui::GetInputTextState(ImGui::GetItemID()) : nullptr) {
-    d.text_selections[id.value] = {static_cast<std::size_t>(state->Stb.select_start),
-                                   static_cast<std::size_t>(state->Stb.cursor)};
+    // Without a selection its ends are left where one was: the anchor is the
+    // caret then.
+    const ImStb::STB_TexteditState& stb = state->Stb;
+    const int anchor = stb.select_start == stb.select_end ? stb.cursor
+                       : stb.cursor == stb.select_end     ? stb.select_start
+                                                          : stb.select_end;
+    d.text_selections[id.value] = {static_cast<std::size_t>(std::max(anchor, 0)),
+                                   static_cast<std::size_t>(std::max(stb.cursor, 0))};
   } else {
     d.text_selections.erase(id.value);
   }

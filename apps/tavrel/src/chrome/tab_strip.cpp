@@ -201,6 +201,12 @@ ui::Response tab(ui::Ui& ui, ui::Id id, const ui::Tokens& t, const TabLook& look
   node.selected = look.active;
   node.bounds = rect;
   node.actions = {ui::AccessAction::Click, ui::AccessAction::Focus};
+  // The close mark is a button of its own, so that a screen reader or a
+  // script reaches it as a pointer does, shown or not.
+  ui::AccessNode& close_node = ctx.access_node(close_use.id, ui::Role::Button);
+  close_node.label = i18n::fmt(i18n::t("Close {name}"), {{"name", std::string(look.name)}});
+  close_node.bounds = close_rect;
+  close_node.actions = {ui::AccessAction::Click};
 
   const bool hovered = r.hovered || close_use.hovered;
   const ui::Rect clip = ui.clip_rect();

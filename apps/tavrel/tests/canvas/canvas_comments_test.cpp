@@ -319,6 +319,52 @@ TEST(CanvasComments, TheDraggedCommentStaysSelectedWhereItIsDropped) {
   }
 }
 
+// Real input comes in batches: the press, the pointer's way and the release
+// may reach the window in one frame, or the press in one and the rest in the
+// next. However it is batched, the grabbed comment is moved and stays the
+// selected one, also when it is dropped onto another.
+TEST(CanvasComments, ADragBatchedIntoFewFramesMovesAndKeepsTheGrabbedComment) {
+  struct Case {
+    const char* what;
+    // The frames that end after the press and after each step of the way.
+    std::vector<bool> frame_after;
+  };
+  const std::vector<Case> cases = {
+      {"all in one frame", {false, false, false, false}},
+      {"the press alone, then the rest", {true, false, false, false}},
+      {"the press and the first step, then the rest", {false, true, false, false}},
+      {"each step a frame, the release with the last", {true, true, true, false}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CommentCanvas c;
+    for (std::uint64_t i = 0; i < 9; ++i) {
+      const float x = 100 + static_cast<float>(i % 3) * 24, y = 500 + static_cast<float>(i / 3) * 24;
+      c.add("Square", i, {x, y, x + 30, y + 30});
+    }
+    c.frame();
+    // From the middle of the first onto the fifth's.
+    const ui::Vec2 from = c.screen({115, 515});
+    const ui::Vec2 to = c.screen({139, 539});
+    c.h.move_pointer(from);
+    c.frame();
+    c.h.press();
+    for (int step = 1; step <= 4; ++step) {
+      if (k.frame_after[static_cast<std::size_t>(step - 1)]) c.frame();
+      c.h.move_pointer(from + (to - from) * (static_cast<float>(step) / 4));
+    }
+    c.h.release();
+    for (int i = 0; i < 4; ++i) c.frame();
+    EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0}));
+    ASSERT_EQ(c.view().queued_edits.size(), 1u);
+    const auto* move = c.view().queued_edits[0].as<engine::Edit::MoveAnnotation>();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->annotation, (engine::AnnotRef{0, 0}));
+    EXPECT_NEAR(move->dx, 24, 0.01);
+    EXPECT_NEAR(move->dy, 24, 0.01);
+  }
+}
+
 TEST(CanvasComments, FillAndSignGrabsOnlyItsOwnMarks) {
   CommentCanvas c;
   c.add("Square", 0, {100, 500, 200, 600});

@@ -209,6 +209,32 @@ TEST(TabStrip, ClosingAskedForUnsavedWorkAndClosesOthersAtOnce) {
   EXPECT_FALSE(s.app.pending_close);
 }
 
+// Each tab's close mark is a button of the accessibility tree, the combine
+// tab's too, within its tab; pressing it closes as a click on it does.
+TEST(TabStrip, EveryCloseMarkIsAButtonThatCloses) {
+  Strip s;
+  open_tab(s.app, "a.pdf");
+  s.app.combine->open = true;
+  s.frame();
+  const auto tabs = s.tabs();
+  ASSERT_EQ(tabs.size(), 2u);
+  const std::pair<std::string, const ui::AccessNode*> marks[] = {{"Close a.pdf", tabs[0]},
+                                                                 {"Close Combine files", tabs[1]}};
+  for (const auto& [label, tab] : marks) {
+    const ui::AccessNode* close = s.node(label);
+    ASSERT_NE(close, nullptr) << label;
+    EXPECT_TRUE(close->supports(ui::AccessAction::Click)) << label;
+    ASSERT_TRUE(close->bounds && tab->bounds) << label;
+    EXPECT_TRUE(tab->bounds->contains(close->bounds->center())) << label;
+    EXPECT_NEAR(close->bounds->center().x, tab->bounds->max.x - 16, 0.5f) << label;
+  }
+  s.click("Close Combine files");
+  EXPECT_FALSE(s.app.combine->open);
+  EXPECT_EQ(s.app.tabs.size(), 1u);
+  s.click("Close a.pdf");
+  EXPECT_TRUE(s.app.tabs.empty());
+}
+
 TEST(TabStrip, ManyTabsScrollByStepsAndTheActiveOneIsCentred) {
   Strip s;
   for (int i = 0; i < 30; ++i) open_tab(s.app, "Quarterly report number " + std::to_string(i) + ".pdf");

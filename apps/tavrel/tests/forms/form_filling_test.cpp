@@ -254,6 +254,18 @@ TEST(FillOverlayTab, StableWrappingAndSkippingWhatCannotBeTyped) {
   EXPECT_EQ(c.filled("two"), FieldValue{FieldValue::Text{"more"}});
 }
 
+// The text filled in by each edit, with its field's name ("not a text"
+// for another edit).
+std::vector<std::pair<std::string, std::string>> typed_values(const std::vector<engine::Edit>& edits) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const engine::Edit& e : edits) {
+    const auto* fill = e.as<engine::Edit::FillField>();
+    const auto* value = fill ? std::get_if<FieldValue::Text>(&fill->value.value) : nullptr;
+    out.emplace_back(fill ? fill->name : "", value ? value->text : "not a text");
+  }
+  return out;
+}
+
 // A form of text fields, a check box and radio buttons over two pages,
 // typed through with Tab at once after each move: each field keeps what was
 // typed into it, and the last Tab wraps to the first.
@@ -276,18 +288,52 @@ TEST(FillOverlayTab, AMixedFormKeepsEachTypedValue) {
     c.frame();
     c.h.key(ui::Key::Tab);
     c.frame();
-    for (const engine::Edit& e : std::exchange(c.view().queued_edits, {})) {
-      const auto* fill = e.as<engine::Edit::FillField>();
-      ASSERT_NE(fill, nullptr);
-      const auto* value = std::get_if<FieldValue::Text>(&fill->value.value);
-      ASSERT_NE(value, nullptr);
-      typed.emplace_back(fill->name, value->text);
-    }
+    for (auto& value : typed_values(std::exchange(c.view().queued_edits, {}))) typed.push_back(std::move(value));
   }
   EXPECT_EQ(typed, (std::vector<std::pair<std::string, std::string>>{
                        {"name", "Ada"}, {"city", "Paris"}, {"notes", "none"}, {"name", "Lovelace"}}));
   ASSERT_TRUE(c.form().focus);
   EXPECT_EQ(c.form().focus->field, "city");
+}
+
+// Typing at speed through four text fields: the window takes in what came
+// since the last frame, so a frame may hold a Tab with the letters typed just
+// before and after it. Each letter lands in the field it was typed into,
+// however the keys are batched into frames.
+TEST(FillOverlayTab, FastTypingAcrossTabsKeepsEachLetterInItsField) {
+  // Each text is one frame's input, "\t" a Tab.
+  const std::vector<std::vector<std::string>> batchings = {
+      {"a", "b", "c", "\td", "e", "f", "\tg", "h", "i", "\tj", "k", "l", "\t"},
+      {"ab", "c\td", "ef\tg", "hi\tjk", "l\t"},
+      {"abc\tdef", "\tghi\tjkl\t"},
+  };
+  for (const auto& frames : batchings) {
+    SCOPED_TRACE(frames[1]);
+    FillCanvas c;
+    std::vector<FormField> fields;
+    for (int i = 0; i < 4; ++i) {
+      fields.push_back(field("f" + std::to_string(i), FieldKind::Text, {100, 700.0 - 60 * i, 300, 724.0 - 60 * i}));
+      fields.back().widgets[0].tab = static_cast<std::size_t>(i);
+    }
+    c.set_fields(fields);
+    c.click(UserPoint{150, 712});
+    for (int i = 0; i < 3; ++i) c.frame();
+    for (const std::string& batch : frames) {
+      std::string text;
+      for (const char ch : batch) {
+        if (ch != '\t') {
+          text += ch;
+          continue;
+        }
+        if (!text.empty()) c.h.type(std::exchange(text, {}));
+        c.h.key(ui::Key::Tab);
+      }
+      if (!text.empty()) c.h.type(text);
+      c.frame();
+    }
+    EXPECT_EQ(typed_values(c.view().queued_edits), (std::vector<std::pair<std::string, std::string>>{
+                                                       {"f0", "abc"}, {"f1", "def"}, {"f2", "ghi"}, {"f3", "jkl"}}));
+  }
 }
 
 TEST(FillOverlayEditor, CommitsDiscardsAndClosesAsTheKeysSay) {

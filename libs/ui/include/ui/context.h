@@ -331,9 +331,11 @@ class Ui {
   Response password_field(std::string& text, std::string_view hint, bool take_focus = false);
   // A one-line text field `width` wide in `font` whose identifier is `id`
   // (the same in every frame, so that others can refer to it). With
-  // `take_focus` it takes the keyboard focus with its whole text selected.
+  // `take_focus` it takes the keyboard focus, a frame later, with its whole
+  // text selected, or the caret after it unless `select_all`; what is typed
+  // in that frame goes in there.
   Response text_field_with_id(Id id, std::string& text, std::string_view hint, float width, const FontId& font,
-                              bool take_focus);
+                              bool take_focus, bool select_all = true);
   // A text field of several lines, `size` points, whose identifier is `id`:
   // Enter starts a new line, Ctrl+Enter ends the editing. `hint` shows while
   // it is empty and names it for accessibility. With `take_focus` it takes

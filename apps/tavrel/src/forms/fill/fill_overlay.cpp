@@ -76,11 +76,50 @@ void tab_to(DocView& view, std::span<const FormField> fields, bool backward) {
   if (page && shown_page(view, *page) == nullptr) view.go_to_page(*page);
 }
 
+// A Tab pressed in a frame (with Shift or not), and what was typed after it
+// in that frame, before any next Tab.
+struct TabTyped {
+  bool backward = false;
+  std::string typed;
+};
+
 struct EditorResult {
   bool close = false;
   bool commit = false;
-  std::optional<bool> tab;
+  // The frame's Tabs in order: the window takes in at once what came since
+  // the last frame, so letters typed just after a Tab come with it.
+  std::vector<TabTyped> tabs;
 };
+
+// The text of a frame's events before its first Tab press, and each Tab
+// with what follows it.
+std::string typed_around_tabs(std::span<const ui::Event> events, std::vector<TabTyped>& tabs) {
+  std::string before;
+  for (const ui::Event& e : events) {
+    if (const auto* key = std::get_if<ui::event::Key>(&e); key && key->pressed && key->key == ui::Key::Tab) {
+      tabs.push_back({key->modifiers.shift, {}});
+    } else if (const auto* text = std::get_if<ui::event::Text>(&e)) {
+      (tabs.empty() ? before : tabs.back().typed) += text->text;
+    }
+  }
+  return before;
+}
+
+// `text` with `typed` put in place of the characters `from` .. `to`
+// (counted in characters, either way round).
+std::string typed_over(std::string_view text, std::size_t from, std::size_t to, std::string_view typed) {
+  const auto byte_of = [&](std::size_t chars) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size() && seen < chars; ++seen) {
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+  };
+  const std::size_t a = byte_of(std::min(from, to));
+  const std::size_t b = byte_of(std::max(from, to));
+  return std::string(text.substr(0, a)) + std::string(typed) + std::string(text.substr(b));
+}
 
 // The text box over the widget.
 EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, std::string_view da, const ui::Rect& box,
@@ -93,33 +132,50 @@ EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, s
   // The text field takes the keyboard a frame or two after it asks for it;
   // what is typed meanwhile (at once after a Tab) is the field's all the
   // same: it replaces the text that Tab selected, or follows a clicked one.
+  // Kept while it waits: whether typing replaces the text, frames waited.
+  using Waiting = std::pair<bool, int>;
   const ui::Id waiting = edit_id.with("waiting for the keyboard");
-  const bool take = std::exchange(focus.request_focus, false);
-  if (take) ctx.data_insert(waiting, focus.select_all);
-  const auto keep_typed = [&] {
-    const std::optional<bool> replace = ctx.data_get<bool>(waiting);
-    const std::string typed = in.text();
-    if (!replace || typed.empty()) return;
-    focus.draft = *replace ? typed : focus.draft + typed;
-    ctx.data_insert(waiting, false);
+  if (std::exchange(focus.request_focus, false)) ctx.data_insert(waiting, Waiting{focus.select_all, 0});
+  const std::optional<Waiting> wait = ctx.data_get<Waiting>(waiting);
+  const std::optional<bool> replace = wait ? std::optional<bool>(wait->first) : std::nullopt;
+  const auto keep_typed = [&](const std::string& typed) {
+    if (!wait || typed.empty()) return;
+    focus.draft = wait->first ? typed : focus.draft + typed;
+    ctx.data_insert(waiting, Waiting{false, ctx.data_get<Waiting>(waiting).value_or(*wait).second});
   };
   // Escape and Tab belong to the overlay, not to the text field.
   const bool escape = in.consume_key_any(ui::Key::Escape) > 0;
   const bool tab = in.key_pressed(ui::Key::Tab);
-  const bool shift = in.modifiers.shift;
+  const std::string before_tab = tab ? typed_around_tabs(in.events(), out.tabs) : std::string();
   if (tab) in.consume_key_any(ui::Key::Tab);
   const bool enter = in.key_pressed(ui::Key::Enter);
   if (escape) {
-    ctx.data_remove<bool>(waiting);
+    ctx.data_remove<Waiting>(waiting);
     out.close = true;
     return out;
   }
   if (tab) {
-    keep_typed();
-    ctx.data_remove<bool>(waiting);
-    out.tab = shift;
+    // The field is not drawn in this frame: what was typed before the Tab
+    // goes in where the caret stood, what came after goes to the fields the
+    // Tabs reach.
+    const std::string& before = before_tab;
+    if (replace) {
+      keep_typed(before);
+    } else if (!before.empty()) {
+      const auto at = ctx.text_selection(edit_id);
+      const std::size_t end = static_cast<std::size_t>(-1);
+      focus.draft =
+          at ? typed_over(focus.draft, at->first, at->second, before) : typed_over(focus.draft, end, end, before);
+    }
+    ctx.data_remove<Waiting>(waiting);
     return out;
   }
+  // Until the field has the keyboard it asks for it again, a few frames, so
+  // that it replaces its text or goes on after it as what was typed
+  // meanwhile says.
+  constexpr int kAskingFrames = 8;
+  const bool take = wait && wait->second < kAskingFrames;
+  if (wait) ctx.data_insert(waiting, Waiting{ctx.data_get<Waiting>(waiting)->first, wait->second + 1});
   const auto& wr = field.widgets[focus.widget].rect;
   const float size = screen_font_size(base_font_size(da, wr[3] - wr[1]), zoom);
   const bool multiline = (field.flags & kMultiline) != 0;
@@ -134,13 +190,14 @@ EditorResult text_box(ui::Context& ctx, DocView& view, const FormField& field, s
       ui.set_max_width(width);
       r = ui.password_field(focus.draft, field.name, take);
     } else {
-      r = ui.text_field_with_id(edit_id, focus.draft, field.name, width, ui::FontId{"proportional", size}, take);
+      r = ui.text_field_with_id(edit_id, focus.draft, field.name, width, ui::FontId{"proportional", size}, take,
+                                replace.value_or(false));
     }
   });
   if (r.has_focus) {
-    ctx.data_remove<bool>(waiting);
+    ctx.data_remove<Waiting>(waiting);
   } else {
-    keep_typed();
+    keep_typed(in.text());
   }
   if (field.max_length) cut_to(focus.draft, *field.max_length);
   if (r.lost_focus && !(multiline && enter)) {
@@ -396,7 +453,17 @@ void overlay(ui::Context& ctx, DocView& view, const engine::Document& doc, engin
     form.typing = false;
     return;
   }
-  if (result.tab) return tab_to(view, fields, *result.tab);
+  if (!result.tabs.empty()) {
+    for (const TabTyped& t : result.tabs) {
+      tab_to(view, fields, t.backward);
+      const FormField* reached = form.focus ? field_named(fields, form.focus->field) : nullptr;
+      if (reached == nullptr || reached->kind != FieldKind::Text || t.typed.empty()) continue;
+      // Typed at once after the Tab: it replaces the selected text.
+      form.focus->draft = t.typed;
+      form.focus->select_all = false;
+    }
+    return;
+  }
   if (const auto format = date_format(*field)) {
     if (auto picked = calendar(ctx, *form.focus, {box.min.x, box.max.y}, *format, today, view.doc_id)) {
       // A picked day wins over whatever was typed.
