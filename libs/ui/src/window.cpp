@@ -56,27 +56,42 @@ std::vector<std::uint8_t> white_coverage(const ColorImage& image) {
   return alpha;
 }
 
-struct GlTextures : TextureBackend {
+// A new texture, bound, sampled linearly and clamped at its edges.
+GLuint new_texture() {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return tex;
+}
+
+// White with coverage (the font atlas, a blank page) keeps one channel: a
+// quarter of the driver's memory, the same look.
+void upload_coverage(int width, int height, const std::uint8_t* alpha) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
+struct GlTextures : TextureBackend, CoverageTextures {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLuint tex = new_texture();
     if (std::vector<std::uint8_t> alpha = white_coverage(image); !alpha.empty()) {
-      // White with coverage (the font atlas, a blank page) keeps one
-      // channel: a quarter of the driver's memory, the same look.
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width, image.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
-      const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      upload_coverage(image.width, image.height, alpha.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.empty() ? nullptr : image.rgba.data());
     }
     // Texture names start at 1, so 0 stays "no texture".
+    return tex;
+  }
+  std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) override {
+    const GLuint tex = new_texture();
+    upload_coverage(width, height, coverage.data());
     return tex;
   }
   void destroy(std::uint64_t handle) override {
