@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -430,6 +431,12 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   Cursors cursors;
   using Clock = std::chrono::steady_clock;
   auto last_save = Clock::now();
+  // Frames free much of what they allocate (a document's open-time records,
+  // decoded images, text layouts) amid the heap, where the allocator keeps
+  // it: going idle after drawing gives it back, at most every 2 s.
+  constexpr auto kTrimEvery = std::chrono::seconds(2);
+  auto last_trim = Clock::now();
+  bool drew_since_trim = false;
   bool close_next = false;
   bool first = true;
   // Where the pointer took hold of the window for a move (window
@@ -459,6 +466,16 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       }
       double wait = std::max(0.001, save_in);
       if (delay) wait = std::min(wait, *delay);
+      if (drew_since_trim && (!delay || *delay >= 1)) {
+        const auto since = Clock::now() - last_trim;
+        if (since >= kTrimEvery) {
+          ::malloc_trim(0);
+          drew_since_trim = false;
+          last_trim = Clock::now();
+        } else {
+          wait = std::min(wait, std::chrono::duration<double>(kTrimEvery - since).count());
+        }
+      }
       glfwWaitEventsTimeout(wait);
       if (!pending.events.empty() || !pending.dropped.empty() || pending.close_requested) break;
       if (ctx->repaint_delay().value_or(1) <= 0) break;
@@ -467,6 +484,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       }
     }
     first = false;
+    drew_since_trim = true;
     if (grab) {
       if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) != GLFW_PRESS) {
         grab.reset();
