@@ -335,18 +335,15 @@ void BM_DesktopOpenToFirstPage(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::seconds(2));
       const auto start = Clock::now();
       client.call(R"({"jsonrpc":"2.0","id":1,"method":"ui.open","params":{"path":")" + files().paper.string() +
-                  ""
+                  R"("}})");
+      int id = 2;
+      while (!page_in_view(client, id++) && Clock::now() - start < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
   }
-  ");
-      int id = 2;
-  while (!page_in_view(client, id++) && Clock::now() - start < std::chrono::seconds(30)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-}
-}
-state.counters["open_to_first_page_ms"] = median(times);
+  state.counters["open_to_first_page_ms"] = median(times);
 }
 BENCHMARK(BM_DesktopOpenToFirstPage)->Iterations(1)->Unit(benchmark::kSecond);
 
