@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -239,6 +240,16 @@ std::optional<std::pair<int, std::string>> control_of(const fs::path& path) {
   return std::nullopt;
 }
 
+// A client of the window's control channel, signed in; none when the window
+// wrote no control file.
+std::unique_ptr<control::testing::LineClient> connect(const fs::path& control) {
+  const auto details = control_of(control);
+  if (!details) return nullptr;
+  auto client = std::make_unique<control::testing::LineClient>(details->first, 30);
+  client->call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+  return client;
+}
+
 void BM_DesktopSoak(benchmark::State& state) {
   const char* seconds_text = std::getenv("TAVREL_SOAK_SECONDS");
   const int seconds = seconds_text ? std::max(30, std::atoi(seconds_text)) : 300;
@@ -254,13 +265,12 @@ void BM_DesktopSoak(benchmark::State& state) {
   for (auto _ : state) {
     Running program({TAVREL_DESKTOP, "--control", control.string(), files().paper.string()}, x.display(),
                     home.path / "home");
-    const auto details = control_of(control);
-    if (!details) {
+    const auto connected = connect(control);
+    if (!connected) {
       state.SkipWithError("the window wrote no control file");
       return;
     }
-    control::testing::LineClient client(details->first, 30);
-    client.call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+    control::testing::LineClient& client = *connected;
     std::mt19937 random(7);
     const char* keys[] = {"PageDown", "PageUp", "ArrowDown", "ArrowUp", "Home", "End", "Plus", "Minus", "Tab"};
     const auto start = Clock::now();
@@ -324,13 +334,12 @@ void BM_DesktopOpenToFirstPage(benchmark::State& state) {
       const fs::path control = home.path / ("control-" + std::to_string(run) + ".json");
       fs::remove_all(home.path / "home");
       Running program({TAVREL_DESKTOP, "--control", control.string()}, x.display(), home.path / "home");
-      const auto details = control_of(control);
-      if (!details) {
+      const auto connected = connect(control);
+      if (!connected) {
         state.SkipWithError("the window wrote no control file");
         return;
       }
-      control::testing::LineClient client(details->first, 30);
-      client.call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+      control::testing::LineClient& client = *connected;
       // The empty window first settles, so that start-up is not counted.
       std::this_thread::sleep_for(std::chrono::seconds(2));
       const auto start = Clock::now();
