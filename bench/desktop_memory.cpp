@@ -328,6 +328,8 @@ void BM_DesktopOpenToFirstPage(benchmark::State& state) {
     return;
   }
   Folder home("tavrel-bench-open");
+  // Made before any clock runs.
+  const std::string paper = files().paper.string();
   std::vector<double> times;
   for (auto _ : state) {
     for (int run = 0; run < 5; ++run) {
@@ -343,8 +345,7 @@ void BM_DesktopOpenToFirstPage(benchmark::State& state) {
       // The empty window first settles, so that start-up is not counted.
       std::this_thread::sleep_for(std::chrono::seconds(2));
       const auto start = Clock::now();
-      client.call(R"({"jsonrpc":"2.0","id":1,"method":"ui.open","params":{"path":")" + files().paper.string() +
-                  R"("}})");
+      client.call(R"({"jsonrpc":"2.0","id":1,"method":"ui.open","params":{"path":")" + paper + R"("}})");
       int id = 2;
       while (!page_in_view(client, id++) && Clock::now() - start < std::chrono::seconds(30)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
