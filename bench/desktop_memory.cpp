@@ -5,7 +5,11 @@
 // text and a scan of 600 pages of one image each. A program counts once it has
 // shown its first page and its memory has settled (no change of 1 MiB over
 // three seconds): the median of three starts, in MiB, and tavrel's figure as a
-// ratio of the peer's.
+// ratio of the peer's; beside it the peak (VmHWM) of the same starts.
+//
+// BM_DesktopOpenToFirstPage times, over the control channel, `ui.open` of the
+// paper in a started empty window until the first page's image is in view
+// (the view reports a page image cached), the median of five opens.
 //
 // BM_DesktopSoak then drives one window for five minutes (random keys, drags,
 // resizes and screenshots over the control channel) and reports how much it
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -111,14 +116,17 @@ const Files& files() {
   return f;
 }
 
-// The resident set of a process in bytes, from /proc; 0 once it has ended.
-double resident(pid_t pid) {
+// A size line of a process's /proc status ("VmRSS:", "VmHWM:") in bytes; 0
+// once it has ended.
+double status_bytes(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) * 1024;
+    if (line.starts_with(field)) return std::strtod(line.c_str() + field.size(), nullptr) * 1024;
   }
   return 0;
 }
+
+double resident(pid_t pid) { return status_bytes(pid, "VmRSS:"); }
 
 // A program started on `display` with a home of its own in `home`, its
 // output thrown away; ended (and waited for) with the object.
@@ -171,14 +179,21 @@ double settled_resident(pid_t pid) {
   return samples.empty() ? 0 : samples.back();
 }
 
-double median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home) {
-  std::vector<double> runs;
+struct Memory {
+  double settled = 0;
+  double peak = 0;
+};
+
+Memory median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home) {
+  std::vector<double> settled;
+  std::vector<double> peaks;
   for (int run = 0; run < 3; ++run) {
     fs::remove_all(home);
     Running program(args, display, home);
-    runs.push_back(settled_resident(program.pid));
+    settled.push_back(settled_resident(program.pid));
+    peaks.push_back(status_bytes(program.pid, "VmHWM:"));
   }
-  return median(runs);
+  return {median(settled), median(peaks)};
 }
 
 void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
@@ -189,19 +204,22 @@ void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
     return;
   }
   Folder homes("tavrel-bench-homes");
-  double ours = 0;
-  double peer = 0;
+  Memory ours;
+  Memory peer;
   for (auto _ : state) {
     ours = median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel");
     peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf");
   }
-  if (ours == 0 || peer == 0) {
-    state.SkipWithError(peer == 0 ? "mupdf-gl did not run (package mupdf)" : "tavrel ended early");
+  if (ours.settled == 0 || peer.settled == 0) {
+    state.SkipWithError(peer.settled == 0 ? "mupdf-gl did not run (package mupdf)" : "tavrel ended early");
     return;
   }
-  state.counters["tavrel_MiB"] = ours / (1 << 20);
-  state.counters["mupdf_gl_MiB"] = peer / (1 << 20);
-  state.counters["ratio"] = ours / peer;
+  state.counters["tavrel_MiB"] = ours.settled / (1 << 20);
+  state.counters["mupdf_gl_MiB"] = peer.settled / (1 << 20);
+  state.counters["ratio"] = ours.settled / peer.settled;
+  state.counters["tavrel_peak_MiB"] = ours.peak / (1 << 20);
+  state.counters["mupdf_gl_peak_MiB"] = peer.peak / (1 << 20);
+  state.counters["peak_ratio"] = ours.peak / peer.peak;
 }
 BENCHMARK_CAPTURE(BM_DesktopResidentMemory, paper, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_DesktopResidentMemory, scan, true)->Iterations(1)->Unit(benchmark::kSecond);
@@ -222,6 +240,16 @@ std::optional<std::pair<int, std::string>> control_of(const fs::path& path) {
   return std::nullopt;
 }
 
+// A client of the window's control channel, signed in; none when the window
+// wrote no control file.
+std::unique_ptr<control::testing::LineClient> connect(const fs::path& control) {
+  const auto details = control_of(control);
+  if (!details) return nullptr;
+  auto client = std::make_unique<control::testing::LineClient>(details->first, 30);
+  client->call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+  return client;
+}
+
 void BM_DesktopSoak(benchmark::State& state) {
   const char* seconds_text = std::getenv("TAVREL_SOAK_SECONDS");
   const int seconds = seconds_text ? std::max(30, std::atoi(seconds_text)) : 300;
@@ -237,13 +265,12 @@ void BM_DesktopSoak(benchmark::State& state) {
   for (auto _ : state) {
     Running program({TAVREL_DESKTOP, "--control", control.string(), files().paper.string()}, x.display(),
                     home.path / "home");
-    const auto details = control_of(control);
-    if (!details) {
+    const auto connected = connect(control);
+    if (!connected) {
       state.SkipWithError("the window wrote no control file");
       return;
     }
-    control::testing::LineClient client(details->first, 30);
-    client.call(R"({"jsonrpc":"2.0","id":0,"method":"auth","params":{"token":")" + details->second + R"("}})");
+    control::testing::LineClient& client = *connected;
     std::mt19937 random(7);
     const char* keys[] = {"PageDown", "PageUp", "ArrowDown", "ArrowUp", "Home", "End", "Plus", "Minus", "Tab"};
     const auto start = Clock::now();
@@ -280,6 +307,55 @@ void BM_DesktopSoak(benchmark::State& state) {
   state.counters["growth_MiB"] = (at_end - at_two) / (1 << 20);
 }
 BENCHMARK(BM_DesktopSoak)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Whether the window's active view holds an image of a page.
+bool page_in_view(control::testing::LineClient& client, int id) {
+  const auto reply = json::parse(
+      client.call(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ui.state","params":{}})"));
+  if (!reply) return false;
+  const json::Value* result = reply->get("result");
+  const json::Value* active = result ? result->get("active") : nullptr;
+  const json::Value* memory = active ? active->get("raster_memory") : nullptr;
+  const json::Value* count = memory ? memory->get("page_count") : nullptr;
+  const auto pages = count ? count->as_i64() : std::nullopt;
+  return pages && *pages > 0;
+}
+
+void BM_DesktopOpenToFirstPage(benchmark::State& state) {
+  desktop::VirtualDisplay x;
+  if (!x.error().empty()) {
+    state.SkipWithError(x.error().c_str());
+    return;
+  }
+  Folder home("tavrel-bench-open");
+  // Made before any clock runs.
+  const std::string paper = files().paper.string();
+  std::vector<double> times;
+  for (auto _ : state) {
+    for (int run = 0; run < 5; ++run) {
+      const fs::path control = home.path / ("control-" + std::to_string(run) + ".json");
+      fs::remove_all(home.path / "home");
+      Running program({TAVREL_DESKTOP, "--control", control.string()}, x.display(), home.path / "home");
+      const auto connected = connect(control);
+      if (!connected) {
+        state.SkipWithError("the window wrote no control file");
+        return;
+      }
+      control::testing::LineClient& client = *connected;
+      // The empty window first settles, so that start-up is not counted.
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      const auto start = Clock::now();
+      client.call(R"({"jsonrpc":"2.0","id":1,"method":"ui.open","params":{"path":")" + paper + R"("}})");
+      int id = 2;
+      while (!page_in_view(client, id++) && Clock::now() - start < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  state.counters["open_to_first_page_ms"] = median(times);
+}
+BENCHMARK(BM_DesktopOpenToFirstPage)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavrel::bench

@@ -635,6 +635,28 @@ TextureHandle Context::load_texture(std::string_view debug_name, const ColorImag
   return TextureHandle(std::move(slot));
 }
 
+TextureHandle Context::Impl::load_coverage_texture(std::string_view debug_name, int width, int height,
+                                                   std::span<const std::uint8_t> coverage) {
+  if (width <= 0 || height <= 0 || coverage.size() % static_cast<std::size_t>(width) != 0 ||
+      coverage.size() / static_cast<std::size_t>(width) != static_cast<std::size_t>(height)) {
+    return {};
+  }
+  if (dynamic_cast<CoverageTextures*>(textures->backend) == nullptr) {
+    ColorImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(coverage.size() * 4, 0xFF);
+    for (std::size_t i = 0; i < coverage.size(); ++i) image.rgba[i * 4 + 3] = coverage[i];
+    return owner.load_texture(debug_name, image);
+  }
+  auto slot = std::make_shared<TextureHandle::Slot>();
+  slot->registry = textures;
+  slot->native = dynamic_cast<CoverageTextures*>(textures->backend)->create_coverage(width, height, coverage);
+  slot->size = {static_cast<float>(width), static_cast<float>(height)};
+  ++textures->live;
+  return TextureHandle(std::move(slot));
+}
+
 void unpremultiply(std::span<std::uint8_t> rgba) {
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const unsigned a = rgba[i + 3];

@@ -26,6 +26,16 @@ struct TextureRegistry {
   std::size_t live = 0;
 };
 
+// A back end that takes a texture of white with one byte of coverage a
+// pixel as it is (the font atlas), sparing the RGBA copy four times its size.
+class CoverageTextures {
+ public:
+  virtual std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) = 0;
+
+ protected:
+  ~CoverageTextures() = default;
+};
+
 struct TextureHandle::Slot {
   std::shared_ptr<TextureRegistry> registry;
   std::uint64_t native = 0;
@@ -188,6 +198,9 @@ struct Context::Impl {
   void update_input(const RawInput& raw, std::vector<Event> events);
   void feed_toolkit();
   void rebuild_fonts();
+  // The font atlas, one byte of coverage a pixel.
+  TextureHandle load_coverage_texture(std::string_view debug_name, int width, int height,
+                                      std::span<const std::uint8_t> coverage);
   ImFont* font_for(const FontId& font, float* draw_size);
   // The family of `font` that exists (else "proportional").
   const std::string& family_of(const FontId& font) const;

@@ -180,19 +180,14 @@ void Context::Impl::rebuild_fonts() {
   unsigned char* pixels = nullptr;
   int w = 0;
   int h = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
   if (text_gamma != 1) {
-    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
     const auto lut = gamma_table(text_gamma);
     for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) pixels[i] = lut[pixels[i]];
   }
-  atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-  {
-    ColorImage image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    font_texture = owner.load_texture("font atlas", image);
-  }
+  // Glyphs are coverage only: handed over as one byte a pixel, with no RGBA
+  // copy of tens of MB beside it while the window starts.
+  font_texture = load_coverage_texture("font atlas", w, h, {pixels, static_cast<std::size_t>(w) * h});
   atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(font_texture.id())));
   atlas->ClearTexData();
   // The atlas's copies (tens of MB) were freed amid the heap: they go back

@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -56,27 +57,42 @@ std::vector<std::uint8_t> white_coverage(const ColorImage& image) {
   return alpha;
 }
 
-struct GlTextures : TextureBackend {
+// A new texture, bound, sampled linearly and clamped at its edges.
+GLuint new_texture() {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return tex;
+}
+
+// White with coverage (the font atlas, a blank page) keeps one channel: a
+// quarter of the driver's memory, the same look.
+void upload_coverage(int width, int height, const std::uint8_t* alpha) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
+struct GlTextures : TextureBackend, CoverageTextures {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLuint tex = new_texture();
     if (std::vector<std::uint8_t> alpha = white_coverage(image); !alpha.empty()) {
-      // White with coverage (the font atlas, a blank page) keeps one
-      // channel: a quarter of the driver's memory, the same look.
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width, image.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
-      const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      upload_coverage(image.width, image.height, alpha.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.empty() ? nullptr : image.rgba.data());
     }
     // Texture names start at 1, so 0 stays "no texture".
+    return tex;
+  }
+  std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) override {
+    const GLuint tex = new_texture();
+    upload_coverage(width, height, coverage.data());
     return tex;
   }
   void destroy(std::uint64_t handle) override {
@@ -415,6 +431,12 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   Cursors cursors;
   using Clock = std::chrono::steady_clock;
   auto last_save = Clock::now();
+  // Frames free much of what they allocate (a document's open-time records,
+  // decoded images, text layouts) amid the heap, where the allocator keeps
+  // it: going idle after drawing gives it back, at most every 2 s.
+  constexpr auto kTrimEvery = std::chrono::seconds(2);
+  auto last_trim = Clock::now();
+  bool drew_since_trim = false;
   bool close_next = false;
   bool first = true;
   // Where the pointer took hold of the window for a move (window
@@ -444,6 +466,16 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       }
       double wait = std::max(0.001, save_in);
       if (delay) wait = std::min(wait, *delay);
+      if (drew_since_trim && (!delay || *delay >= 1)) {
+        const auto since = Clock::now() - last_trim;
+        if (since >= kTrimEvery) {
+          ::malloc_trim(0);
+          drew_since_trim = false;
+          last_trim = Clock::now();
+        } else {
+          wait = std::min(wait, std::chrono::duration<double>(kTrimEvery - since).count());
+        }
+      }
       glfwWaitEventsTimeout(wait);
       if (!pending.events.empty() || !pending.dropped.empty() || pending.close_requested) break;
       if (ctx->repaint_delay().value_or(1) <= 0) break;
@@ -452,6 +484,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       }
     }
     first = false;
+    drew_since_trim = true;
     if (grab) {
       if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) != GLFW_PRESS) {
         grab.reset();

@@ -105,7 +105,13 @@ TEST(Theme, LightTextIsDrawnHeavierThroughTheGlyphGamma) {
     }
     EXPECT_NE(atlas, nullptr);
     if (atlas) {
-      for (std::size_t i = 3; i < atlas->rgba.size(); i += 4) sum += atlas->rgba[i];
+      // Coverage only: the colour comes from the text, so every pixel is white.
+      std::size_t tinted = 0;
+      for (std::size_t i = 3; i < atlas->rgba.size(); i += 4) {
+        sum += atlas->rgba[i];
+        tinted += (atlas->rgba[i - 3] & atlas->rgba[i - 2] & atlas->rgba[i - 1]) != 0xFF;
+      }
+      EXPECT_EQ(tinted, 0u);
     }
     return sum;
   };
