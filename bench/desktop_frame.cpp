@@ -406,6 +406,8 @@ void BM_SelectAllOf5000Widgets(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectAllOf5000Widgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+namespace {
+
 // The window with the pointer at `at` scrolled by the wheel, `notches` lines
 // a frame, down for `frames` frames and back up as many; the slowest frame
 // and the mean, in milliseconds, reported as counters.
