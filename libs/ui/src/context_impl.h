@@ -109,8 +109,12 @@ struct Context::Impl {
   // One-line fields the program gave the keyboard: whether to select their
   // whole text, and the toolkit's frame of the request.
   std::map<std::uint64_t, std::pair<bool, int>> focus_asks;
-  // The field of the next edit_field_as call that takes them (0 for none).
+  // The field of the next edit_field_as call that takes them (0 for none),
+  // and whether the keyboard given to it selects its whole text: the caller's
+  // wish, not only whether it asked for the keyboard itself (a focus asked
+  // from outside, as by the control channel, selects it all too).
   std::uint64_t keeps_early_typing = 0;
+  bool early_typing_selects_all = true;
   // The text typed into each number field that has the focus.
   std::map<std::uint64_t, std::string> number_texts;
 

@@ -666,6 +666,7 @@ Response Ui::text_field_with_id(Id id, std::string& text, std::string_view hint,
   // Only these fields, which the program gives the keyboard, keep what is
   // typed before they have it.
   ctx_->impl().keeps_early_typing = id.value;
+  ctx_->impl().early_typing_selects_all = select_all;
   return edit_field_as(id, text, hint, take_focus, false, width, font, take_focus && select_all);
 }
 
@@ -745,7 +746,8 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   ImGui::PopStyleVar(2);
   ImGui::PopFont();
   Response r = field_response(id, is_enabled(), edited);
-  if (std::exchange(d.keeps_early_typing, 0) == id.value) took_asked_focus(d, id, text, select_all, take_focus, edited);
+  if (std::exchange(d.keeps_early_typing, 0) == id.value)
+    took_asked_focus(d, id, text, d.early_typing_selects_all, take_focus, edited);
   r.submitted = r.lost_focus && in.key_pressed(Key::Enter);
   if (const ImGuiInputTextState* state = r.has_focus ? ImGui::GetInputTextState(ImGui::GetItemID()) : nullptr) {
     // Without a selection its ends are left where one was: the anchor is the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -568,6 +569,35 @@ TEST(Harness, NumberFieldsClampWhatIsTypedAndSetAndIgnoreBothWhenDisabled) {
   h.access_request(Id{h.node("Resolution")->id}, AccessAction::SetValue, 600);
   h.frame(content);
   EXPECT_EQ(value, 1);
+}
+
+// A named text field given the keyboard from outside (an assistive request,
+// as the control channel sends) selects its text, so typing replaces it, as
+// a field asked to select all does; one asked for the caret after its text
+// adds to it.
+TEST(Harness, ATextFieldFocusedFromOutsideReplacesItsTextUnlessAskedForTheCaret) {
+  struct Case {
+    std::optional<bool> select_all;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, "Road2"}, {true, "Road2"}, {false, "RoadRoad2"}}) {
+    Harness h;
+    std::string text = "Road";
+    auto content = [&](Ui& ui) {
+      const Id id = ui.make_id("name");
+      if (c.select_all) {
+        ui.text_field_with_id(id, text, "Name", 200, FontId{"proportional", 14}, false, *c.select_all);
+      } else {
+        ui.text_field_with_id(id, text, "Name", 200, FontId{"proportional", 14}, false);
+      }
+    };
+    h.frame(content);
+    h.access_request(Id{h.node("Name")->id}, AccessAction::Focus);
+    h.frames(2, content);
+    h.type("Road2");
+    h.frames(2, content);
+    EXPECT_EQ(text, c.expected) << (c.select_all ? (*c.select_all ? "select all" : "caret") : "default");
+  }
 }
 
 TEST(Harness, FontsMeasureTextInEachFamily) {
