@@ -139,9 +139,14 @@ StepResult inflate_raw_direct(ByteSpan data, std::uint64_t bound, std::uint64_t 
 
 namespace flate {
 
+// Whether the data opens with a zlib header (Deflate, a window size, a check
+// that divides by 31); PDF writers also store raw Deflate data.
+bool starts_zlib_header(ByteSpan data) {
+  return data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
+}
+
 StepResult inflate(ByteSpan data, std::uint64_t bound, std::uint64_t expect) {
-  const bool zlib_header =
-      data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
+  const bool zlib_header = starts_zlib_header(data);
   if (!zlib_header) return inflate_raw(data, bound, expect);
   if (data[1] & 0x20) return std::unexpected(detail::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
   auto first = inflate_raw(data.subspan(2), bound, expect);
@@ -194,8 +199,7 @@ std::expected<void, FilterError> ended(const Pass& pass, std::uint64_t bound) {
 
 std::expected<void, FilterError> inflate_each(ByteSpan data, std::uint64_t bound,
                                               const std::function<bool(ByteSpan)>& sink) {
-  const bool zlib_header =
-      data.size() >= 2 && (data[0] & 0x8F) == 8 && (static_cast<unsigned>(data[0]) * 256 + data[1]) % 31 == 0;
+  const bool zlib_header = starts_zlib_header(data);
   if (!zlib_header) return ended(each_raw(data, bound, sink), bound);
   if (data[1] & 0x20)
     return std::unexpected(FilterError::corrupt(kName, "zlib preset dictionary is not allowed in PDF"));
