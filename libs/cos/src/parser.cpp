@@ -32,6 +32,16 @@ bool all_digits(std::string_view s) {
 
 // An unsigned decimal integer of at most 64 bits, with one optional '+'.
 std::optional<std::uint64_t> parse_u64(std::string_view s) {
+  // Up to 19 digits, as object numbers are, cannot overflow: read at once.
+  if (!s.empty() && s.size() <= 19) {
+    std::uint64_t v = 0;
+    bool digits = true;
+    for (const char c : s) {
+      digits = digits && c >= '0' && c <= '9';
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits) return v;
+  }
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (!all_digits(s)) return std::nullopt;
   std::uint64_t v = 0;

@@ -274,14 +274,24 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
   // once, and kept as a flag for each entry of every page in page order.
   std::vector<ObjRef> listed;
   std::vector<bool> taken_entry;
+  // A page's few annotations are told apart by a look through those before
+  // them; a long list by a set.
+  constexpr std::size_t kLookedThrough = 32;
+  std::unordered_set<std::uint64_t> seen;
   for (const ObjRef& page_id : pages_) {
     auto page = structure_.get_page_node(page_id);
     const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
     if (!annots) continue;
-    std::unordered_set<std::uint64_t> seen;
+    seen.clear();
+    const std::size_t first = listed.size();
     for (std::uint64_t index = 0; index < annots->size(); ++index) {
       const ObjRef* id = (*annots)[index].as_reference();
-      const bool take = !id || seen.insert(std::uint64_t{id->num} << 16 | id->gen).second;
+      bool take = id == nullptr;
+      if (id && annots->size() <= kLookedThrough) {
+        take = std::find(listed.begin() + static_cast<std::ptrdiff_t>(first), listed.end(), *id) == listed.end();
+      } else if (id) {
+        take = seen.insert(std::uint64_t{id->num} << 16 | id->gen).second;
+      }
       taken_entry.push_back(take);
       if (take && id) listed.push_back(*id);
     }

@@ -56,8 +56,12 @@ std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
   reading->view = std::make_unique<structure::LazyStructure>(std::move(*view));
   reading->view->read_in_brief(scope == Scope::Summary);
   reading->view->read_annotations_in_brief(true);
-  // The walk then finds most objects read already.
-  reading->view->prefetch();
+  // The walk of an overview then finds most objects read already. A summary
+  // reads its pages and annotations in brief and, of the rest, a few dozen
+  // objects besides: reading every other one ahead (the pages' contents,
+  // fonts and pictures among them) would only add processor time, and
+  // wall time before the walk starts.
+  if (scope == Scope::Full) reading->view->prefetch();
   reading->inspector = std::make_unique<const Inspector>(*reading->view);
   return reading;
 }

@@ -172,15 +172,25 @@ std::optional<Object> read_plain(const cos::Document& doc, std::uint32_t num) {
   return cos::parser::plain_indirect<Model>(*doc.source(), entry->offset, num, kPlainDepth);
 }
 
+// Whether `key` is one of `keys`, told by its length and first byte before
+// its bytes: every key of every node and annotation is asked about.
+template <std::size_t N>
+bool one_of(std::string_view key, const std::string_view (&keys)[N]) {
+  for (const std::string_view k : keys)
+    if (k.size() == key.size() && k[0] == key[0] && k == key) return true;
+  return false;
+}
+
 // The entries that the walks of the page tree read.
 bool page_tree_key(std::string_view key) {
-  return key == "Type" || key == "Kids" || key == "Count" || key == "Parent" || key == "Annots" || key == "Linearized";
+  static constexpr std::string_view kKeys[] = {"Type", "Kids", "Count", "Parent", "Annots", "Linearized"};
+  return !key.empty() && one_of(key, kKeys);
 }
 
 // All but the entries that no reading of a page's annotations takes.
 bool annotation_key(std::string_view key) {
-  return !(key == "Type" || key == "Border" || key == "BS" || key == "AP" || key == "P" || key == "Popup" ||
-           key == "StructParent");
+  static constexpr std::string_view kKeys[] = {"Type", "Border", "BS", "AP", "P", "Popup", "StructParent"};
+  return key.empty() || !one_of(key, kKeys);
 }
 
 constexpr auto kPageNode = static_cast<std::uint8_t>(Structure::Brief::PageNode);

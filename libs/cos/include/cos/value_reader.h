@@ -157,40 +157,62 @@ class KeyFinder {
 
 inline constexpr std::size_t kNotSkipped = std::size_t(-1);
 
+// A token of digits alone that a reference look-ahead passed over without
+// finding the R: where it starts and ends, and where the white space after
+// it ends, so that the next number of a run is not scanned twice.
+struct KnownDigits {
+  std::size_t at = kNotSkipped;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
 // A number as ValueReader::value reads it without its general token path
 // (an optional minus, at most 15 digits with at most one point), at `p`; a
 // whole number followed by a generation and R is the reference it begins.
-// Its end, or kNotSkipped.
-inline std::size_t skip_number(ByteSpan data, std::size_t p) {
+// Its end, or kNotSkipped. `known`, when given, is what the look-ahead of
+// the number before found, and takes what this one's finds.
+inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
-  const bool negative = d[p] == '-';
-  if (negative) ++p;
   std::size_t digits = 0;
-  bool point = false;
-  bool zero = true;
-  for (; p < n && is_regular(d[p]); ++p) {
-    const std::uint8_t c = d[p];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return kNotSkipped;
-      zero = zero && c == '0';
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return kNotSkipped;
+  std::size_t q = 0;
+  if (known && known->at == p) {
+    // Digits alone: a whole number, neither negative nor with a point.
+    digits = known->end - p;
+    if (digits > 15) return kNotSkipped;
+    p = known->end;
+    q = known->next;
+  } else {
+    const bool negative = d[p] == '-';
+    if (negative) ++p;
+    bool point = false;
+    bool zero = true;
+    for (; p < n && is_regular(d[p]); ++p) {
+      const std::uint8_t c = d[p];
+      if (c >= '0' && c <= '9') {
+        if (++digits > 15) return kNotSkipped;
+        zero = zero && c == '0';
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        return kNotSkipped;
+      }
     }
+    if (digits == 0) return kNotSkipped;
+    // Minus zero is zero, and may begin a reference as zero does.
+    if (point || (negative && !zero)) return p;
+    q = skip_white(data, p);
   }
-  if (digits == 0) return kNotSkipped;
-  // Minus zero is zero, and may begin a reference as zero does.
-  if (point || (negative && !zero)) return p;
   // "N G R": G all digits, then R standing alone. N is below 2^32 with at
   // most nine digits; a longer N is left to the reader, which tells.
-  std::size_t q = skip_white(data, p);
   if (q >= n || d[q] < '0' || d[q] > '9') return p;
+  const std::size_t gen_at = q;
   for (; q < n && is_regular(d[q]); ++q)
     if (d[q] < '0' || d[q] > '9') return p;
+  const std::size_t gen_end = q;
   q = skip_white(data, q);
   if (q < n && d[q] == 'R' && (q + 1 >= n || !is_regular(d[q + 1]))) return digits > 9 ? kNotSkipped : q + 1;
+  if (known) *known = KnownDigits{gen_at, gen_end, q};
   return p;
 }
 
@@ -226,14 +248,24 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
       }
       return kNotSkipped;
     }
-    case '[':
+    case '[': {
+      // Numbers are taken here, as skip_value would take them, each with
+      // what the look-ahead of the one before found.
+      KnownDigits known;
       for (++p;;) {
         p = skip_white(data, p);
         if (p >= n) return kNotSkipped;
-        if (d[p] == ']') return p + 1;
-        p = skip_value(data, p, depth + 1, max_depth);
+        const std::uint8_t c = d[p];
+        if (c == ']') return p + 1;
+        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+          if (depth + 1 > max_depth) return kNotSkipped;
+          p = skip_number(data, p, &known);
+        } else {
+          p = skip_value(data, p, depth + 1, max_depth);
+        }
         if (p == kNotSkipped) return p;
       }
+    }
     case '<':
       if (p + 1 < n && d[p + 1] == '<') {
         for (p += 2;;) {
