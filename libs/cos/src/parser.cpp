@@ -416,11 +416,18 @@ std::string Lexer::name_body() {
 }
 
 std::string_view Lexer::name_bytes(std::string& decoded) {
+  // The bytes a name's plain run goes on over: regular ones but '#', one
+  // look-up each.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) t[b] = byte_class::kTable[b] == 0 && b != '#';
+    return t;
+  }();
   const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
   const std::size_t start = pos_;
   std::size_t p = start;
-  while (p < n && is_regular(d[p]) && d[p] != '#') ++p;
+  while (p < n && kPlain[d[p]]) ++p;
   pos_ = p;
   if (p >= n || !is_regular(d[p])) return {reinterpret_cast<const char*>(d) + start, p - start};
   decoded.assign(reinterpret_cast<const char*>(d) + start, p - start);

@@ -179,7 +179,8 @@ void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments
     if (const Object* destination = d->get("Dest")) {
       if (auto found = dest(*destination, 0)) target = LinkTarget{LinkTarget::Page{*found}};
     } else if (const Dictionary* action = dict_entry(*d, "A")) {
-      std::optional<std::string> kind = name(*action, "S");
+      // Compared as bytes, as the subtype is; made text only to be kept.
+      const std::optional<std::string_view> kind = name_bytes(*action, "S");
       if (!kind) return;
       if (*kind == "URI") {
         const Object* uri = action->get("URI");
@@ -194,7 +195,7 @@ void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments
         target = LinkTarget{layer_state(*action)};
       } else {
         if (*kind == "JavaScript") info.has_javascript = true;
-        target = LinkTarget{LinkTarget::Other{std::move(*kind)}};
+        target = LinkTarget{LinkTarget::Other{platform::utf8_lossy(*kind)}};
       }
     }
     if (!target) return;
