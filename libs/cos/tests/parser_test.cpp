@@ -451,6 +451,16 @@ TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
       ")",
       "{",
       "<< /A [(x) <00> /n 1 0 R] %c\n >>",
+      // Runs of numbers, each looked ahead of for a reference.
+      "0 0 612 792",
+      "1 2 3 R",
+      "1 2 %c\n R",
+      "1 2 R3",
+      "1 1234567890123456 R",
+      "1 1234567890123456",
+      "1 2 1234567890123456 R 3",
+      "-1 0 R",
+      "1.5 0 R",
   };
   for (const std::string& value : values) {
     check("<< /A 1 /X " + value + " /B (b) >>");
