@@ -47,15 +47,18 @@ bool field_widget(const cos::Dict* dict) {
          (dict->contains("FT") || dict->contains("T") || dict->contains("Parent"));
 }
 
+// Whether a page's annotation may be a field's widget. Every annotation of
+// every page is looked at, and most are no widgets: those are told by their
+// stored entries, without being read in full or kept in memory.
+bool may_be_field_widget(const cos::Document& doc, cos::ObjRef annotation) {
+  const auto stored = doc.stored_entries(annotation.num, widget_key);
+  return !stored || field_widget(stored->as_dict());
+}
+
 // The top of the orphan widget's tree to walk; none when the widget is not
 // a field's, or belongs to a tree already walked, or its /Parent chain
 // loops or climbs too far.
 std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widget, const WalkState& state) {
-  // Every annotation of every page is looked at here, and most are no
-  // widgets: those are told by their stored entries, without being read in
-  // full or kept in memory.
-  if (auto stored = doc.stored_entries(widget.num, widget_key); stored && !field_widget(stored->as_dict()))
-    return std::nullopt;
   const cos::SharedObject object = doc.get(widget);
   if (!field_widget(dict_of(object))) return std::nullopt;
   std::unordered_set<cos::ObjRef> seen{widget};
@@ -228,6 +231,7 @@ Listing fields_with_adopted(const cos::Document& doc) {
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();
       if (!ref || state.visited.contains(*ref) || !looked_at.insert(*ref).second) continue;
+      if (!may_be_field_widget(doc, *ref)) continue;
       if (auto top_ref = orphan_top(doc, *ref, state)) {
         // A top whose /Parent is written in place inherits from it.
         const cos::SharedObject top_object = doc.get(*top_ref);

@@ -156,6 +156,35 @@ TEST(Listing, WidgetsTheKidsOmitAndParentsWrittenInPlace) {
   }
 }
 
+// The annotations of a written file that are no widgets are told apart
+// without being kept loaded, also beside a tree whose /Kids omit a widget:
+// a page of a few hundred thousand links would otherwise stay in memory.
+TEST(Listing, AnnotationsThatAreNoWidgetsAreNotKeptLoaded) {
+  Doc d;
+  d.pages({"/Annots [10 0 R 11 0 R 12 0 R 13 0 R]"});
+  d.form("/Fields [20 0 R]")
+      .obj(20, "<< /T (Parent) /FT /Tx /Kids [10 0 R] >>")
+      .obj(10, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 0 1 1] >>")
+      .obj(11, "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (https://example.org) >> >>")
+      .obj(12, "<< /Subtype /Text /Rect [0 0 1 1] /Contents (note) >>")
+      .obj(13, "<< /Subtype /Widget /Parent 20 0 R /Rect [0 2 1 3] >>");
+  const auto bytes = cos::writer::write_full(d.doc, {});
+  ASSERT_TRUE(bytes);
+  const auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+  ASSERT_TRUE(opened);
+  const std::vector<Field> list = fields(*opened);
+  ASSERT_EQ(names(list), std::vector<std::string>{"Parent"});
+  EXPECT_EQ(list[0].widgets.size(), 2u) << "the widget the kids omit is the field's too";
+  // The writer numbers objects anew: the link and the note are the page's
+  // second and third.
+  const auto pages = page_refs(*opened);
+  ASSERT_EQ(pages.size(), 1u);
+  const cos::SharedObject page = opened->get(pages[0]);
+  const cos::Array* annots = page->as_dict()->get("Annots")->as_array();
+  ASSERT_TRUE(annots && annots->size() == 4);
+  for (const std::size_t at : {1u, 2u}) EXPECT_FALSE(opened->held((*annots)[at].as_ref()->num)) << at;
+}
+
 // Loops back to the root end; a page listed twice is a page at both places.
 TEST(Listing, PageTreeLoopsEndAndEveryPlaceIsAPage) {
   Doc d;

@@ -296,9 +296,12 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
                                        DigestCache& cache, const der::Time& now) {
   std::vector<SignatureInfo> records;
   if (!data) return records;
-  const std::vector<cos::ObjRef> pages = annot::page_refs(doc).value_or(std::vector<cos::ObjRef>{});
-  const auto annotation_pages = page_map(doc, pages);
   const std::vector<Field> fields = sig_fields(doc);
+  // The pages of the annotations place the fields' widgets: a document
+  // without signature fields makes no table of them (a page of a few
+  // hundred thousand links would make one of megabytes).
+  std::unordered_map<cos::ObjRef, std::size_t> annotation_pages;
+  if (!fields.empty()) annotation_pages = page_map(doc, annot::page_refs(doc).value_or(std::vector<cos::ObjRef>{}));
   std::unordered_set<cos::ObjRef> held;
   for (const Field& field : fields)
     if (const cos::Object* v = field.dict.get("V"))

@@ -565,6 +565,17 @@ TEST(Validation, FieldRecords) {
   EXPECT_EQ(texts.signing_time.value_or(der::Time{}).display().substr(0, 10), "2025.06.01");
 }
 
+TEST(Validation, ADocumentWithoutSignatureFieldsReadsNoPage) {
+  // The page's annotations would be read into a table of their pages.
+  const cos::Document doc = testing::open_file(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+       "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (https://example.org) >> >>"});
+  DigestCache cache;
+  EXPECT_TRUE(list_cached(doc, doc.source(), {}, cache, kNow).empty());
+  EXPECT_FALSE(doc.held(3));
+}
+
 TEST(Validation, SubFilterDispatchAndValues) {
   const auto with_entries = [](std::string entries) {
     Recipe r;

@@ -105,17 +105,20 @@ class LazyStructure final : public Structure {
   // A once-filled cell: empty until first read, then the converted object,
   // or nothing for good when loading or converting failed. The generation
   // is looked up once.
+  // A file of a few hundred thousand objects has as many slots: the flags
+  // share one byte.
   struct Slot {
     std::uint32_t num = 0;
     std::uint16_t gen = 0;
-    bool gen_known = false;
-    bool read = false;
-    // How the object was read in brief, if it was.
-    std::uint8_t brief_as = 0;
+    bool gen_known : 1 = false;
+    bool read : 1 = false;
+    // How the object was read in brief (a Brief value), if it was.
+    std::uint8_t brief_as : 2 = 0;
     std::unique_ptr<const Object> object;
     // The dictionary in brief, when it could be read so.
     std::unique_ptr<const Object> brief;
   };
+  static_assert(sizeof(Slot) <= 24);
 
   Slot* slot(std::uint32_t num) const;
   // The slot's generation, looked up the first time.
