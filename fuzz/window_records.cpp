@@ -13,7 +13,7 @@
 
 #include "app/settings_records.h"
 #include "combine/page/columns.h"
-#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_draft.h"
 #include "fill_sign/records.h"
 #include "json/members.h"

@@ -61,7 +61,7 @@ class AppPanelHost final : public panels::PanelHost {
 
 canvas::AreaContext TavrelApp::canvas_area() {
   if (!area_host_) area_host_ = std::make_unique<AppAreaHost>(*this);
-  return canvas::AreaContext{room(),        canvas_tool, comment_prefs, comment_prefs.author, keep_tool_selected,
+  return canvas::AreaContext{room(),        canvas_tool, comment_prefs, comment_author(), keep_tool_selected,
                              view_defaults, *area_host_};
 }
 

@@ -67,7 +67,7 @@ void TavrelApp::plug_in_rooms() {
   home::plug_in(room());
   combine_ui::plug_in(room());
   marks_ui::plug_in(room());
-  redact_ui::plug_in(room(), comment_prefs.author);
+  redact_ui::plug_in(room(), comment_author());
   export_ui::plug_in(room());
   compare_ui::plug_in(room());
   a11y_ui::plug_in(room(), [this] { right_panel = RightPanel::Accessibility; });
@@ -83,7 +83,7 @@ void TavrelApp::plug_in_rooms() {
   sign_ui::plug_in(room(), digital_ids, signing_hooks(*this));
   fill_sign::plug_in(room());
   js_ui::plug_in(room(), {language, ui_scale, auto_scale, theme, dark, default_mode, view_defaults, reopen_last_session,
-                          scroll_speed, comment_prefs.author, flatten_fill_sign});
+                          scroll_speed, comment_author(), flatten_fill_sign});
   canvas::plug_organizer(canvas::organize_frame);
   // An address a button asks for is checked and asked about like a link's.
   requests.handle<asks::OpenAddress>([this](asks::OpenAddress& r) { request_document_url(r.address, r.source); });

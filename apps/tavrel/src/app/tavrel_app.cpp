@@ -1,5 +1,7 @@
 #include "app/tavrel_app.h"
 #include "combine/list/list.h"
+#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "creation/create_ui.h"
 
 #include "ui/i18n.h"
@@ -37,9 +39,14 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
 TavrelApp::TavrelApp(platform::DesktopTheme watcher)
-    : desktop_theme(std::move(watcher)), clipboard(create_ui::window_clipboard(ctx)) {
+    : comment_prefs(room_states.get<comments::CommentPrefs>() = comments::CommentPrefs::make_default()),
+      custom_stamps(room_states.get<std::vector<comments::CustomStamp>>()),
+      desktop_theme(std::move(watcher)),
+      clipboard(create_ui::window_clipboard(ctx)) {
   plug_in_rooms();
 }
+
+std::string& TavrelApp::comment_author() { return comment_prefs.author; }
 
 // The rooms' states go first: the clipboard's reader waits for the clipboard.
 TavrelApp::~TavrelApp() { room_states.clear(); }

@@ -31,7 +31,6 @@
 #include "canvas/view/doc_view.h"
 #include "canvas/view/view_defaults.h"
 #include "canvas/view/zoom_snap.h"
-#include "comments/comment_prefs.h"
 #include "control/control.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_kinds.h"
@@ -70,6 +69,10 @@ struct AltDraft;
 namespace actions_ui {
 struct ActionWizardState;
 }
+namespace comments {
+struct CommentPrefs;
+struct CustomStamp;
+}  // namespace comments
 namespace dialogs {
 struct PropertiesDrafts;
 }
@@ -502,11 +505,17 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // A comment tool stays chosen after its comment is added; not saved yet.
   bool keep_tool_selected = false;
   AppState<PinnedFolders> pinned{room_states};
-  comments::CommentPrefs comment_prefs = comments::CommentPrefs::make_default();
+  // The comment tools' preferences (comments/comment_prefs.h), kept among the
+  // rooms' states from the defaults on.
+  comments::CommentPrefs& comment_prefs;
+  // Their author, written into new comments, marks and signatures.
+  std::string& comment_author();
   // The saved signature and initials, and the signature pad's draft.
   AppState<fill_sign::FillSign> signatures{room_states};
   std::vector<DigitalIdEntry> digital_ids;
-  std::vector<comments::CustomStamp> custom_stamps;
+  // The user's custom stamps (comments/stamps/custom_stamp.h), kept among
+  // the rooms' states.
+  std::vector<comments::CustomStamp>& custom_stamps;
   std::vector<engine::actions::Action> actions;
   // Where exports go without asking; nothing sets it yet but the tests.
   std::optional<std::filesystem::path> export_folder;
@@ -683,7 +692,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // The files layer (files/files_layer.h), made last: it holds references
   // into everything above.
   files::Files file_layer{
-      room(), *this, {view_defaults, canvas_tool, keep_tool_selected, comment_prefs.author}, files_host()};
+      room(), *this, {view_defaults, canvas_tool, keep_tool_selected, comment_author()}, files_host()};
 };
 
 }  // namespace tavrel::desktop

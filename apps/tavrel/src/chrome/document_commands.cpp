@@ -10,6 +10,7 @@
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/area/canvas.h"
+#include "comments/comment_tool.h"
 #include "comments/tools/canvas_plugs.h"
 #include "fill_sign/fill_sign.h"
 #include "forms/fill/form_view.h"
@@ -122,7 +123,7 @@ void number_pages(TavrelApp& app) {
 // Arms a comment tool; a text-markup tool marks the selected text at once.
 template <CommentTool T>
 void comment_tool(TavrelApp& app) {
-  app.comment_prefs.last_comment_tool[comments::group_of(T)] = T;
+  comments::remember_tool(app.comment_prefs, T);
   app.canvas_tool = {Kind::Comment, static_cast<std::uint32_t>(T)};
   // Unless the user closed the inspector on the Comments page.
   if (!app.right_panel && !app.comments_panel_closed) app.choose_right_panel(RightPanel::Comments);
@@ -174,14 +175,14 @@ void fill_tool(TavrelApp& app) {
   constexpr bool initials = F == fill("initials");
   if constexpr (F == fill("signature") || initials) {
     if (!app.signatures->slot(initials)) {
-      app.requests.push(asks::SignaturePad{initials, app.comment_prefs.author});
+      app.requests.push(asks::SignaturePad{initials, app.comment_author()});
     }
   }
 }
 
 // The pad on the saved signature or initials, or on a new one.
 void change_saved(TavrelApp& app, bool initials) {
-  fill_sign::open_pad(app.room(), initials, app.comment_prefs.author, true);
+  fill_sign::open_pad(app.room(), initials, app.comment_author(), true);
 }
 
 void signature_tool(TavrelApp& app, bool certify) {
@@ -201,7 +202,7 @@ void mark_for_redaction(TavrelApp& app) {
   app.canvas_tool = {Kind::Redact, 0};
   reveal_group(app, "redact");
   if (auto mark = take_selection(app)) {
-    app.apply_edit(app.redact_drafts->prefs.mark(mark->page, std::move(mark->quads), app.comment_prefs.author));
+    app.apply_edit(app.redact_drafts->prefs.mark(mark->page, std::move(mark->quads), app.comment_author()));
   }
 }
 

@@ -10,7 +10,10 @@
 #include "annot/kinds.h"
 #include "app/tavrel_app.h"
 #include "combine/page/look.h"
+#include "comments/comment_author.h"
+#include "comments/comment_tool.h"
 #include "comments/panel/comment_view.h"
+#include "comments/stamps/custom_stamp.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
 #include "measure/measure_view.h"
@@ -170,7 +173,7 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
   }
   const auto tool = comments::from_command("comment." + std::string(value));
   if (!tool) return unknown();
-  app.comment_prefs.last_comment_tool[comments::group_of(*tool)] = *tool;
+  comments::remember_tool(app.comment_prefs, *tool);
   return CanvasTool{Kind::Comment, static_cast<std::uint32_t>(*tool)};
 }
 
@@ -457,7 +460,7 @@ const OptionRow kOptions[] = {
      }},
     {"author", false,
      [](TavrelApp& app, std::string_view value) -> Result {
-       app.comment_prefs.author = comments::author_name(value);
+       app.comment_author() = comments::author_name(value);
        return {};
      }},
     {"palette", false,

@@ -5,6 +5,7 @@
 // gestures, which move it.
 #include "app/room_context.h"
 #include "canvas/area/canvas.h"
+#include "comments/comment_author.h"
 #include "comments/tools/comment_steps.h"
 #include "comments/tools/page_geometry.h"
 #include "fill_sign/fill_sign.h"
@@ -57,7 +58,7 @@ bool placement_step(ui::Ui& ui, canvas::PageStepCx& cx) {
   if (!cx.response.clicked) return false;
 
   DocView& view = *cx.pass.view;
-  const std::string author = cx.pass.comment_prefs != nullptr ? cx.pass.comment_prefs->author : std::string();
+  const std::string author = comments::author_of(cx.pass.comment_prefs);
   std::optional<TypeBox> box;
   if (const TypedBox* open = type_box(view)) box = TypeBox{open->text, open->page(), open->at(), open->focus};
   PageOutcome outcome = page_click(cx.page, cx.info, at, fill_tool, box, saved.signature, saved.initials,

@@ -6,7 +6,6 @@
 #include "app/room_context.h"
 #include "canvas/area/page_steps.h"
 #include "canvas/area/requests.h"
-#include "comments/comment_prefs.h"
 #include "comments/quick_bar/quick_bar.h"
 #include "dialogs/dialog_kinds.h"
 #include "fill_sign/fill_sign.h"
@@ -28,7 +27,7 @@ void plug_in(RoomContext cx) {
   canvas::plug_page_step("fill and sign placement", placement_step);
   canvas::plug_page_step("signature picture drag preview", drag_preview_step);
   canvas::plug_area_step("fill and sign type box", [](ui::Ui& ui, canvas::AreaCx& a) {
-    type_box_frame(ui, a.view, a.doc.info.pages, a.comment_prefs.author);
+    type_box_frame(ui, a.view, a.doc.info.pages, a.area.author);
   });
   cx.requests.handle<asks::SignaturePad>([cx](asks::SignaturePad& r) { open_pad(cx, r.initials, r.signer, false); });
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "canvas/view/doc_view.h"
-#include "comments/comment_prefs.h"
+#include "comments/comment_author.h"
 #include "measure/measure_view.h"
 #include "ui/i18n.h"
 
@@ -145,7 +145,7 @@ bool measuring_step(ui::Ui& ui, canvas::PageStepCx& cx) {
     pointer = p;
   }
   const auto end = [&] {
-    const std::string author = pass.comment_prefs != nullptr ? pass.comment_prefs->author : std::string();
+    const std::string author = comments::author_of(pass.comment_prefs);
     finish(m, view.queued_edits, doc, cx.page, tool, author);
   };
 

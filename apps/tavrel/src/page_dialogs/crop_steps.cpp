@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "comments/comment_prefs.h"
+#include "comments/comment_tool.h"
 #include "render/page_text.h"
 
 namespace tavrel::desktop::canvas {

@@ -9,6 +9,8 @@
 #include "app/tavrel_app.h"
 #include "combine/list/model.h"
 #include "combine/page/look.h"
+#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "fill_sign/fill_sign.h"
 #include "fill_sign/pictures.h"
 #include "json/read.h"

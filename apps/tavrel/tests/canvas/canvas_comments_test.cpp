@@ -9,6 +9,7 @@
 
 #include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "comments/tools/page_geometry.h"
 #include "panels/workspace/regions.h"

@@ -13,6 +13,7 @@
 
 #include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
+#include "comments/comment_prefs.h"
 #include "json/read.h"
 #include "panels/workspace/regions.h"
 #include "platform/process.h"

@@ -11,6 +11,7 @@
 
 #include "canvas/area/canvas.h"
 #include "canvas_fakes.h"
+#include "comments/comment_prefs.h"
 #include "comments/dialogs/link_draft.h"
 #include "comments/panel/comment_view.h"
 #include "engine/signatures.h"

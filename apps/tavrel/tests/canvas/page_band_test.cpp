@@ -4,6 +4,9 @@
 // small, and with the view turned.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "canvas/area/requests.h"
 #include "canvas/area_canvas.h"
 
@@ -117,27 +120,37 @@ TEST(CanvasBands, TheMarqueeGivesTheDisplayedRectangle) {
   }
 }
 
-// Each tool that drags a rectangle shows the crosshair over a page, and
-// only over a page; the Select tool leaves the pointer as the page's steps
-// set it.
+// Each tool's pointer: the tools that drag a rectangle (and the Link tool,
+// which draws one) show the crosshair over a page, and only over a page; the
+// Hand shows its open hand over the pages and between them; the Select tool
+// leaves the pointer as the page's steps set it.
 TEST(CanvasBands, TheBandToolsShowTheCrosshairOverAPage) {
   struct Case {
     const char* what;
     CanvasTool tool;
-    bool crosshair;
+    // Over a page; none: not the crosshair.
+    std::optional<ui::CursorIcon> on_page;
+    bool between_pages;
   };
-  for (const Case& c : {Case{"marquee zoom", {CanvasTool::Kind::MarqueeZoom, 0}, true},
-                        Case{"snapshot", {CanvasTool::Kind::Snapshot, 0}, true}, Case{"sign", kSign, true},
-                        Case{"select", {CanvasTool::Kind::Select, 0}, false}}) {
+  const std::vector<Case> cases = {
+      {"marquee zoom", {CanvasTool::Kind::MarqueeZoom, 0}, ui::CursorIcon::Crosshair, false},
+      {"snapshot", {CanvasTool::Kind::Snapshot, 0}, ui::CursorIcon::Crosshair, false},
+      {"sign", kSign, ui::CursorIcon::Crosshair, false},
+      {"link", {CanvasTool::Kind::Link, 0}, ui::CursorIcon::Crosshair, false},
+      {"hand", {CanvasTool::Kind::Hand, 0}, ui::CursorIcon::Grab, true},
+      {"select", {CanvasTool::Kind::Select, 0}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BandCanvas b(c.tool);
     b.h.move_pointer(b.page().min + ui::Vec2{300, 300});
     b.frame();
-    EXPECT_EQ(b.out.cursor == ui::CursorIcon::Crosshair, c.crosshair);
+    const ui::CursorIcon shown = c.on_page.value_or(ui::CursorIcon::Crosshair);
+    EXPECT_EQ(b.out.cursor == shown, c.on_page.has_value());
     const ui::Rect gap{{b.page(0).min.x, b.page(0).max.y}, {b.page(0).max.x, b.page(1).min.y}};
     b.h.move_pointer(gap.center());
     b.frame();
-    EXPECT_NE(b.out.cursor, ui::CursorIcon::Crosshair) << "between the pages";
+    EXPECT_EQ(b.out.cursor == shown, c.between_pages) << "between the pages";
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "canvas/area/page_steps.h"
 #include "canvas_fakes.h"
+#include "comments/comment_prefs.h"
 
 namespace tavrel::desktop {
 namespace {

@@ -11,6 +11,7 @@
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
 #include "combine/list/model.h"
+#include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 #include "dialogs/command_labels.h"
 #include "engine/catalog.h"

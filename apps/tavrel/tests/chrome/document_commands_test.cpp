@@ -16,6 +16,7 @@
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "chrome/document_commands.h"
+#include "comments/comment_prefs.h"
 #include "engine_fixture.h"
 #include "fill_sign/fill_sign.h"
 #include "forms/fill/form_view.h"

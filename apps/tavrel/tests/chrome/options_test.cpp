@@ -9,6 +9,7 @@
 
 #include "app/tavrel_app.h"
 #include "combine/page/look.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "engine_fixture.h"
 #include "page_dialogs/page_drafts.h"

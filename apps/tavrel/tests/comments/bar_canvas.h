@@ -12,6 +12,7 @@
 
 #include "../canvas/canvas_fakes.h"
 #include "canvas/area/canvas.h"
+#include "comments/comment_prefs.h"
 #include "panels/workspace/regions.h"
 #include "ui/harness.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/area/requests.h"
+#include "comments/comment_prefs.h"
 #include "comments/dialogs/props_draft.h"
 #include "comments/tools/comment_tools.h"
 #include "engine/enablement.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 
 namespace tavrel::desktop::comments {

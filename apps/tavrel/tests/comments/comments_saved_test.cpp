@@ -10,10 +10,10 @@
 
 #include "app/tavrel_app.h"
 #include "canvas/area/requests.h"
-#include "comments/comment_prefs.h"
 #include "comments/dialogs/link_draft.h"
 #include "comments/dialogs/props_draft.h"
 #include "comments/panel/comment_view.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_steps.h"
 #include "json/write.h"
 #include "peer_tools.h"

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "bar_canvas.h"
+#include "comments/comment_prefs.h"
 #include "comments/tools/composer.h"
 #include "json/read.h"
 #include "peer_tools.h"

@@ -11,6 +11,7 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "canvas/view/page_xform.h"
+#include "comments/comment_prefs.h"
 #include "comments/quick_bar/quick_controls.h"
 #include "comments/quick_bar/swatches.h"
 #include "comments/tools/comment_tools.h"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/tavrel_app.h"
+#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_draft.h"
 #include "json/read.h"
 #include "json/write.h"

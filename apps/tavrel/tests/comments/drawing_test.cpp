@@ -5,6 +5,7 @@
 #include <any>
 #include <limits>
 
+#include "comments/comment_prefs.h"
 #include "comments/tools/drawing.h"
 
 namespace tavrel::desktop::comments {

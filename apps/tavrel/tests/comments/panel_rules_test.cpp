@@ -3,6 +3,7 @@
 // card's small texts (initials, icons, chips, colour names, avatar tints).
 #include <gtest/gtest.h>
 
+#include "comments/comment_prefs.h"
 #include "comments/panel/panel.h"
 #include "comments/panel/panel_rules.h"
 

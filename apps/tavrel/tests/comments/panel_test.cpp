@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "comments/comment_prefs.h"
 #include "comments/panel/panel.h"
 #include "recording_app.h"
 #include "ui/harness.h"

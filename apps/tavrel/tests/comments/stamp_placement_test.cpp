@@ -7,7 +7,9 @@
 
 #include "annot/kinds.h"
 #include "bar_canvas.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_steps.h"
 
 namespace tavrel::desktop {

@@ -2,6 +2,8 @@
 // stamps and the stamp tool takes it.
 #include <gtest/gtest.h>
 
+#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_draft.h"
 #include "dialogs/result_apply.h"
 #include "recording_app.h"

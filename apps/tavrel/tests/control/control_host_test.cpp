@@ -8,6 +8,7 @@
 #include "app/tavrel_app.h"
 #include "combine/list/model.h"
 #include "comments/panel/comment_view.h"
+#include "comments/stamps/custom_stamp.h"
 #include "engine/commands.h"
 #include "json/read.h"
 #include "json/write.h"

@@ -14,6 +14,7 @@
 
 #include "annot/model.h"
 #include "combine/list/model.h"
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "corpus.h"
 #include "engine_fixture.h"

@@ -13,6 +13,7 @@
 
 #include "../canvas/canvas_fakes.h"
 #include "canvas/area/canvas.h"
+#include "comments/comment_prefs.h"
 #include "measure/measure_view.h"
 #include "measure/panel.h"
 #include "ui/harness.h"

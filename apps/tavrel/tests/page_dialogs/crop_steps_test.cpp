@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/area_canvas.h"
+#include "comments/comment_prefs.h"
 #include "page_dialogs/page_drafts.h"
 #include "panels/workspace/regions.h"
 #include "text_layer.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "comments/comment_prefs.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "panels/workspace/docking.h"

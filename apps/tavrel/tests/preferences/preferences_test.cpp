@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/tavrel_app.h"
+#include "comments/comment_prefs.h"
 #include "engine/dates.h"
 #include "preferences/dialog_typing.h"
 #include "preferences/js_ui.h"

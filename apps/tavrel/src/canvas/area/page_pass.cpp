@@ -90,9 +90,10 @@ NamedRows<PageStep>& page_steps() {
 void run_page_steps(ui::Ui& ui, PageStepCx& cx) {
   // The active tool says what the pointer looks like over the page.
   const ui::InputState& in = ui.ctx().input();
-  if (const PageTool& tool = page_tool(cx.pass.tool.kind);
-      tool.cursor != nullptr && in.pointer_pos && cx.xform.rect.contains(*in.pointer_pos)) {
-    if (const auto cursor = tool.cursor(cx.pass.tool.choice)) ui.ctx().set_cursor_icon(*cursor);
+  if (const PageTool& tool = page_tool(cx.pass.tool.kind); tool.cursor != nullptr && !tool.cursor_between_pages &&
+                                                           in.pointer_pos && cx.xform.rect.contains(*in.pointer_pos)) {
+    const PointerAsk ask{cx.pass.tool.choice, cx.response.dragged, cx.pass.permissions.may_modify};
+    if (const auto cursor = tool.cursor(ask)) ui.ctx().set_cursor_icon(*cursor);
   }
   // A step that took the pointer keeps it for the rest of the page; the
   // steps themselves look at what they need.
@@ -248,14 +249,13 @@ PagePassResult page_pass(ui::Ui& ui, ui::ScrollViewFrame& frame, PagePass& cx) {
   ui.add_enabled(!cx.input_blocked, [&](ui::Ui& ui) {
     const ui::Rect content = ui.allocate_exact_size(cx.content_size);
     const ui::Response response = ui.interact(content, ui.make_id("pages"), ui::Sense{true, true, false});
-    if (cx.hand_tool) {
-      // The content follows the pointer.
-      if (response.dragged) {
-        frame.scroll_after = frame.scroll_after + ctx.input().pointer_delta;
-        ctx.set_cursor_icon(ui::CursorIcon::Grabbing);
-      } else if (response.hovered) {
-        ctx.set_cursor_icon(ui::CursorIcon::Grab);
-      }
+    // The content follows the Hand.
+    if (cx.hand_tool && response.dragged) frame.scroll_after = frame.scroll_after + ctx.input().pointer_delta;
+    // A tool whose pointer holds between the pages too sets it over them all.
+    if (const PageTool& tool = page_tool(cx.tool.kind);
+        tool.cursor != nullptr && tool.cursor_between_pages && (response.dragged || response.hovered)) {
+      const PointerAsk ask{cx.tool.choice, response.dragged, cx.permissions.may_modify};
+      if (const auto cursor = tool.cursor(ask)) ctx.set_cursor_icon(*cursor);
     }
 
     view.page_rects.clear();

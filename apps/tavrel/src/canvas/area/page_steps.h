@@ -140,6 +140,15 @@ void run_frame_ends(FrameEndCx& cx);
 
 // What an active tool of one kind does beyond its page steps; a kind no
 // room filled does neither.
+// What a tool's pointer may depend on.
+struct PointerAsk {
+  std::uint32_t choice = 0;
+  // The pages are being dragged.
+  bool dragging = false;
+  // The document may be changed.
+  bool may_modify = true;
+};
+
 struct PageTool {
   // With this choice the tool marks text (its finished selection becomes
   // the view's `text_mark`).
@@ -150,14 +159,17 @@ struct PageTool {
   // What the marked text becomes: an edit to queue, none for nothing.
   std::optional<engine::Edit> (*marked)(const CanvasTool& tool, const comments::CommentPrefs& prefs,
                                         TextMark mark) = nullptr;
-  // The pointer over a page while the tool is on with this choice, set
-  // before the page's steps (which may set another over what they offer);
-  // none leaves it as it is.
-  std::optional<ui::CursorIcon> (*cursor)(std::uint32_t choice) = nullptr;
+  // The pointer over a page while the tool is on, set before the page's
+  // steps (which may set another over what they offer); none leaves it as
+  // it is.
+  std::optional<ui::CursorIcon> (*cursor)(const PointerAsk& ask) = nullptr;
+  // That pointer holds over the whole pages area, between the pages too,
+  // and is set before the pages are drawn.
+  bool cursor_between_pages = false;
 };
 void plug_page_tool(CanvasTool::Kind kind, PageTool tool);
 const PageTool& page_tool(CanvasTool::Kind kind);
 // The crosshair of the tools that drag a rectangle on a page.
-std::optional<ui::CursorIcon> crosshair(std::uint32_t choice);
+std::optional<ui::CursorIcon> crosshair(const PointerAsk& ask);
 
 }  // namespace tavrel::desktop::canvas

@@ -50,6 +50,18 @@ NamedRows<FrameEndStep>& frame_ends() {
   return rows;
 }
 
+// The Hand holds the pages while they are dragged.
+std::optional<ui::CursorIcon> hand_cursor(const PointerAsk& ask) {
+  return ask.dragging ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
+}
+
+// The Link tool draws a link's rectangle where the document may change (its
+// step shows the pointing hand over an existing link); none while drawing.
+std::optional<ui::CursorIcon> link_cursor(const PointerAsk& ask) {
+  if (!ask.may_modify || ask.dragging) return std::nullopt;
+  return ui::CursorIcon::Crosshair;
+}
+
 // The kinds run up to the last, ColumnSelect.
 OrganizerFrame& organizer_slot() {
   static OrganizerFrame frame = nullptr;
@@ -59,11 +71,13 @@ OrganizerFrame& organizer_slot() {
 constexpr std::size_t kKinds = static_cast<std::size_t>(CanvasTool::Kind::ColumnSelect) + 1;
 
 std::array<PageTool, kKinds>& page_tools() {
-  // The canvas's own tools that drag a rectangle; the rooms fill theirs.
+  // The canvas's own tools' pointers; the rooms fill theirs.
   static std::array<PageTool, kKinds> tools = [] {
     std::array<PageTool, kKinds> own{};
     own[static_cast<std::size_t>(CanvasTool::Kind::MarqueeZoom)].cursor = crosshair;
     own[static_cast<std::size_t>(CanvasTool::Kind::Snapshot)].cursor = crosshair;
+    own[static_cast<std::size_t>(CanvasTool::Kind::Hand)] = {.cursor = hand_cursor, .cursor_between_pages = true};
+    own[static_cast<std::size_t>(CanvasTool::Kind::Link)].cursor = link_cursor;
     return own;
   }();
   return tools;
@@ -108,7 +122,7 @@ void plug_page_tool(CanvasTool::Kind kind, PageTool tool) {
   if (i < kKinds) page_tools()[i] = tool;
 }
 
-std::optional<ui::CursorIcon> crosshair(std::uint32_t) { return ui::CursorIcon::Crosshair; }
+std::optional<ui::CursorIcon> crosshair(const PointerAsk&) { return ui::CursorIcon::Crosshair; }
 
 const PageTool& page_tool(CanvasTool::Kind kind) {
   static const PageTool none;

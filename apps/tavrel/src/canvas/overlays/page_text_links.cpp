@@ -187,7 +187,8 @@ bool link_tool_step(ui::Ui& ui, PageStepCx& cx) {
       break;
     }
   }
-  ctx.set_cursor_icon(hit ? ui::CursorIcon::PointingHand : ui::CursorIcon::Crosshair);
+  // Over a link the tool selects it; elsewhere its crosshair stands.
+  if (hit) ctx.set_cursor_icon(ui::CursorIcon::PointingHand);
   if (click) {
     link_tool_click(view, cx.page, hit, std::max(primary_release_count(in), 1), in.time);
     return true;

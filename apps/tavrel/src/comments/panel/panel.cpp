@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "comments/comment_prefs.h"
 #include "comments/quick_bar/swatches.h"
 #include "comments/tools/comment_tools.h"
 #include "comments/tools/composer.h"

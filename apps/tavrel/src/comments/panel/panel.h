@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "canvas/view/doc_view.h"
-#include "comments/comment_prefs.h"
 #include "comments/panel/panel_rules.h"
 #include "engine/edit.h"
 #include "inspect/records.h"

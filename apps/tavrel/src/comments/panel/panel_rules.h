@@ -14,10 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "inspect/records.h"
 #include "ui/types.h"
+
+namespace tavrel::desktop::comments {
+struct CommentPrefs;
+// A colour, each part 0..1 (the comment styles' own, comments/comment_style.h).
+using Rgb = std::array<double, 3>;
+}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::comments_panel {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "comments/comment_prefs.h"
 #include "comments/quick_bar/quick_controls.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

@@ -3,15 +3,18 @@
 // menu, and the active comment tool's style controls.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
-#include <functional>
-#include <optional>
-
 #include "canvas/area/page_steps.h"
-#include "comments/comment_prefs.h"
 #include "ui/context.h"
+
+namespace tavrel::desktop::comments {
+enum class CommentTool : std::uint8_t;
+}  // namespace tavrel::desktop::comments
 
 namespace tavrel::desktop::canvas {
 

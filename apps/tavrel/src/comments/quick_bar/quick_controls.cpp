@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"

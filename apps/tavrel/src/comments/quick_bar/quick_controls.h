@@ -4,14 +4,18 @@
 // document is never touched.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "comments/comment_prefs.h"
 #include "comments/quick_bar/swatches.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::comments {
+
+enum class CommentTool : std::uint8_t;
+struct CommentPrefs;
+struct CommentStyle;
 
 // The controls a tool shows beyond the pin, colour and opacity.
 struct ToolControls {

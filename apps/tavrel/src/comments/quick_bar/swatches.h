@@ -8,10 +8,12 @@
 #include <string_view>
 #include <variant>
 
-#include "comments/comment_prefs.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::comments {
+
+// A colour, each part 0..1 (the comment styles' own, comments/comment_style.h).
+using Rgb = std::array<double, 3>;
 
 struct Swatch {
   std::string_view name;

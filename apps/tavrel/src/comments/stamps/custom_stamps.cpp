@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_draft.h"
 #include "json/read.h"
 #include "json/value.h"

@@ -7,7 +7,7 @@
 #include "app/room_context.h"
 #include "app/settings_text.h"
 #include "canvas/area/canvas_tool.h"
-#include "comments/comment_prefs.h"
+#include "comments/stamps/custom_stamp.h"
 #include "comments/stamps/stamp_draft.h"
 #include "comments/stamps/stamp_steps.h"
 #include "dialogs/dialog_kinds.h"

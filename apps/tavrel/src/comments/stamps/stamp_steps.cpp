@@ -10,6 +10,7 @@
 #include "canvas/view/doc_view.h"
 #include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
+#include "comments/stamps/custom_stamp.h"
 #include "engine/comments.h"
 
 namespace tavrel::desktop::stamps_ui {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "comments/comment_prefs.h"
 #include "comments/panel/comment_view.h"
 #include "comments/tools/comment_tools.h"
 #include "comments/tools/composer.h"

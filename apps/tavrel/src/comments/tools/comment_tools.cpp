@@ -1,5 +1,7 @@
 #include "comments/tools/comment_tools.h"
 
+#include "comments/comment_prefs.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>

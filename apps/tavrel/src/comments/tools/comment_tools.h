@@ -3,13 +3,17 @@
 // the fallback look), and the labels comments are shown by.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "comments/comment_prefs.h"
 #include "inspect/records.h"
 
 namespace tavrel::desktop::comments {
+
+enum class CommentTool : std::uint8_t;
+struct CommentPrefs;
+struct CommentStyle;
 
 // The tool that makes comments like `a`, from its subtype and intent; none
 // for typewriter text, stamps, links, pop-ups and every kind no tool makes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 #include "comments/tools/drawing.h"
 #include "comments/tools/page_geometry.h"

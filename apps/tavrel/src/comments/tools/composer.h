@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "canvas/view/doc_view.h"
-#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "ui/context.h"
 
 namespace tavrel::desktop::comments {
+
+struct CommentPrefs;
 
 using ComposerKind = ComposerDraft::Kind;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 #include "engine/comments.h"
 #include "fonts/written.h"

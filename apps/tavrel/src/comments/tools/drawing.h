@@ -3,17 +3,21 @@
 // user's name, the box a typed text needs, and the eraser's requests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "annot/model.h"
-#include "comments/comment_prefs.h"
 #include "comments/tools/page_geometry.h"
 #include "engine/edit.h"
 
 namespace tavrel::desktop::comments {
+
+enum class CommentTool : std::uint8_t;
+struct CommentPrefs;
+struct CommentStyle;
 
 // The shape of a tool's points (user space, in the order drawn); none when
 // they are too few or too close together, and for the tools that draw

@@ -8,7 +8,7 @@
 
 #include "annot/model.h"
 #include "canvas/view/doc_view.h"
-#include "comments/comment_prefs.h"
+#include "comments/comment_tool.h"
 #include "comments/panel/comment_view.h"
 #include "files/edit_hooks.h"
 

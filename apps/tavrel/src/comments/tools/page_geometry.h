@@ -14,12 +14,13 @@
 #include "canvas/area/canvas_tool.h"
 #include "canvas/view/doc_view.h"
 #include "canvas/view/page_xform.h"
-#include "comments/comment_prefs.h"
 #include "engine/edit.h"
 #include "engine/overview.h"
 #include "ui/types.h"
 
 namespace tavrel::desktop::comments {
+
+struct CommentPrefs;
 
 // A pointer within this many screen points of a comment's rectangle is on it.
 inline constexpr float kHitReach = 3;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comments/comment_author.h"
 #include "comments/panel/comment_view.h"
 #include "comments/panel/panel_rules.h"
 #include "comments/tools/comment_tools.h"
@@ -76,8 +77,7 @@ bool page_menu(ui::Ui& menu, canvas::PagePass& pass) {
       return a.page == selected->page && a.index == selected->index && !a.in_reply_to;
     });
     if (found != pass.annotations.end()) {
-      static const std::string kNoAuthor;
-      const std::string& author = pass.comment_prefs != nullptr ? pass.comment_prefs->author : kNoAuthor;
+      const std::string& author = comments::author_of(pass.comment_prefs);
       context_menu(menu, {view, pass.requests.menu_result, pass.annotations, *found, author, may_annotate});
       return true;
     }
