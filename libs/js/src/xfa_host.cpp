@@ -138,8 +138,9 @@ void count_kept(const XfaNode& node, std::size_t depth, std::size_t& count) {
 
 }  // namespace
 
-XHost::XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts)
-    : title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+XHost::XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage)
+    : nodes(std::move(storage)), title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+  nodes.clear();
   XfaNode top;
   top.name = "form";
   top.kind = 0;

@@ -183,7 +183,8 @@ struct XHost {
   // Flattens `root` below a synthetic node "form" (index 0; the root is 1).
   // The current node is the first one whose SOM expression is `target`, else
   // the root (or the synthetic node when the tree is empty).
-  XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts);
+  // The list is made in `storage`'s memory (emptied first).
+  XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage = {});
 
   // The notes on what the host dropped or cut, in a fixed order.
   std::vector<std::string> notes() const;
