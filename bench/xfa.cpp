@@ -41,7 +41,12 @@
 // scripts (`open_scripts`): a form of 1,000 text fields, 200 of them
 // calculated from an earlier one (half in FormCalc, half in JavaScript),
 // opened by `tavrel-cli info`, which lays it out and runs the calculations
-// (under 2 s; no peer runs them).
+// (under 2 s; no peer runs them). Opening with initialize scripts
+// (`open_initialize`): 2,001 text fields of one one-statement initialize
+// script each, opened by `tavrel-cli info`, whose opening batch runs 2,000
+// of them (its cap) within its 3 s budget and says it skipped one; beside
+// `xmllint --noout` reading the same XDP (`xmllint_initialize`) in the same
+// run.
 //
 // Merging: 10,000 wanted values spliced into a datasets packet of 10,000
 // rows (`merge`: half of them replace the values of existing elements, half
@@ -722,13 +727,21 @@ fs::path dynamic_pdf(const fs::path& folder, std::string_view xdp) {
 }
 
 // `tavrel-cli info` opening a PDF of the template: the whole path a user
-// waits for.
-void open_with_cli(benchmark::State& state, const char* folder_name, std::string_view xdp) {
+// waits for; with `expect`, the summary must hold that text.
+void open_with_cli(benchmark::State& state, const char* folder_name, std::string_view xdp,
+                   std::string_view expect = {}) {
   bench::Folder folder(folder_name);
   const fs::path pdf = dynamic_pdf(folder.path, xdp);
   if (pdf.empty()) {
     state.SkipWithError("could not write the form");
     return;
+  }
+  if (!expect.empty()) {
+    const auto summary = bench::output_of({TAVREL_CLI, "info", pdf.string()});
+    if (!summary || summary->find(expect) == std::string::npos) {
+      state.SkipWithError(fmt::format("the summary does not say \"{}\"", expect).c_str());
+      return;
+    }
   }
   double mb = 0;
   for (auto _ : state) {
@@ -768,6 +781,52 @@ std::string calculated_form() {
 void open_scripts(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-scripts", calculated_form()); }
 
 void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
+
+// 2,001 fields, each setting its own value once when the form opens.
+const Input& initialized_input() {
+  static const Input in = [] {
+    std::string body;
+    for (int i = 0; i < 2001; ++i)
+      body += fmt::format(
+          "<field name='f{}' w='100pt' h='14pt'><event activity='initialize'><script "
+          "contentType='application/x-javascript'>this.rawValue = 'x';</script></event></field>",
+          i);
+    Input i;
+    i.write("initialize",
+            "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template "
+            "xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'><pageSet><pageArea>"
+            "<contentArea w='8in' h='10in'/></pageArea></pageSet>" +
+                body + "</subform></template></xdp:xdp>");
+    return i;
+  }();
+  return in;
+}
+
+void open_initialize(benchmark::State& state) {
+  const Input& in = initialized_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  open_with_cli(state, "tavrel-bench-xfa-initialize", in.text,
+                "The form's scripts were stopped: more than 2000 scripts ran; 1 more were skipped");
+}
+
+void xmllint_initialize(benchmark::State& state) {
+  const Input& in = initialized_input();
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const bench::Run r = bench::run({"xmllint", "--noout", in.file.string()});
+    if (r.ms < 0) {
+      state.SkipWithError("xmllint failed");
+      return;
+    }
+    state.SetIterationTime(r.ms / 1000);
+  }
+}
 
 void form_tree(benchmark::State& state) {
   std::string t = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"><subform name=\"form1\">";
@@ -872,6 +931,8 @@ BENCHMARK(write_form)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(open_dynamic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(open_scripts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(open_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(xmllint_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(form_tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(fields_by_som)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

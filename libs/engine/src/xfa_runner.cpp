@@ -254,6 +254,7 @@ void Runner::request(js::Request request) { context_.output.requests.emplace_bac
 
 const tx::script::LiveForm& Runner::live() {
   if (!live_) {
+    js_root_.reset();
     live_ = tx::script::form_tree(*template_, data_ ? &*data_ : nullptr, overrides_);
     if (live_->truncated && !size_warned_) {
       size_warned_ = true;
@@ -331,11 +332,12 @@ void Runner::set_value(const std::string& som, const std::string& value) {
 namespace {
 
 // The node at the SOM below `node`, with its parent; depth bounded as the
-// tree is.
-std::pair<FormNode*, FormNode*> node_at(FormNode& node, FormNode* parent, std::string_view som, std::size_t depth) {
+// tree is. Over the live form or its script-side copy.
+template <class Node>
+std::pair<Node*, Node*> node_at(Node& node, Node* parent, std::string_view som, std::size_t depth) {
   if (node.som == som) return {&node, parent};
   if (depth >= tx::script::kMaxTreeDepth || !som.starts_with(node.som)) return {nullptr, nullptr};
-  for (FormNode& child : node.children)
+  for (Node& child : node.children)
     if (auto found = node_at(child, &node, som, depth + 1); found.first) return found;
   return {nullptr, nullptr};
 }
@@ -343,12 +345,20 @@ std::pair<FormNode*, FormNode*> node_at(FormNode& node, FormNode* parent, std::s
 }  // namespace
 
 bool Runner::patch_live(const std::string& som, const tx::data::DataPath& path, const std::string& text) {
-  auto [node, parent] = node_at(live_->root, nullptr, som, 0);
+  auto [node, parent] = node_at(live_->root, static_cast<FormNode*>(nullptr), som, 0);
   if (!node || node->kind != FormNode::Field || (parent && parent->kind == FormNode::Group)) return false;
   // A data node with children shows their values, not its own text.
   const tx::data::DataNode* data = data_ ? data_->find(path) : nullptr;
   if (!data || !data->children.empty()) return false;
   node->value = text;
+  if (js_root_) {
+    // A run that was given up on may still read its copy.
+    if (js_root_.use_count() > 1) js_root_ = std::make_shared<js::xfa::XfaNode>(*js_root_);
+    if (auto* copy = node_at(*js_root_, static_cast<js::xfa::XfaNode*>(nullptr), som, 0).first)
+      copy->value = text;
+    else
+      js_root_.reset();
+  }
   return true;
 }
 
@@ -463,12 +473,15 @@ std::expected<std::optional<XfaOutcome>, std::string> Runner::run(const ScriptEv
   call.language = event.language;
   call.event = &record;
   call.facts = &facts;
-  call.root = to_js(live().root);
+  const FormNode& live_root = live().root;
+  if (!js_root_) js_root_ = std::make_shared<js::xfa::XfaNode>(to_js(live_root));
+  call.root = js_root_;
   const bool longer = interactive(event.activity);
   call.loop_limit = longer ? 1'000'000 : 100'000;
   call.recursion_limit = longer ? 256 : 64;
   call.time_limit = longer ? std::chrono::seconds(3) : std::chrono::seconds(1);
   XfaOutcome outcome = engine_(call);
+  call.root.reset();
   if (outcome.abandoned) context_.stopped = true;
   console(outcome.console);
   for (const std::string& note : outcome.notes) error(fmt::format("{} ({}): {}", event.som, event.activity, note));

@@ -51,7 +51,9 @@ struct ScriptCall {
   tx::model::ScriptLanguage language = tx::model::ScriptLanguage::FormCalc;
   const js::xfa::XfaEvent* event = nullptr;
   const js::xfa::XfaDocFacts* facts = nullptr;
-  js::xfa::XfaNode root;
+  // The live form as scripts see it, shared with the runner, which changes
+  // it only once no run holds it.
+  std::shared_ptr<const js::xfa::XfaNode> root;
   std::uint64_t loop_limit = 0;
   std::uint64_t recursion_limit = 0;
   std::chrono::nanoseconds time_limit{0};
@@ -120,6 +122,10 @@ class Runner {
   std::chrono::milliseconds budget_;
   std::chrono::steady_clock::time_point start_;
   std::optional<tx::script::LiveForm> live_;
+  // The live form's script-side copy, made again when the live form is and
+  // given the same value patches, so that a run of a large form does not
+  // copy all of it.
+  std::shared_ptr<js::xfa::XfaNode> js_root_;
   std::optional<tx::data::DataNode> data_;
   std::vector<tx::data::DataOp> pending_ops_;
   std::map<std::string, std::vector<std::string>> pending_values_;

@@ -11,9 +11,9 @@ namespace tavrel::engine::xfa {
 
 js::xfa::XfaOutcome run_script_call(ScriptCall& call) {
   if (call.language == tx::model::ScriptLanguage::FormCalc)
-    return js::formcalc::run_formcalc_within(call.text, *call.event, *call.facts, std::move(call.root), call.loop_limit,
-                                             call.recursion_limit, call.time_limit);
-  return run_xfa_script(js::ModuleXfaRun{call.text, call.event, call.facts, &call.root, call.loop_limit,
+    return js::formcalc::run_formcalc_within(call.text, *call.event, *call.facts, js::xfa::XfaNode(*call.root),
+                                             call.loop_limit, call.recursion_limit, call.time_limit);
+  return run_xfa_script(js::ModuleXfaRun{call.text, call.event, call.facts, call.root, call.loop_limit,
                                          call.recursion_limit, call.time_limit});
 }
 

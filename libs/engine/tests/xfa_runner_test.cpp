@@ -153,6 +153,31 @@ TEST_F(RunnerTest, LimitsFollowTheActivity) {
   }
 }
 
+// The runs of a batch are handed one script-side copy of the form while
+// they leave its shape alone, and each sees the values those before it set;
+// a change of shape gives the next run a copy made anew.
+TEST_F(RunnerTest, RunsShareTheFormCopyAndSeeEarlierValues) {
+  LaidOut form = laid_out(text_field("a") + text_field("b"));
+  std::vector<std::shared_ptr<const js::xfa::XfaNode>> trees;
+  std::vector<std::string> seen;
+  xfa::Runner runner(form.doc, form.tmpl, context, std::chrono::milliseconds(3000), [&](xfa::ScriptCall& call) {
+    trees.push_back(call.root);
+    seen.push_back(call.root->children.at(1).value);
+    if (trees.size() == 3) return effects({XfaEffect{XfaEffect::SetPresence{"form1[0].a[0]", "hidden"}}});
+    return effects({XfaEffect{XfaEffect::SetValue{"form1[0].b[0]", std::to_string(trees.size())}}});
+  });
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(runner.run(script_event("form1[0].a[0]", "initialize"), ""));
+  ASSERT_TRUE(runner.finish());
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "1", "2", "2"}));
+  ASSERT_EQ(trees.size(), 4u);
+  // Kept here, the first copy was not the one the second patch went into.
+  EXPECT_NE(trees[0], trees[1]);
+  EXPECT_EQ(trees[0]->children.at(1).value, "");
+  EXPECT_NE(trees[2], trees[3]);
+  EXPECT_EQ(trees[3]->children.at(0).presence, "hidden");
+  EXPECT_EQ(values_of(form.doc, field_at(form.doc, "form1[0].b[0]")), std::vector<std::string>{"4"});
+}
+
 TEST_F(RunnerTest, HostRequestsOnlyFromClicks) {
   LaidOut form = laid_out(text_field("a") + text_field("b"));
   recorder.answers = {effects({{XfaEffect::Print{}},

@@ -51,7 +51,7 @@ extern "C" __attribute__((visibility("default"))) void tavrel_js_session_close(t
 extern "C" __attribute__((visibility("default"))) void tavrel_js_xfa_run(const tavrel::js::ModuleXfaRun& run,
                                                                          tavrel::js::xfa::XfaOutcome& out) {
   try {
-    out = tavrel::js::xfa::run_xfa_within(run.source, *run.event, *run.facts, std::move(*run.root), run.loop_limit,
+    out = tavrel::js::xfa::run_xfa_within(run.source, *run.event, *run.facts, run.root, run.loop_limit,
                                           run.recursion_limit, run.time_limit);
   } catch (const std::exception&) {
     out = tavrel::js::xfa::XfaOutcome{};

@@ -46,8 +46,11 @@ void out_of_memory(JSContext*, void* control) { static_cast<RunControl*>(control
 
 // One thread stops each run at its deadline, also inside a long regular
 // expression, which only an urgent interrupt reaches. It serves every run
-// under way and ends with the last of them, so that no thread of a run
-// outlives it.
+// under way and waits a moment after the last of them for the next (a batch
+// of short runs would otherwise start and wait out a thread for each), then
+// ends by itself.
+constexpr auto kClockIdle = std::chrono::milliseconds(250);
+
 class Clock {
  public:
   static Clock& instance() {
@@ -60,8 +63,7 @@ class Clock {
     {
       auto state = state_.lock();
       if (!state->thread) {
-        const std::uint64_t generation = ++state->generation;
-        auto thread = platform::Thread::spawn("tavrel-js-clock", [this, generation] { loop(generation); });
+        auto thread = platform::Thread::spawn("tavrel-js-clock", [this] { loop(); });
         if (!thread) return std::unexpected(thread.error().display());
         state->thread.emplace(std::move(*thread));
       }
@@ -72,22 +74,14 @@ class Clock {
     return {};
   }
 
-  // Once this returns, the clock no longer reaches `run`; after the last run,
-  // its thread has ended.
+  // Once this returns, the clock no longer reaches `run`.
   void remove(RunControl* run) {
-    std::optional<platform::Thread> ending;
     {
       auto state = state_.lock();
       std::erase_if(state->runs, [run](const auto& entry) { return entry.second == run; });
-      if (--state->users == 0) {
-        ++state->generation;
-        ending = std::move(state->thread);
-        state->thread.reset();
-      }
+      if (--state->users == 0) state->idle_since = std::chrono::steady_clock::now();
     }
-    if (!ending) return;
     wake_.notify_all();
-    ending->join();
   }
 
  private:
@@ -96,20 +90,32 @@ class Clock {
     // Runs added and not yet removed (the clock drops a run from `runs`
     // when it stops it).
     std::size_t users = 0;
+    std::chrono::steady_clock::time_point idle_since;
     std::optional<platform::Thread> thread;
-    // Which thread is the current one: an ending one sees it change.
-    std::uint64_t generation = 0;
   };
 
-  void loop(std::uint64_t generation) {
-    auto state = state_.lock();
-    while (state->generation == generation) {
-      const auto now = std::chrono::steady_clock::now();
-      while (!state->runs.empty() && state->runs.begin()->first <= now) {
-        state->runs.begin()->second->stop(Error::Kind::TimeLimit);
-        state->runs.erase(state->runs.begin());
+  void loop() {
+    std::optional<platform::Thread> self;
+    {
+      auto state = state_.lock();
+      for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        while (!state->runs.empty() && state->runs.begin()->first <= now) {
+          state->runs.begin()->second->stop(Error::Kind::TimeLimit);
+          state->runs.erase(state->runs.begin());
+        }
+        if (state->users == 0) {
+          if (now - state->idle_since >= kClockIdle) {
+            // Let go of itself: the next run starts another.
+            self = std::move(state->thread);
+            state->thread.reset();
+            break;
+          }
+          state.wait_for(wake_, state->idle_since + kClockIdle - now);
+          continue;
+        }
+        state.wait_for(wake_, state->runs.empty() ? std::chrono::hours(1) : state->runs.begin()->first - now);
       }
-      state.wait_for(wake_, state->runs.empty() ? std::chrono::hours(1) : state->runs.begin()->first - now);
     }
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine.h"
@@ -100,30 +101,58 @@ std::optional<std::chrono::steady_clock::time_point> deadline_after(std::chrono:
   return from + std::chrono::duration_cast<Clock::duration>(limit);
 }
 
-std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
-                                   std::size_t depth) {
+namespace {
+
+// Moves the texts out of a tree it may take, copies them from one it may not.
+template <class Text>
+std::string take(Text& text) {
+  if constexpr (std::is_const_v<Text>)
+    return text;
+  else
+    return std::move(text);
+}
+
+template <class Node>
+std::optional<std::size_t> flatten_node(Node& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
+                                        std::size_t depth) {
   if (depth > kMaxTreeDepth || nodes.size() >= kMaxNodes) return std::nullopt;
   const std::size_t index = nodes.size();
   HNode& h = nodes.emplace_back();
   h.max = node.max;
   h.parent = parent;
-  h.name = std::move(node.name);
-  h.som = std::move(node.som);
-  h.value = std::move(node.value);
-  h.scripts = std::move(node.scripts);
-  h.presence = node.presence.empty() ? std::string("visible") : std::move(node.presence);
-  h.access = node.access.empty() ? std::string("open") : std::move(node.access);
+  h.name = take(node.name);
+  h.som = take(node.som);
+  h.value = take(node.value);
+  if constexpr (std::is_const_v<Node>)
+    h.scripts = node.scripts;
+  else
+    h.scripts = std::move(node.scripts);
+  h.presence = node.presence.empty() ? std::string("visible") : take(node.presence);
+  h.access = node.access.empty() ? std::string("open") : take(node.access);
   h.min = node.min;
   h.index = node.index;
   h.numeric = node.numeric;
   h.repeatable = node.repeatable;
   h.kind = node.kind == 255 ? 1 : node.kind;
   std::vector<std::size_t> children;
-  for (XfaNode& child : node.children)
-    if (auto at = flatten(child, index, nodes, depth + 1)) children.push_back(*at);
+  children.reserve(node.children.size());
+  for (auto& child : node.children)
+    if (auto at = flatten_node(child, index, nodes, depth + 1)) children.push_back(*at);
   // `nodes` may have grown: reach the node by its index again.
   nodes[index].children = std::move(children);
   return index;
+}
+
+}  // namespace
+
+std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
+                                   std::size_t depth) {
+  return flatten_node(node, parent, nodes, depth);
+}
+
+std::optional<std::size_t> flatten(const XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
+                                   std::size_t depth) {
+  return flatten_node(node, parent, nodes, depth);
 }
 
 namespace {
@@ -138,23 +167,40 @@ void count_kept(const XfaNode& node, std::size_t depth, std::size_t& count) {
 
 }  // namespace
 
-XHost::XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts)
-    : title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+namespace {
+
+// The host's list: a synthetic node "form" (index 0) above the tree.
+template <class Node>
+void flatten_below_form(Node& root, std::vector<HNode>& nodes) {
+  nodes.clear();
   XfaNode top;
   top.name = "form";
   top.kind = 0;
-  top.children.push_back(std::move(root));
-  std::size_t count = 0;
-  count_kept(top, 0, count);
+  std::size_t count = 1;
+  count_kept(root, 1, count);
   nodes.reserve(count);
   flatten(top, std::nullopt, nodes, 0);
-  current = nodes.size() >= 2 ? 1 : 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].kind != 0 && nodes[i].som == target) {
-      current = i;
-      break;
-    }
-  }
+  if (auto at = flatten(root, 0, nodes, 1)) nodes[0].children.push_back(*at);
+}
+
+std::size_t current_of(const std::vector<HNode>& nodes, std::string_view target) {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].kind != 0 && nodes[i].som == target) return i;
+  return nodes.size() >= 2 ? 1 : 0;
+}
+
+}  // namespace
+
+XHost::XHost(XfaNode&& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage)
+    : nodes(std::move(storage)), title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+  flatten_below_form(root, nodes);
+  current = current_of(nodes, target);
+}
+
+XHost::XHost(const XfaNode& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage)
+    : nodes(std::move(storage)), title(facts.title), current_page(facts.current_page), page_count(facts.page_count) {
+  flatten_below_form(root, nodes);
+  current = current_of(nodes, target);
 }
 
 std::vector<std::string> XHost::notes() const {

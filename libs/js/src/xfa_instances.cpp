@@ -256,72 +256,113 @@ JSObject* script_object(JSContext* cx, JS::HandleObject global, JS::HandleObject
 
 }  // namespace
 
+namespace {
+
+bool takes_name(std::string_view name) { return is_identifier(name) && !reserved(name) && name != "__proto__"; }
+
+// Whether a child of the levels below `level` takes `name` before it.
+bool taken_below(const XHost& host, const NameScopes& scopes, std::size_t level, std::string_view name) {
+  for (std::size_t below = 0; below < level; ++below) {
+    const NameScopes::Level& at = scopes.levels[below];
+    if (std::find(at.defined.begin(), at.defined.end(), name) != at.defined.end()) return true;
+    for (const std::size_t child : at.children)
+      if (host.nodes[child].name == name && takes_name(name)) return true;
+  }
+  return false;
+}
+
+// The global `key` names: the first child in scope order whose name it is,
+// or the manager of the first repeatable instances named after its "_", as
+// long as no script object or nearer child took that name first.
+std::optional<GlobalName> scope_name(const XHost& host, const NameScopes& scopes, std::string_view key) {
+  const bool manager = key.size() > 1 && key.front() == '_' && key != "__proto__" && !reserved(key);
+  const std::string_view base = manager ? key.substr(1) : std::string_view();
+  bool key_taken = false;
+  bool base_taken = false;
+  for (const NameScopes::Level& level : scopes.levels) {
+    for (const std::string& name : level.defined) {
+      key_taken = key_taken || name == key;
+      base_taken = base_taken || (manager && name == base);
+    }
+    for (const std::size_t child : level.children) {
+      const HNode& node = host.nodes[child];
+      const bool is_key = node.name == key;
+      if (!is_key && !(manager && node.name == base)) continue;
+      if (!takes_name(node.name)) continue;
+      if (is_key) {
+        if (!key_taken) return GlobalName{GlobalName::Node, child, 0, 0};
+        continue;
+      }
+      if (base_taken) continue;
+      base_taken = true;
+      // Instances are removed only by the run, after the names were given:
+      // the manager stands as it did then.
+      if (node.repeatable) {
+        const auto [min, max] = occurrences(host, level.scope, base);
+        return GlobalName{GlobalName::Manager, level.scope, min, max};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host, JS::HandleObject script_maker) {
   detail::ContextData* data = detail::context_data(cx);
   if (data == nullptr || data->xfa_objects == nullptr) {
     detail::error(cx, "the XFA script host is not set up");
     return false;
   }
-  auto& lazy = data->xfa_objects->names;
-  lazy.clear();
+  NameScopes& scopes = data->xfa_objects->names;
+  scopes = NameScopes{};
   const std::vector<HNode>& nodes = host.nodes;
-  std::unordered_set<std::string_view> taken;
   std::optional<std::size_t> at = host.current;
   for (std::size_t level = 0; at && *at < nodes.size() && level <= kMaxScopeAncestors; ++level) {
     const std::size_t scope = *at;
+    NameScopes::Level& here = scopes.levels.emplace_back();
+    here.scope = scope;
     // A subform's script objects come before its children's names. They may
     // take "util", the name forms commonly give their helpers, but no other
     // name the host keeps; a source the pre-check refuses is not defined.
     for (const XfaScriptObject& object : nodes[scope].scripts) {
       const std::string& name = object.name;
-      if (!script_maker || !is_identifier(name) || (reserved(name) && name != "util") || name == "__proto__" ||
-          taken.contains(name) || refuse(object.source))
-        continue;
+      if (!script_maker || !is_identifier(name) || (reserved(name) && name != "util") || name == "__proto__") continue;
+      const bool defined = std::any_of(scopes.levels.begin(), scopes.levels.end(), [&](const NameScopes::Level& l) {
+        return std::find(l.defined.begin(), l.defined.end(), name) != l.defined.end();
+      });
+      if (defined || taken_below(host, scopes, level, name) || refuse(object.source)) continue;
       if (!define_global(cx, global, name, script_object(cx, global, script_maker, object))) return false;
-      taken.insert(name);
+      here.defined.push_back(name);
     }
-    for (const std::size_t child : nodes[scope].children) {
-      if (child >= nodes.size()) continue;
-      const HNode& node = nodes[child];
-      const std::string& name = node.name;
-      // "__proto__" would be the global's prototype, not a name.
-      if (!is_identifier(name) || reserved(name) || name == "__proto__" || taken.contains(name)) continue;
-      // Made when a script first reads the name (resolve_node_name): a form
-      // of many fields does not make an object for each in every run.
-      lazy.try_emplace(name, GlobalName{GlobalName::Node, child, 0, 0});
-      if (node.repeatable && !node.removed) {
-        // Neither does a manager's name replace what node names never do.
-        std::string manager = "_" + name;
-        if (manager != "__proto__" && !reserved(manager)) {
-          const auto [min, max] = occurrences(host, scope, name);
-          lazy.try_emplace(std::move(manager), GlobalName{GlobalName::Manager, scope, min, max});
-        }
-      }
-      taken.insert(name);
-    }
+    for (const std::size_t child : nodes[scope].children)
+      if (child < nodes.size()) here.children.push_back(child);
     at = nodes[scope].parent;
   }
+  scopes.ready = true;
   return true;
 }
 
 bool resolve_node_name(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
   *resolved = false;
   detail::ContextData* data = detail::context_data(cx);
-  if (id.isString() && data != nullptr && data->xfa_objects != nullptr && !data->xfa_objects->names.empty()) {
+  if (id.isString() && data != nullptr && data->xfa_objects != nullptr && data->xfa_objects->names.ready &&
+      data->xhost != nullptr) {
+    NameScopes& scopes = data->xfa_objects->names;
     JS::RootedValue key(cx, JS::StringValue(id.toString()));
     auto name = detail::text(cx, key);
     if (!name) return false;
-    auto& names = data->xfa_objects->names;
-    if (auto found = names.find(*name); found != names.end()) {
-      const GlobalName entry = found->second;
-      // Made once: the global holds it from now on.
-      names.erase(found);
-      JS::RootedObject value(cx, entry.kind == GlobalName::Node
-                                     ? node_object(cx, entry.index)
-                                     : manager_with(cx, entry.index, name->substr(1), entry.min, entry.max));
-      if (!value || !JS_DefinePropertyById(cx, global, id, value, JSPROP_READONLY)) return false;
-      *resolved = true;
-      return true;
+    if (!scopes.made.contains(*name)) {
+      if (const auto entry = scope_name(*data->xhost, scopes, *name)) {
+        // Made once: the global holds it from now on.
+        scopes.made.insert(*name);
+        JS::RootedObject value(cx, entry->kind == GlobalName::Node
+                                       ? node_object(cx, entry->index)
+                                       : manager_with(cx, entry->index, name->substr(1), entry->min, entry->max));
+        if (!value || !JS_DefinePropertyById(cx, global, id, value, JSPROP_READONLY)) return false;
+        *resolved = true;
+        return true;
+      }
     }
   }
   return JS_ResolveStandardClass(cx, global, id, resolved);

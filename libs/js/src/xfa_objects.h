@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "js/xfa_host.h"
@@ -28,13 +29,30 @@ struct GlobalName {
   double min = 0, max = -1;
 };
 
+// The scopes whose children's names become globals, as they stood when the
+// run's globals were defined: each scope's children (the nearest scope
+// first) and the script objects defined at each level. A name is looked up
+// in them when a script first reads it, so that a run of a form of many
+// fields does not list every sibling's name.
+struct NameScopes {
+  struct Level {
+    std::size_t scope = 0;
+    std::vector<std::size_t> children;
+    std::vector<std::string> defined;
+  };
+  std::vector<Level> levels;
+  // Names made globals this run: each is made once.
+  std::unordered_set<std::string> made;
+  bool ready = false;
+};
+
 // What one run keeps rooted for the objects it makes: the placeholder that
 // stands for the parts of the object model the host does not model; and the
-// node names not yet made globals.
+// scopes of the node names not yet made globals.
 struct XfaObjects {
   explicit XfaObjects(JSContext* cx) : sink(cx) {}
   JS::PersistentRootedObject sink;
-  std::unordered_map<std::string, GlobalName> names;
+  NameScopes names;
 };
 
 // The host of the running context, or none with the script's TypeError

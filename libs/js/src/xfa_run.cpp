@@ -522,11 +522,27 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
   outcome.result = std::move(*text);
 }
 
+// The node list's memory a worker keeps between runs, up to this size: a
+// batch of runs over a large form would otherwise have fresh memory mapped
+// and faulted in for each.
+constexpr std::size_t kSpareNodeBytes = std::size_t{16} << 20;
+
 // One run in `cx`; `reusable` tells whether the context may serve another
-// run: not after a run that a limit stopped.
+// run: not after a run that a limit stopped. `spare` (when given) lends the
+// node list its memory and gets it back.
 XfaOutcome run_in_context(JSContext* cx, std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
-                          XfaNode root, const Limits& limits, bool& reusable) {
-  XHost host(std::move(root), event.target, facts);
+                          const XfaNode& root, const Limits& limits, bool& reusable,
+                          std::vector<HNode>* spare = nullptr) {
+  XHost host(root, event.target, facts, spare ? std::exchange(*spare, {}) : std::vector<HNode>());
+  struct GiveBack {
+    XHost& host;
+    std::vector<HNode>* spare;
+    ~GiveBack() {
+      if (!spare) return;
+      host.nodes.clear();
+      if (host.nodes.capacity() <= kSpareNodeBytes / sizeof(HNode)) *spare = std::move(host.nodes);
+    }
+  } give_back{host, spare};
   XfaOutcome outcome;
   std::optional<Error::Kind> stopped;
   run_in(cx, host, source, event, limits, outcome, stopped);
@@ -545,7 +561,7 @@ XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDoc
   auto made = detail::new_context(limits.memory);
   if (!made) return engine_could_not_start(made.error());
   bool reusable = false;
-  XfaOutcome outcome = run_in_context(*made, source, event, facts, std::move(root), limits, reusable);
+  XfaOutcome outcome = run_in_context(*made, source, event, facts, root, limits, reusable);
   detail::destroy_context(*made);
   return outcome;
 }
@@ -569,6 +585,8 @@ struct Desk {
   Job job;
   bool closing = false;
   bool retired = false;
+  // Only the worker's runs touch it.
+  std::vector<HNode> spare_nodes;
 };
 
 struct Standing {
@@ -759,6 +777,13 @@ XfaOutcome run_xfa_here(std::string_view source, const XfaEvent& event, const Xf
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
                           std::uint64_t loop_limit, std::uint64_t recursion_limit,
                           std::chrono::nanoseconds time_limit) {
+  return run_xfa_within(source, event, facts, std::make_shared<const XfaNode>(std::move(root)), loop_limit,
+                        recursion_limit, time_limit);
+}
+
+XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
+                          std::shared_ptr<const XfaNode> root, std::uint64_t loop_limit, std::uint64_t recursion_limit,
+                          std::chrono::nanoseconds time_limit) {
   if (auto refused = refuse(source)) {
     XfaOutcome outcome;
     outcome.error = refused->display();
@@ -781,8 +806,10 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
       outcome = engine_could_not_start("the JavaScript engine could not create a context");
     } else {
       channel->send(Step{Step::Started{}});
-      outcome = run_in_context(cx, source, event, facts, std::move(root), limits, reusable);
+      outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.spare_nodes);
     }
+    // The caller may change its tree once it has the outcome.
+    root.reset();
     // Known before Done, so that the waiting side never gives back a worker
     // that is about to end.
     {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,6 +326,25 @@ TEST(Run, NoThreadOfARunOutlivesIt) {
   for (std::thread& t : callers) t.join();
   for (const char* name : {"tavrel-js-clock", "tavrel-js"})
     EXPECT_TRUE(testing::threads_gone_by(name, std::chrono::steady_clock::now() + 1s)) << name;
+}
+
+// Runs one after another share the clock's thread: it waits a moment for
+// the next run rather than being started and waited out for each (a batch
+// of short runs would wait on the system to start a thread every time),
+// then ends by itself.
+TEST(Run, RunsInTurnShareOneClockThread) {
+  ASSERT_FALSE(run_script("1 + 1").error);
+  // A thread takes its name once it runs.
+  std::set<std::string> first;
+  for (const auto until = std::chrono::steady_clock::now() + 1s;
+       first.empty() && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(1ms))
+    first = testing::thread_ids_named("tavrel-js-clock");
+  ASSERT_EQ(first.size(), 1u);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_FALSE(run_script("1 + 1").error);
+    EXPECT_EQ(testing::thread_ids_named("tavrel-js-clock"), first) << i;
+  }
+  EXPECT_TRUE(testing::threads_gone_by("tavrel-js-clock", std::chrono::steady_clock::now() + 1s));
 }
 
 TEST(Run, ConcurrentRunsEqualSerialOnes) {

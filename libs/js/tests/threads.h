@@ -5,23 +5,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace tavrel::js::testing {
 
-// The threads of this process named `name`.
-inline int threads_named(std::string_view name) {
-  int count = 0;
+// The thread ids of this process's threads named `name`.
+inline std::set<std::string> thread_ids_named(std::string_view name) {
+  std::set<std::string> ids;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string line;
     std::getline(comm, line);
-    if (line == name) ++count;
+    if (line == name) ids.insert(task.path().filename().string());
   }
-  return count;
+  return ids;
 }
+
+// The threads of this process named `name`.
+inline int threads_named(std::string_view name) { return static_cast<int>(thread_ids_named(name).size()); }
 
 // Whether none is left at `deadline`, looking until then.
 inline bool threads_gone_by(std::string_view name, std::chrono::steady_clock::time_point deadline) {

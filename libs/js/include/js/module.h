@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,12 +38,12 @@ inline constexpr const char* kSessionOpenEntry = "tavrel_js_session_open";
 inline constexpr const char* kSessionRunEntry = "tavrel_js_session_run";
 inline constexpr const char* kSessionCloseEntry = "tavrel_js_session_close";
 
-// The arguments of one xfa::run_xfa_within; `root` is taken.
+// The arguments of one xfa::run_xfa_within.
 struct ModuleXfaRun {
   std::string_view source;
   const xfa::XfaEvent* event = nullptr;
   const xfa::XfaDocFacts* facts = nullptr;
-  xfa::XfaNode* root = nullptr;
+  std::shared_ptr<const xfa::XfaNode> root;
   std::uint64_t loop_limit = 0;
   std::uint64_t recursion_limit = 0;
   std::chrono::nanoseconds time_limit{0};

@@ -183,7 +183,10 @@ struct XHost {
   // Flattens `root` below a synthetic node "form" (index 0; the root is 1).
   // The current node is the first one whose SOM expression is `target`, else
   // the root (or the synthetic node when the tree is empty).
-  XHost(XfaNode root, std::string_view target, const XfaDocFacts& facts);
+  // The list is made in `storage`'s memory (emptied first); a tree given as
+  // a constant is copied.
+  XHost(XfaNode&& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage = {});
+  XHost(const XfaNode& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage = {});
 
   // The notes on what the host dropped or cut, in a fixed order.
   std::vector<std::string> notes() const;
@@ -241,6 +244,9 @@ struct XHost {
 // Appends `node` and its subtree to `nodes` below `parent`; none (the node
 // and its subtree left out) below 64 levels or past 200,000 nodes.
 std::optional<std::size_t> flatten(XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
+                                   std::size_t depth);
+// The same, copying the subtree.
+std::optional<std::size_t> flatten(const XfaNode& node, std::optional<std::size_t> parent, std::vector<HNode>& nodes,
                                    std::size_t depth);
 
 // Texts cut by characters, never inside one. clip: more than 4,096

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "js/xfa_host.h"
@@ -25,6 +26,11 @@ inline constexpr std::chrono::seconds kBackstop{1};
 // call: every problem comes back in the outcome.
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
                           std::uint64_t loop_limit, std::uint64_t recursion_limit, std::chrono::nanoseconds time_limit);
+// The same over a tree the caller keeps for later runs: the run reads it
+// before it starts the script and lets go of it before it reports.
+XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
+                          std::shared_ptr<const XfaNode> root, std::uint64_t loop_limit, std::uint64_t recursion_limit,
+                          std::chrono::nanoseconds time_limit);
 
 // The same run's work on the calling thread, without the pre-check; the
 // engine's own time limit is `time_limit` itself.
