@@ -75,6 +75,39 @@ TEST(Call, EveryCatalogueToolIsServed) {
   }
 }
 
+// A listing written as it is made gives, through call(), the value whose
+// text it writes: the same members in the same order.
+TEST(Call, StreamedListingsAreTheValueTheyWrite) {
+  TempDir dir;
+  write_pdf(dir / "two.pdf", 2);
+  Automation a;
+  ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "two.pdf").string()}})["doc"], json::Value(1));
+  for (const std::string_view added : {
+           R"({"tool": "measure_distance", "doc": 1, "page": 2, "points": [[100, 100], [172, 130]], "label": "Wall"})",
+           R"({"tool": "measure_area", "doc": 1, "page": 1, "points": [[100, 200], [172, 200], [172, 272]]})",
+           R"({"tool": "measure_perimeter", "doc": 1, "page": 2, "points": [[10, 20], [30, 40], [50, 20]]})",
+       }) {
+    json::Value arguments = args(added);
+    const std::string tool = *arguments["tool"].as_string();
+    arguments.as_object()->erase("tool");
+    ASSERT_TRUE(a.call(tool, arguments)) << added;
+  }
+  for (const std::string_view arguments : {R"({"doc": 1})", R"({"doc": 1, "page": 2})", R"({"doc": 1, "page": 9})"}) {
+    const json::Value value = call_value(a, "measure_list", args(arguments));
+    ASSERT_TRUE(value.is_object()) << arguments;
+    auto streamed = a.call_streamed("measure_list", args(arguments));
+    ASSERT_TRUE(streamed);
+    ASSERT_TRUE(std::holds_alternative<Streamed>(streamed->at(0)));
+    std::string text;
+    json::TextStream out(json::Style::Pretty, 16, [&](std::string_view piece) { text += piece; });
+    std::get<Streamed>(streamed->at(0)).write(out);
+    out.finish();
+    EXPECT_EQ(text, json::write(value, json::Style::Pretty)) << arguments;
+  }
+  EXPECT_EQ(call_value(a, "measure_list", args(R"({"doc": 1})"))["count"], json::Value(3));
+  EXPECT_EQ(call_value(a, "measure_list", args(R"({"doc": 1, "page": 2})"))["count"], json::Value(2));
+}
+
 TEST(Call, PagesAndChanges) {
   TempDir dir;
   write_pdf(dir / "three.pdf", 3);
