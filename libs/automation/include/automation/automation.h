@@ -50,7 +50,9 @@ struct Image {
 
 // A JSON result made as it is delivered: `write` hands it to a stream piece
 // by piece, so that a listing of hundreds of megabytes of text is never held
-// whole. Automation::call gives it built as a Value; call_streamed as it is.
+// whole. Automation::call gives it built as a Value; call_streamed as it is,
+// to be written before the session's next call (it may read the document it
+// lists).
 struct Streamed {
   std::function<void(json::Stream&)> write;
 };
@@ -225,7 +227,9 @@ class Automation {
   // index, as comment_list reports them.
   ToolResult<engine::AnnotRef> comment_target(const Args& args);
   // Top-level comments with their replies, review status and checkmark.
-  ToolResult<json::Value> comment_list(const Args& args);
+  // Written as it is made: a file of many comments lists hundreds of
+  // megabytes.
+  ToolResult<std::vector<Content>> comment_list(const Args& args);
   // Text, colour, opacity, width, fill, rectangle and position: one edit, or
   // one batch "Edit comment".
   ToolResult<json::Value> comment_edit(const Args& args);
