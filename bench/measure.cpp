@@ -184,16 +184,11 @@ std::string measure_list_script(const tavrel::bench::Folder& folder, std::size_t
 }
 
 void BM_ConsoleMeasureListOfHostileFile(benchmark::State& state) {
-  const std::string cli = tavrel::bench::cli(TAVREL_CLI);
-  {
-    tavrel::bench::Folder tenth("tavrel-bench-measure");
-    tavrel::bench::check_digest(state, cli, measure_list_script(tenth, 10'001, 10), 1046346709749944051ull);
-  }
-  tavrel::bench::Folder folder("tavrel-bench-measure");
-  const std::string steps = measure_list_script(folder, 100'001, 100);
-  tavrel::bench::versus(state, {cli, "run", "--script", steps},
-                        {"qpdf", "--check", (folder.path / "measured.pdf").string()});
-  state.counters["within"] = state.counters["ours_ms"] <= 5000 && state.counters["ours_MB"] <= 300;
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    return tenth ? measure_list_script(folder, 10'001, 10) : measure_list_script(folder, 100'001, 100);
+  };
+  tavrel::bench::console_versus_qpdf(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-measure", "measured.pdf",
+                                     script, 1046346709749944051ull, 5000, 300);
 }
 BENCHMARK(BM_ConsoleMeasureListOfHostileFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
