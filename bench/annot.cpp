@@ -5,8 +5,9 @@
 // comment_list tool, and their summary text. The same listing of a hostile
 // file through `tavrel-cli run --script`, whole process: 50,000 notes and
 // 50,000 replies in chains of 50, two of them answering each other and 30
-// carrying their parent's /NM; its result at a tenth of the size is checked
-// against the one recorded.
+// carrying their parent's /NM, beside `qpdf --check` of the same file in
+// the same run (within: 2 s and 300 MiB); its result at a tenth of the size
+// is checked against the one recorded.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -158,8 +159,8 @@ void BM_ConsoleCommentListOfHostileThreads(benchmark::State& state) {
   const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
     return comment_list_script(folder, tenth ? 5'000 : 50'000);
   };
-  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-comments", "comment_list",
-                                   script, 3067326854225595655ull);
+  tavrel::bench::console_versus_qpdf(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-comments", "review.pdf",
+                                     script, 3067326854225595655ull, 2000, 300);
 }
 BENCHMARK(BM_ConsoleCommentListOfHostileThreads)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

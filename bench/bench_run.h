@@ -226,6 +226,15 @@ inline void versus(benchmark::State& state, const std::vector<std::string>& ours
   state.counters["ratio"] = peer_ms > 0 ? state.counters["ours_ms"] / peer_ms : 0;
 }
 
+// The output of `script(folder, true)`, run in a folder of its own, checked
+// against `expected`.
+template <class Script>
+void check_tenth(benchmark::State& state, const std::string& cli, const std::string& prefix, const Script& script,
+                 std::uint64_t expected) {
+  Folder tenth(prefix);
+  check_digest(state, cli, script(tenth, true), expected);
+}
+
 // A console benchmark of one script, made by `script(folder, tenth)` in a
 // folder of its own: the result at a tenth of the size checked against
 // `expected` first, then the whole script run at each iteration and its
@@ -234,15 +243,26 @@ template <class Script>
 void console_benchmark(benchmark::State& state, const std::string& cli, const std::string& prefix,
                        const std::string& name, const Script& script, std::uint64_t expected,
                        std::chrono::seconds limit = std::chrono::seconds(120)) {
-  {
-    Folder tenth(prefix);
-    check_digest(state, cli, script(tenth, true), expected);
-  }
+  check_tenth(state, cli, prefix, script, expected);
   Folder folder(prefix);
   const std::string steps = script(folder, false);
   std::vector<Run> runs;
   for (auto _ : state) runs.push_back(run({cli, "run", "--script", steps}, limit));
   report(state, name, runs);
+}
+
+// As console_benchmark, with `qpdf --check` of the script's input (`file`
+// in its folder) taking turns with it in the same run, and whether ours is
+// within `bound_ms` and `bound_mib`.
+template <class Script>
+void console_versus_qpdf(benchmark::State& state, const std::string& cli, const std::string& prefix,
+                         const std::string& file, const Script& script, std::uint64_t expected, double bound_ms,
+                         double bound_mib) {
+  check_tenth(state, cli, prefix, script, expected);
+  Folder folder(prefix);
+  const std::string steps = script(folder, false);
+  versus(state, {cli, "run", "--script", steps}, {"qpdf", "--check", (folder.path / file).string()});
+  state.counters["within"] = state.counters["ours_ms"] <= bound_ms && state.counters["ours_MB"] <= bound_mib;
 }
 
 }  // namespace tavrel::bench

@@ -1,4 +1,4 @@
-// bench-deps: tavrel::platform
+// bench-deps: tavrel::platform tavrel::measure
 // Flattening a large commented form, whole processes, ours and the peer's in
 // the same run: a generated 500-page file of 20 comments and 10 filled text
 // fields a page, `tavrel-cli run --script` of doc_open, doc_flatten and
@@ -8,12 +8,19 @@
 //
 // One page of 100,000 annotations (squares with their pop-ups and a reply
 // to each), flattened and saved the same way: under 2 s and 500 MiB.
+//
+// One page of 100,000 text comments without appearances, each with its
+// pop-up, flattened and saved the same way beside `qpdf
+// --flatten-annotations=all` of the same file in the same run: within 2 s
+// and 500 MiB. The flattened document's overview at a tenth of the size is
+// checked against the one recorded.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "annotation_files.h"
 #include "bench_run.h"
 
 namespace {
@@ -153,6 +160,30 @@ void BM_FlattenOnePageOfManyComments(benchmark::State& state) {
   report(state, "ours", runs);
 }
 BENCHMARK(BM_FlattenOnePageOfManyComments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Saved to a new path; at a tenth of the size, the flattened document's
+// overview instead (a saved file's size varies with its date).
+std::string popups_script(const Folder& in, bool tenth) {
+  const std::string file = popup_comments_file(in, tenth ? 10'000 : 100'000);
+  const std::string last =
+      tenth ? R"({"tool": "doc_info", "args": {"doc": 1}})"
+            : R"({"tool": "doc_save", "args": {"doc": 1, "path": ")" + (in.path / "flat.pdf").string() + "\"}}";
+  return script(in, "popups.json", open_step(file) + R"(, {"tool": "doc_flatten", "args": {"doc": 1}}, )" + last);
+}
+
+void BM_FlattenCommentsWithPopups(benchmark::State& state) {
+  const std::string cli = tavrel::bench::cli(TAVREL_CLI);
+  {
+    Folder tenth("tavrel-bench-flatten");
+    check_digest(state, cli, popups_script(tenth, true), 14389404890693832663ull);
+  }
+  Folder at("tavrel-bench-flatten");
+  const std::string steps = popups_script(at, false);
+  versus(state, {cli, "run", "--script", steps},
+         {"qpdf", "--flatten-annotations=all", (at.path / "popups.pdf").string(), (at.path / "theirs.pdf").string()});
+  state.counters["within"] = state.counters["ours_ms"] <= 2000 && state.counters["ours_MB"] <= 500;
+}
+BENCHMARK(BM_FlattenCommentsWithPopups)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

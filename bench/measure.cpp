@@ -10,8 +10,9 @@
 // --script`, whole process: 100,001 annotations on 100 pages, of which
 // 5,000 are 2,048-vertex area measurements whose last edges cross an
 // earlier one (fifty vertex lists, each shared by a hundred of them) and
-// 1,000 have a scale that names itself; its result at a
-// tenth of the size is checked against the one recorded.
+// 1,000 have a scale that names itself, beside `qpdf --check` of the same
+// file in the same run (within: 5 s and 300 MiB); its result at a tenth of
+// the size is checked against the one recorded.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -186,8 +187,8 @@ void BM_ConsoleMeasureListOfHostileFile(benchmark::State& state) {
   const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
     return tenth ? measure_list_script(folder, 10'001, 10) : measure_list_script(folder, 100'001, 100);
   };
-  tavrel::bench::console_benchmark(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-measure", "measure_list",
-                                   script, 1046346709749944051ull);
+  tavrel::bench::console_versus_qpdf(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-measure", "measured.pdf",
+                                     script, 1046346709749944051ull, 5000, 300);
 }
 BENCHMARK(BM_ConsoleMeasureListOfHostileFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

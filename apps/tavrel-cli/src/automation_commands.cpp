@@ -47,6 +47,10 @@ CliResult<> print_output(automation::Automation& session, const std::vector<auto
       if (auto printed = stdout_json(*v); !printed) return printed;
       continue;
     }
+    if (const auto* streamed = std::get_if<automation::Streamed>(&item)) {
+      if (auto printed = stdout_stream(streamed->write); !printed) return printed;
+      continue;
+    }
     const auto& image = std::get<automation::Image>(item);
     Value line;
     if (!out) {
@@ -93,7 +97,7 @@ CliResult<> run_script(automation::Automation& session, const std::string& file)
     const std::string* tool = step["tool"].as_string();
     if (tool == nullptr) return std::unexpected(CliError(fmt::format("step {}: missing \"tool\"", n)));
     const Value* args = step.get("args");
-    auto items = session.call(*tool, args != nullptr ? *args : Value());
+    auto items = session.call_streamed(*tool, args != nullptr ? *args : Value());
     if (!items) return std::unexpected(CliError(fmt::format("step {} ({}): {}", n, *tool, items.error().display())));
     std::optional<std::string> out;
     if (const std::string* o = step["out"].as_string()) out = *o;
@@ -122,7 +126,7 @@ CliResult<> run(Tokens tokens) {
   if (words.empty()) return std::unexpected(CliError("run: missing tool name (see `tavrel-cli tools`)"));
   auto arguments = key_values("run", std::span(words).subspan(1));
   if (!arguments) return std::unexpected(arguments.error());
-  auto items = (*session)->call(words[0], Value(std::move(*arguments)));
+  auto items = (*session)->call_streamed(words[0], Value(std::move(*arguments)));
   if (!items) return std::unexpected(CliError(items.error().display()));
   return print_output(**session, *items, flag(tokens, "--out"));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cos/bytes.h"
+#include "json/stream.h"
 #include "json/value.h"
 #include "platform/process.h"
 
@@ -98,6 +99,9 @@ CliResult<> stdout_line(std::string_view text);
 // Writes the value as pretty JSON and a line feed to standard output, piece
 // by piece as the text is made, so that a long listing is never held whole.
 CliResult<> stdout_json(const json::Value& value);
+// The value that `write` gives a stream, written to standard output as it is
+// made, as stdout_json writes it.
+CliResult<> stdout_stream(const std::function<void(json::Stream&)>& write);
 // A message's first four words (split at everything that is not a letter or
 // a digit), joined with "-" and lower-cased.
 std::string short_key(std::string_view message);

@@ -12,6 +12,7 @@
 #include "automation/paths.h"
 #include "automation_commands.h"
 #include "cli.h"
+#include "json/stream.h"
 #include "json/write.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -95,16 +96,36 @@ CliResult<> stdout_line(std::string_view text) {
   return {};
 }
 
-CliResult<> stdout_json(const json::Value& value) {
-  constexpr std::size_t kPiece = 1 << 20;
+namespace {
+
+constexpr std::size_t kStdoutPiece = 1 << 20;
+
+// Writes the text that `write` makes in pieces, then a new line.
+CliResult<> stdout_pieces(const std::function<void(const std::function<void(std::string_view)>&)>& write) {
   std::lock_guard lock(stdout_lock());
   std::error_code failed;
-  json::write_pieces(value, json::Style::Pretty, kPiece, [&](std::string_view piece) {
+  write([&](std::string_view piece) {
     if (!failed) failed = write_all(1, piece);
   });
   if (!failed) failed = write_all(1, "\n");
   if (failed) return std::unexpected(CliError::stdout_write(failed));
   return {};
+}
+
+}  // namespace
+
+CliResult<> stdout_json(const json::Value& value) {
+  return stdout_pieces([&](const std::function<void(std::string_view)>& sink) {
+    json::write_pieces(value, json::Style::Pretty, kStdoutPiece, sink);
+  });
+}
+
+CliResult<> stdout_stream(const std::function<void(json::Stream&)>& write) {
+  return stdout_pieces([&](const std::function<void(std::string_view)>& sink) {
+    json::TextStream stream(json::Style::Pretty, kStdoutPiece, sink);
+    write(stream);
+    stream.finish();
+  });
 }
 
 CliResult<cos::SharedBuffer> read(const std::string& path) {

@@ -48,22 +48,17 @@ void touch(cos::Dict& dict, const Meta& meta) {
 
 namespace {
 
-AnnotResult<> set_appearance_with(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances* shared) {
-  auto dict = dict_at(doc, annot_ref);
-  if (!dict) return std::unexpected(dict.error());
-  std::optional<cos::Stream> stream = appearance::build(*dict);
+// The comment's normal appearance drawn anew and added to the document; the
+// comment itself is left as it is.
+AnnotResult<cos::ObjRef> add_normal(cos::Document& doc, const cos::Dict& dict, const cos::Dict& ap,
+                                    SharedAppearances* shared) {
+  std::optional<cos::Stream> stream = appearance::build(dict);
   if (!stream) {
-    const auto subtype = dict->name("Subtype");
+    const auto subtype = dict.name("Subtype");
     return std::unexpected(AnnotError::not_restylable(subtype ? platform::utf8_lossy(*subtype) : std::string()));
   }
-
-  cos::Dict ap;
-  if (const cos::Object* old = dict->get("AP")) {
-    const cos::SharedObject resolved = doc.resolve(*old);
-    if (const cos::Dict* entries = resolved ? resolved->dict_of() : nullptr) ap = *entries;
-  }
   // A Fill & Sign picture keeps the turn that orienting it stored.
-  const cos::Object* image = dict->get("LVPictureImage");
+  const cos::Object* image = dict.get("LVPictureImage");
   if (image && image->as_bool() == true) {
     if (const cos::Object* normal = ap.get("N")) {
       const cos::SharedObject old = doc.resolve(*normal);
@@ -75,11 +70,26 @@ AnnotResult<> set_appearance_with(cos::Document& doc, cos::ObjRef annot_ref, Sha
   // Within a run whose comments leave the page together, one stream serves
   // every comment drawn alike; otherwise each gets a number of its own (an
   // alike one still held once in memory).
-  const cos::ObjRef made =
-      shared ? shared->add(doc, std::move(*stream)) : add_appearance(doc, cos::Object(std::move(*stream)));
+  return shared ? shared->add(doc, std::move(*stream)) : add_appearance(doc, cos::Object(std::move(*stream)));
+}
+
+cos::Dict appearance_entries(const cos::Document& doc, const cos::Dict& dict) {
+  if (const cos::Object* old = dict.get("AP")) {
+    const cos::SharedObject resolved = doc.resolve(*old);
+    if (const cos::Dict* entries = resolved ? resolved->dict_of() : nullptr) return *entries;
+  }
+  return cos::Dict{};
+}
+
+AnnotResult<> set_appearance_with(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances* shared) {
+  auto dict = dict_at(doc, annot_ref);
+  if (!dict) return std::unexpected(dict.error());
+  cos::Dict ap = appearance_entries(doc, *dict);
+  const auto made = add_normal(doc, *dict, ap, shared);
+  if (!made) return std::unexpected(made.error());
   remove_all(ap, "D");
   remove_all(ap, "R");
-  ap.set("N", made);
+  ap.set("N", *made);
   dict->set("AP", cos::Object(std::move(ap)));
   remove_all(*dict, "AS");
   return store(doc, annot_ref, std::move(*dict));
@@ -105,6 +115,13 @@ AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref) {
 
 AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared) {
   return set_appearance_with(doc, annot_ref, &shared);
+}
+
+AnnotResult<cos::ObjRef> leaving_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared) {
+  const cos::SharedObject object = doc.get(annot_ref);
+  const cos::Dict* dict = object ? object->dict_of() : nullptr;
+  if (!dict) return std::unexpected(AnnotError::message("invalid annotation dictionary"));
+  return add_normal(doc, *dict, appearance_entries(doc, *dict), &shared);
 }
 
 AnnotResult<> apply_text_box(cos::Document& doc, cos::ObjRef annot_ref, const Rect& box, const Meta& meta) {

@@ -93,6 +93,14 @@ json::Value summary(const engine::Document& doc) {
 // --- The one entry ---
 
 ToolResult<std::vector<Content>> Automation::call(std::string_view name, const json::Value& arguments) {
+  auto items = call_streamed(name, arguments);
+  if (!items) return items;
+  for (Content& item : *items)
+    if (const Streamed* streamed = std::get_if<Streamed>(&item)) item = json::built(streamed->write);
+  return items;
+}
+
+ToolResult<std::vector<Content>> Automation::call_streamed(std::string_view name, const json::Value& arguments) {
   static const Value kEmpty = Object{};
   if (!arguments.is_null() && !arguments.is_object())
     return std::unexpected(ToolError::invalid("arguments must be a JSON object"));

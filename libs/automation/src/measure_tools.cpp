@@ -183,7 +183,9 @@ R<measure::Listing> listing(Automation& a, const Args& args) {
   return std::move(*list);
 }
 
-R<Value> measure_list(Automation& a, const Args& args) {
+// The listing is written as it is made: on a file of many measurements
+// the answer's text runs to hundreds of megabytes, many times the listing.
+R<std::vector<Content>> measure_list(Automation& a, const Args& args) {
   auto list = listing(a, args);
   if (!list) return std::unexpected(list.error());
   auto page = args.opt_int("page");
@@ -192,55 +194,63 @@ R<Value> measure_list(Automation& a, const Args& args) {
   std::optional<std::uint64_t> only;
   if (*page) only = static_cast<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1);
   const engine::Document& doc = **a.doc(args);
+  const auto listed = [only](std::uint64_t p) { return !only || p == *only; };
 
   // Every point converted in one call, which reads each page once.
   std::vector<std::pair<engine::PageIndex, Point>> users;
   for (const measure::Measurement& m : list->measurements) {
-    if (only && m.page != *only) continue;
+    if (!listed(m.page)) continue;
     for (const Point p : m.points) users.emplace_back(m.page, p);
   }
-  const auto views = doc.measurement_to_view_all(users);
-  for (const auto& view : views)
+  auto converted = doc.measurement_to_view_all(users);
+  users = {};
+  std::vector<Point> views;
+  views.reserve(converted.size());
+  for (const auto& view : converted) {
     if (!view) return std::unexpected(ToolError::failed(view.error()));
-  std::vector<measure::Measurement>& listed = list->measurements;
-  const std::size_t count = only ? static_cast<std::size_t>(std::count_if(
-                                       listed.begin(), listed.end(), [&](const auto& m) { return m.page == *only; }))
-                                 : listed.size();
-  // The listing is taken apart from its end as the answer is filled from
-  // its end: on a file of many measurements both are never held whole.
-  Array measurements(count);
-  auto view = views.end();
-  for (std::size_t slot = count; !listed.empty();) {
-    measure::Measurement m = std::move(listed.back());
-    listed.pop_back();
-    if (listed.size() < listed.capacity() / 2) listed.shrink_to_fit();
-    if (only && m.page != *only) continue;
-    view -= static_cast<std::ptrdiff_t>(m.points.size());
-    Array points;
-    points.reserve(m.points.size());
-    for (auto at = view; at != view + static_cast<std::ptrdiff_t>(m.points.size()); ++at)
-      points.push_back(point_value(**at));
-    std::vector<json::Member> members;
-    members.reserve(8);
-    members.push_back({"author", std::move(m.author)});
-    members.push_back({"id", std::move(m.id)});
-    members.push_back({"index", m.index + 1});
-    members.push_back({"label", std::move(m.label)});
-    members.push_back({"page", m.page + 1});
-    members.push_back({"points", std::move(points)});
-    members.push_back({"reading", reading_value(m.reading)});
-    members.push_back({"scale", scale_value(m.scale)});
-    measurements[--slot] = Object(std::move(members));
+    views.push_back(*view);
   }
-  Array unsupported;
-  for (const measure::Unsupported& u : list->unsupported) {
-    if (only && u.page != *only) continue;
-    unsupported.push_back(Object{{"index", u.index + 1}, {"page", u.page + 1}, {"reason", u.reason}});
-  }
-  // The lists are moved in: the members of a brace list are copies.
-  Object out{{"count", static_cast<std::uint64_t>(measurements.size())}, {"truncated", list->truncated}};
-  out.insert("measurements", std::move(measurements));
-  out.insert("unsupported", std::move(unsupported));
+  converted = {};
+  auto held =
+      std::make_shared<const std::pair<measure::Listing, std::vector<Point>>>(std::move(*list), std::move(views));
+  std::vector<Content> out;
+  out.emplace_back(Streamed{[held, listed](json::Stream& s) {
+    const auto& [listing, views] = *held;
+    const auto& measurements = listing.measurements;
+    s.begin_object();
+    s.key("count");
+    s.value(static_cast<std::uint64_t>(
+        std::ranges::count_if(measurements, [&](const measure::Measurement& m) { return listed(m.page); })));
+    s.key("measurements");
+    s.begin_array();
+    auto view = views.begin();
+    for (const measure::Measurement& m : measurements) {
+      if (!listed(m.page)) continue;
+      Array points;
+      points.reserve(m.points.size());
+      for (std::size_t i = 0; i < m.points.size(); ++i) points.push_back(point_value(*view++));
+      std::vector<json::Member> members;
+      members.reserve(8);
+      members.push_back({"author", m.author});
+      members.push_back({"id", m.id});
+      members.push_back({"index", m.index + 1});
+      members.push_back({"label", m.label});
+      members.push_back({"page", m.page + 1});
+      members.push_back({"points", std::move(points)});
+      members.push_back({"reading", reading_value(m.reading)});
+      members.push_back({"scale", scale_value(m.scale)});
+      s.value(Object(std::move(members)));
+    }
+    s.end();
+    s.key("truncated");
+    s.value(listing.truncated);
+    s.key("unsupported");
+    s.begin_array();
+    for (const measure::Unsupported& u : listing.unsupported)
+      if (listed(u.page)) s.value(Object{{"index", u.index + 1}, {"page", u.page + 1}, {"reason", u.reason}});
+    s.end();
+    s.end();
+  }});
   return out;
 }
 
@@ -384,10 +394,11 @@ void install_measure_tools(Automation& automation) {
   static constexpr std::pair<std::string_view, ValueTool> kTools[] = {
       {"measure_distance", &measure_distance}, {"measure_perimeter", &measure_perimeter},
       {"measure_area", &measure_area},         {"measure_info", &measure_info},
-      {"measure_list", &measure_list},         {"measure_snap", &measure_snap},
-      {"measure_scale", &measure_scale},       {"measure_export", &measure_export},
+      {"measure_snap", &measure_snap},         {"measure_scale", &measure_scale},
+      {"measure_export", &measure_export},
   };
   install_value_tools(automation, kTools);
+  automation.install("measure_list", &measure_list);
 }
 
 }  // namespace tavrel::automation

@@ -162,7 +162,7 @@ ToolResult<engine::AnnotRef> Automation::comment_target(const Args& args) {
   return std::unexpected(ToolError::failed(fmt::format("there is no comment {} on page {} (see comment_list)", i, p)));
 }
 
-ToolResult<Value> Automation::comment_list(const Args& args) {
+ToolResult<std::vector<Content>> Automation::comment_list(const Args& args) {
   auto d = doc(args);
   if (!d) return std::unexpected(d.error());
   auto page = args.opt_int("page");
@@ -171,40 +171,47 @@ ToolResult<Value> Automation::comment_list(const Args& args) {
   if (!list) return std::unexpected(list.error());
   const std::optional<std::uint64_t> only =
       *page ? std::optional<std::uint64_t>(std::max<std::int64_t>(**page, 1) - 1) : std::nullopt;
-
-  const Threads threads(*list);
-  Array out;
-  for (const engine::Annotation* listed : *list) {
-    const engine::Annotation& a = *listed;
-    if (a.in_reply_to || (only && a.page != *only)) continue;
-    std::vector<json::Member> members = base_members(**d, a, 4);
-    const std::span<const std::uint32_t> thread = a.name ? threads.of(*a.name) : std::span<const std::uint32_t>();
-    Value status;
-    std::optional<bool> marked;
-    Array replies;
-    for (auto it = thread.rbegin(); it != thread.rend(); ++it) {
-      const engine::Annotation& m = *(*list)[*it];
-      if (!m.state) continue;
-      if (is_checkmark(*m.state)) {
-        if (!marked) marked = *m.state == "Marked";
-      } else if (status.is_null()) {
-        status = *m.state;
+  const auto held = std::make_shared<const std::vector<const engine::Annotation*>>(std::move(*list));
+  std::vector<Content> out;
+  out.emplace_back(Streamed{[doc = *d, held, only](json::Stream& s) {
+    const std::vector<const engine::Annotation*>& list = *held;
+    const Threads threads(list);
+    s.begin_object();
+    s.key("comments");
+    s.begin_array();
+    std::uint64_t count = 0;
+    for (const engine::Annotation* listed : list) {
+      const engine::Annotation& a = *listed;
+      if (a.in_reply_to || (only && a.page != *only)) continue;
+      std::vector<json::Member> members = base_members(*doc, a, 4);
+      const std::span<const std::uint32_t> thread = a.name ? threads.of(*a.name) : std::span<const std::uint32_t>();
+      Value status;
+      std::optional<bool> marked;
+      Array replies;
+      for (auto it = thread.rbegin(); it != thread.rend(); ++it) {
+        const engine::Annotation& m = *list[*it];
+        if (!m.state) continue;
+        if (is_checkmark(*m.state)) {
+          if (!marked) marked = *m.state == "Marked";
+        } else if (status.is_null()) {
+          status = *m.state;
+        }
       }
+      for (const std::uint32_t m : thread)
+        if (!list[m]->state) replies.emplace_back(Object(base_members(*doc, *list[m])));
+      members.push_back({"locked", Value(a.locked)});
+      members.push_back({"marked", Value(marked.value_or(false))});
+      members.push_back({"replies", Value(std::move(replies))});
+      members.push_back({"status", std::move(status)});
+      s.value(Object(std::move(members)));
+      ++count;
     }
-    for (const std::uint32_t m : thread)
-      if (!(*list)[m]->state) replies.emplace_back(Object(base_members(**d, *(*list)[m])));
-    members.push_back({"locked", Value(a.locked)});
-    members.push_back({"marked", Value(marked.value_or(false))});
-    members.push_back({"replies", Value(std::move(replies))});
-    members.push_back({"status", std::move(status)});
-    out.emplace_back(Object(std::move(members)));
-  }
-  const std::size_t count = out.size();
-  // Inserted, not listed: a list of members is copied.
-  Object listing;
-  listing.insert("comments", std::move(out));
-  listing.insert("count", count);
-  return listing;
+    s.end();
+    s.key("count");
+    s.value(count);
+    s.end();
+  }});
+  return out;
 }
 
 ToolResult<Value> Automation::comment_edit(const Args& args) {
@@ -354,15 +361,10 @@ ToolResult<Value> Automation::comments_summarize(const Args& args) {
 void install_review_tools(Automation& automation) {
   using Method = ToolResult<Value> (Automation::*)(const Args&);
   static const std::pair<const char*, Method> kTools[] = {
-      {"comment_list", &Automation::comment_list},
-      {"comment_edit", &Automation::comment_edit},
-      {"comment_delete", &Automation::comment_delete},
-      {"comment_reply", &Automation::comment_reply},
-      {"comment_set_status", &Automation::comment_set_status},
-      {"comment_mark", &Automation::comment_mark},
-      {"comment_lock", &Automation::comment_lock},
-      {"comments_hide", &Automation::comments_hide},
-      {"comments_summarize", &Automation::comments_summarize},
+      {"comment_edit", &Automation::comment_edit},   {"comment_delete", &Automation::comment_delete},
+      {"comment_reply", &Automation::comment_reply}, {"comment_set_status", &Automation::comment_set_status},
+      {"comment_mark", &Automation::comment_mark},   {"comment_lock", &Automation::comment_lock},
+      {"comments_hide", &Automation::comments_hide}, {"comments_summarize", &Automation::comments_summarize},
   };
   for (const auto& [name, method] : kTools) {
     automation.install(name, [method](Automation& a, const Args& args) -> ToolResult<std::vector<Content>> {
@@ -373,6 +375,7 @@ void install_review_tools(Automation& automation) {
       return out;
     });
   }
+  automation.install("comment_list", [](Automation& a, const Args& args) { return a.comment_list(args); });
 }
 
 }  // namespace tavrel::automation

@@ -75,6 +75,46 @@ TEST(Call, EveryCatalogueToolIsServed) {
   }
 }
 
+// A listing written as it is made gives, through call(), the value whose
+// text it writes: the same members in the same order.
+TEST(Call, StreamedListingsAreTheValueTheyWrite) {
+  TempDir dir;
+  write_pdf(dir / "two.pdf", 2);
+  Automation a;
+  ASSERT_EQ(call_value(a, "doc_open", json::Object{{"path", (dir / "two.pdf").string()}})["doc"], json::Value(1));
+  for (const std::string_view added : {
+           R"({"tool": "measure_distance", "doc": 1, "page": 2, "points": [[100, 100], [172, 130]], "label": "Wall"})",
+           R"({"tool": "measure_area", "doc": 1, "page": 1, "points": [[100, 200], [172, 200], [172, 272]]})",
+           R"({"tool": "measure_perimeter", "doc": 1, "page": 2, "points": [[10, 20], [30, 40], [50, 20]]})",
+       }) {
+    json::Value arguments = args(added);
+    const std::string tool = *arguments["tool"].as_string();
+    arguments.as_object()->erase("tool");
+    ASSERT_TRUE(a.call(tool, arguments)) << added;
+  }
+  ASSERT_TRUE(a.call("comment_reply", args(R"({"doc": 1, "page": 2, "index": 1, "text": "Agreed"})")));
+  for (const std::string_view tool : {"measure_list", "comment_list"})
+    for (const std::string_view arguments : {R"({"doc": 1})", R"({"doc": 1, "page": 2})", R"({"doc": 1, "page": 9})"}) {
+      const json::Value value = call_value(a, tool, args(arguments));
+      ASSERT_TRUE(value.is_object()) << tool << arguments;
+      auto streamed = a.call_streamed(tool, args(arguments));
+      ASSERT_TRUE(streamed);
+      ASSERT_TRUE(std::holds_alternative<Streamed>(streamed->at(0)));
+      std::string text;
+      json::TextStream out(json::Style::Pretty, 16, [&](std::string_view piece) { text += piece; });
+      std::get<Streamed>(streamed->at(0)).write(out);
+      out.finish();
+      EXPECT_EQ(text, json::write(value, json::Style::Pretty)) << tool << arguments;
+    }
+  EXPECT_EQ(call_value(a, "measure_list", args(R"({"doc": 1})"))["count"], json::Value(3));
+  EXPECT_EQ(call_value(a, "measure_list", args(R"({"doc": 1, "page": 2})"))["count"], json::Value(2));
+  const json::Value comments = call_value(a, "comment_list", args(R"({"doc": 1, "page": 2})"));
+  ASSERT_EQ(comments["count"], json::Value(2)) << json::write(comments);
+  std::size_t replies = 0;
+  for (const json::Value& c : *comments["comments"].as_array()) replies += c["replies"].as_array()->size();
+  EXPECT_EQ(replies, 1u) << json::write(comments);
+}
+
 TEST(Call, PagesAndChanges) {
   TempDir dir;
   write_pdf(dir / "three.pdf", 3);

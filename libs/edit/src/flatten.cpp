@@ -319,7 +319,9 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
   cos::Dict resources = dict_copy(doc, resources_entry);
   cos::Dict existing = dict_copy(doc, resources.get("XObject"));
 
-  // Comments referenced from /Annots without an appearance get one first.
+  // Comments referenced from /Annots without an appearance get one first,
+  // drawn from where it was made: the comments leave the page.
+  std::unordered_map<cos::ObjRef, cos::ObjRef> built;
   if (helpers.build_appearance) {
     for (const cos::Object& item : annots) {
       const auto ref = item.as_ref();
@@ -327,9 +329,15 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
       const cos::SharedObject object = doc.get(*ref);
       const cos::Dict& annot = entries_of(*object);
       if (annot.name("Subtype") == "Widget" || !drawable(doc, annot, selection, helpers)) continue;
-      if (!appearance(doc, annot)) helpers.build_appearance(doc, *ref);
+      if (appearance(doc, annot)) continue;
+      if (const auto made = helpers.build_appearance(doc, *ref)) built.emplace(*ref, *made);
     }
   }
+  const auto appearance_of = [&](const cos::Object& item, const cos::Dict& annot) -> std::optional<cos::ObjRef> {
+    if (const auto ref = item.as_ref(); ref && !built.empty())
+      if (const auto found = built.find(*ref); found != built.end()) return found->second;
+    return appearance(doc, annot);
+  };
 
   std::string content;
   // Names are looked up by hash and the drawings appended: a page of
@@ -364,7 +372,7 @@ EditResult<std::size_t> flatten_page(cos::Document& doc, const model::Page& list
     if (annot->name("Subtype") == "Popup") ties[i].popup_of = annot->reference("Parent");
     ties[i].reply_to = annot->reference("IRT");
     if (!drawable(doc, *annot, selection, helpers)) continue;
-    if (const auto ap = appearance(doc, *annot)) {
+    if (const auto ap = appearance_of(annots[i], *annot)) {
       auto [seen, fresh] = streams.try_emplace(ap->num);
       if (fresh) seen->second.box = box_of(doc, *ap);
       if (const auto p = placement(doc, *annot, seen->second.box)) {

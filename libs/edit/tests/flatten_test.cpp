@@ -282,11 +282,11 @@ TEST(Flatten, CommentsWithoutAppearanceGetOne) {
   d.obj(21, "<< /Subtype /Circle /Rect [0 0 50 50] >>");
   std::vector<std::uint32_t> asked;
   Helpers h;
-  h.build_appearance = [&](cos::Document& doc, cos::ObjRef ref) {
+  h.build_appearance = [&](cos::Document& doc, cos::ObjRef ref) -> std::optional<cos::ObjRef> {
     asked.push_back(ref.num);
-    if (ref.num != 20) return;
+    if (ref.num != 20) return std::nullopt;
     doc.set(30, 0, cos::Object(cos::Stream::from_raw(*parse("<< /Subtype /Form /BBox [0 0 50 50] >>").as_dict(), {})));
-    (void)doc.update_dict(20, 0, [](cos::Dict& dict) { dict.set("AP", parse("<< /N 30 0 R >>")); });
+    return cos::ObjRef{30, 0};
   };
   const auto count = flatten(d.doc, {0}, true, false, h);
   ASSERT_TRUE(count);

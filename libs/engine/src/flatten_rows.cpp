@@ -18,8 +18,10 @@ edit::flatten::Helpers helpers() {
   edit::flatten::Helpers h;
   // One flattening's comments leave their pages together: those drawn alike
   // share one appearance.
-  h.build_appearance = [shared = std::make_shared<annot::SharedAppearances>()](cos::Document& doc, cos::ObjRef ref) {
-    (void)annot::set_appearance(doc, ref, *shared);
+  h.build_appearance = [shared = std::make_shared<annot::SharedAppearances>()](
+                           cos::Document& doc, cos::ObjRef ref) -> std::optional<cos::ObjRef> {
+    auto made = annot::leaving_appearance(doc, ref, *shared);
+    return made ? std::optional(*made) : std::nullopt;
   };
   h.is_fill_sign = [](const cos::Document& doc, const cos::Dict& dict) { return annot::is_fill_sign(doc, dict); };
   h.redraw_field = [](cos::Document& doc, const std::string& name) -> std::expected<void, std::string> {

@@ -1,6 +1,7 @@
 // Derived data after a change: only what the change's scope names is
 // rebuilt; every derived value is replaced whole, never changed in place.
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -146,6 +147,9 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
     if (task == 0 && !inspected) read = features_.inspect(*bytes, doc.password);
     if (task == 1) fields = list_fields(graph, nullptr);
     if (task == 2) signatures = validate(doc, *bytes);
+    // What this read let go goes back to the system rather than staying
+    // held in its thread's heap beside what the others still read.
+    ::malloc_trim(0);
   });
   if (read) {
     if (!*read) return std::unexpected(EditError::reopen_failed(read->error().display()));

@@ -31,7 +31,7 @@ TEST(FlattenRows, CommentsGoIntoThePageAsOneStep) {
 
 // Notes without an appearance are drawn for the flattening; those drawn
 // alike (a thread's replies) are drawn from one stream, each still under
-// a name of its own.
+// a name of its own, and the notes are not written again.
 TEST(FlattenRows, NotesDrawnAlikeShareOneAppearance) {
   Session session;
   const DocId id =
@@ -63,6 +63,9 @@ TEST(FlattenRows, NotesDrawnAlikeShareOneAppearance) {
   EXPECT_EQ(streams[0], streams[1]);
   EXPECT_NE(streams[0], streams[2]);
   EXPECT_FALSE(page.get("Annots"));
+  // The notes leave the page: they are not stored again with the appearance
+  // drawn for them.
+  for (const std::uint32_t note : {4u, 5u, 6u}) EXPECT_FALSE(graph.is_edited(note)) << note;
 }
 
 // An XFA form with one filled text field and its datasets.

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/stream.h"
 #include "json/write.h"
 #include "platform/text.h"
 
@@ -52,8 +53,10 @@ class Writer {
  public:
   Writer(std::string& out, Style style) : out_(out), pretty_(style == Style::Pretty) {}
   // Hands the text made so far to `sink` whenever it reaches `piece` bytes.
-  Writer(std::string& out, Style style, std::size_t piece, const std::function<void(std::string_view)>& sink)
-      : out_(out), pretty_(style == Style::Pretty), piece_(piece), sink_(&sink) {}
+  // `depth`: the levels the value is written within.
+  Writer(std::string& out, Style style, std::size_t piece, const std::function<void(std::string_view)>& sink,
+         std::size_t depth = 0)
+      : out_(out), pretty_(style == Style::Pretty), piece_(piece), sink_(&sink), depth_(depth) {}
 
   void value(const Value& v) {
     switch (v.type()) {
@@ -144,6 +147,104 @@ void write_pieces(const Value& value, Style style, std::size_t piece,
   out.reserve(piece + piece / 4);
   Writer(out, style, piece, sink).value(value);
   if (!out.empty()) sink(out);
+}
+
+TextStream::TextStream(Style style, std::size_t piece, std::function<void(std::string_view)> sink)
+    : pretty_(style == Style::Pretty), piece_(piece), sink_(std::move(sink)) {
+  out_.reserve(piece + piece / 4);
+}
+
+TextStream::~TextStream() = default;
+
+void TextStream::flush_if_full() {
+  if (out_.size() < piece_) return;
+  sink_(out_);
+  out_.clear();
+}
+
+void TextStream::line() {
+  if (!pretty_) return;
+  out_.push_back('\n');
+  out_.append(2 * levels_.size(), ' ');
+}
+
+void TextStream::item() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (levels_.empty()) return;
+  flush_if_full();
+  Level& level = levels_.back();
+  if (!level.empty) out_.push_back(',');
+  level.empty = false;
+  line();
+}
+
+void TextStream::open(char bracket) {
+  item();
+  out_.push_back(bracket);
+  levels_.push_back({bracket == '{' ? '}' : ']'});
+}
+
+void TextStream::key(std::string_view key) {
+  flush_if_full();
+  Level& level = levels_.back();
+  if (!level.empty) out_.push_back(',');
+  level.empty = false;
+  line();
+  write_string(out_, key);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void TextStream::value(Value v) {
+  item();
+  Writer(out_, pretty_ ? Style::Pretty : Style::Compact, piece_, sink_, levels_.size()).value(v);
+}
+
+void TextStream::end() {
+  const Level level = levels_.back();
+  levels_.pop_back();
+  if (!level.empty) line();
+  out_.push_back(level.close);
+}
+
+void TextStream::finish() {
+  if (!out_.empty()) sink_(out_);
+  out_.clear();
+}
+
+void ValueStream::open(Value v) {
+  open_.push_back({std::move(key_), std::move(v)});
+  key_.clear();
+}
+
+void ValueStream::value(Value v) {
+  if (open_.empty()) {
+    root_ = std::move(v);
+    return;
+  }
+  Value& into = open_.back().value;
+  if (Array* array = into.as_array()) {
+    array->push_back(std::move(v));
+  } else {
+    into.as_object()->insert(std::move(key_), std::move(v));
+    key_.clear();
+  }
+}
+
+void ValueStream::end() {
+  Open done = std::move(open_.back());
+  open_.pop_back();
+  key_ = std::move(done.key);
+  value(std::move(done.value));
+}
+
+Value built(const std::function<void(Stream&)>& fill) {
+  ValueStream stream;
+  fill(stream);
+  return stream.take();
 }
 
 std::string write(const Value& value, Style style) {

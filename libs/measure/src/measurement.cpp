@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "annot/add.h"
 #include "annot/change.h"
@@ -240,15 +242,51 @@ MeasureResult<std::size_t> add(cos::Document& doc, const NewMeasurement& request
   return *index;
 }
 
-MeasureResult<Measurement> read_measurement(const cos::Document& doc, const Dict& dict, MeasureKind kind,
-                                            std::uint64_t page, std::uint64_t index) {
+namespace {
+
+// The points of a measurement, checked for its kind. A vertex list that
+// several measurements name is read and checked once a listing: a small
+// file whose measurements name a few long lists again and again costs what
+// its lists cost. At most a million points are kept for this.
+class VertexLists {
+ public:
+  MeasureResult<std::vector<Point>> checked(const cos::Document& doc, const Dict& dict, MeasureKind kind) {
+    const Object* entry = dict.get(kind == MeasureKind::Distance ? "L" : "Vertices");
+    const auto ref = entry ? entry->as_ref() : std::nullopt;
+    if (!ref) return read(doc, dict, kind);
+    const Key key{ref->num, ref->gen, kind};
+    if (const auto found = lists_.find(key); found != lists_.end()) return found->second;
+    auto points = read(doc, dict, kind);
+    const std::size_t size = points ? points->size() : 0;
+    if (held_ + size <= kMaxHeld) {
+      held_ += size;
+      lists_.emplace(key, points);
+    }
+    return points;
+  }
+
+ private:
+  using Key = std::tuple<std::uint32_t, std::uint16_t, MeasureKind>;
+  static constexpr std::size_t kMaxHeld = 1'000'000;
+  std::map<Key, MeasureResult<std::vector<Point>>> lists_;
+  std::size_t held_ = 0;
+
+  static MeasureResult<std::vector<Point>> read(const cos::Document& doc, const Dict& dict, MeasureKind kind) {
+    auto points = read_points(doc, dict, kind);
+    if (!points) return points;
+    if (auto valid = validate_geometry(kind, *points); !valid) return std::unexpected(valid.error());
+    return points;
+  }
+};
+
+MeasureResult<Measurement> read_checked(const cos::Document& doc, const Dict& dict, MeasureKind kind,
+                                        std::uint64_t page, std::uint64_t index, VertexLists& lists) {
   const Object* measure = dict.get("Measure");
   if (!measure) return fail<Measurement>("measurement has no scale");
   auto scale = Scale::read(doc, *measure);
   if (!scale) return std::unexpected(scale.error());
-  auto points = read_points(doc, dict, kind);
+  auto points = lists.checked(doc, dict, kind);
   if (!points) return std::unexpected(points.error());
-  if (auto valid = validate_geometry(kind, *points); !valid) return std::unexpected(valid.error());
   auto computed = reading(kind, *points, *scale);
   if (!computed) return std::unexpected(computed.error());
   Measurement m;
@@ -263,8 +301,17 @@ MeasureResult<Measurement> read_measurement(const cos::Document& doc, const Dict
   return m;
 }
 
+}  // namespace
+
+MeasureResult<Measurement> read_measurement(const cos::Document& doc, const Dict& dict, MeasureKind kind,
+                                            std::uint64_t page, std::uint64_t index) {
+  VertexLists lists;
+  return read_checked(doc, dict, kind, page, index, lists);
+}
+
 Listing list(const cos::Document& doc) {
   Listing listing;
+  VertexLists lists;
   std::size_t examined = 0;
   const std::vector<model::Page> pages = model::pages(doc);
   for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -284,7 +331,7 @@ Listing list(const cos::Document& doc) {
       if (!dict) continue;
       const auto kind = kind_of(*dict);
       if (!kind) continue;
-      auto m = read_measurement(doc, *dict, *kind, p, i);
+      auto m = read_checked(doc, *dict, *kind, p, i, lists);
       if (m)
         listing.measurements.push_back(std::move(*m));
       else

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -334,6 +335,52 @@ TEST(MeasureList, UnsupportedAndSkipped) {
   big.list(0, Array{Object(big.add(many + "] " + measure + " >>"))});
   ASSERT_EQ(list(big.doc).unsupported.size(), 1u);
   EXPECT_EQ(list(big.doc).unsupported[0].reason, "invalid measurement vertex count");
+}
+
+// Vertex lists that several measurements name are read once a listing, and
+// each measurement still gets what its own kind makes of them: a ring that
+// crosses itself is a perimeter but no area, a list that is no list fails
+// every measurement that names it.
+TEST(MeasureList, SharedVertexListsServeEachKind) {
+  Pages doc(1);
+  const std::string measure = "/Measure << /X [<< /U (in) /C 1 >>] /D [<< /U (in) /C 1 >>] /A [<< /U (in2) /C 1 >>] >>";
+  const std::string crossing = std::to_string(doc.add("[0 0 10 10 10 0 0 10]").num) + " 0 R";
+  const std::string square = std::to_string(doc.add("[0 0 10 0 10 10 0 10]").num) + " 0 R";
+  const std::string line = std::to_string(doc.add("[0 0 0 30]").num) + " 0 R";
+  const std::string broken = std::to_string(doc.add("(no list)").num) + " 0 R";
+  const std::string kinds[] = {
+      "/IT /PolyLineDimension /Vertices " + crossing,
+      "/IT /PolygonDimension /Vertices " + crossing,
+      "/IT /PolygonDimension /Vertices " + square,
+      "/IT /PolyLineDimension /Vertices " + square,
+      "/IT /LineDimension /L " + line,
+      "/IT /PolygonDimension /Vertices " + broken,
+      "/IT /LineDimension /L " + broken,
+  };
+  Array entries;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t k = 0; k < std::size(kinds); ++k)
+      entries.push_back(Object(doc.add("<< " + kinds[k] + " " + measure + " /NM (m" + std::to_string(round) + "-" +
+                                       std::to_string(k) + ") >>")));
+  doc.list(0, entries);
+  const Listing listing = list(doc.doc);
+  ASSERT_EQ(listing.measurements.size(), 12u);
+  ASSERT_EQ(listing.unsupported.size(), 9u);
+  const double values[] = {2 * std::sqrt(200.0) + 10, 100, 30, 30};
+  for (std::size_t i = 0; i < listing.measurements.size(); ++i) {
+    const Measurement& m = listing.measurements[i];
+    const std::size_t k = i % 4 == 0 ? 0 : i % 4 + 1;
+    EXPECT_EQ(m.index, i / 4 * std::size(kinds) + k);
+    EXPECT_EQ(m.id, "m" + std::to_string(i / 4) + "-" + std::to_string(k));
+    EXPECT_NEAR(m.reading.value, values[i % 4], 1e-9) << m.id;
+    EXPECT_EQ(m.points.size(), k == 4 ? 2u : 4u) << m.id;
+  }
+  for (std::size_t i = 0; i < listing.unsupported.size(); ++i) {
+    const std::size_t k = std::array<std::size_t, 3>{1, 5, 6}[i % 3];
+    EXPECT_EQ(listing.unsupported[i].index, i / 3 * std::size(kinds) + k);
+    EXPECT_EQ(listing.unsupported[i].reason,
+              k == 1 ? "area boundary must not intersect itself" : "invalid measurement vertices");
+  }
 }
 
 TEST(MeasureList, StopsAfter100000Annotations) {

@@ -45,6 +45,11 @@ class SharedAppearances {
 
 // As above, an appearance equal to one already in `shared` taken from there.
 AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared);
+// The appearance set_appearance would give a comment that is about to leave
+// its page (flattened): the stream added or shared and its reference given,
+// the comment not stored again, so that a hundred thousand of them are not
+// held twice for nothing.
+AnnotResult<cos::ObjRef> leaving_appearance(cos::Document& doc, cos::ObjRef annot_ref, SharedAppearances& shared);
 
 // Gives a text box, rectangle or oval the box (two opposite corners): a
 // callout's leader line is re-attached to the nearest edge and /Rect grown

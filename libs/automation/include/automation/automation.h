@@ -23,6 +23,7 @@
 #include "cos/bytes.h"
 #include "engine/images.h"
 #include "engine/session.h"
+#include "json/stream.h"
 #include "json/value.h"
 #include "platform/unique_fd.h"
 #include "sign/pkcs12.h"
@@ -47,8 +48,17 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
+// A JSON result made as it is delivered: `write` hands it to a stream piece
+// by piece, so that a listing of hundreds of megabytes of text is never held
+// whole. Automation::call gives it built as a Value; call_streamed as it is,
+// to be written before the session's next call (it may read the document it
+// lists).
+struct Streamed {
+  std::function<void(json::Stream&)> write;
+};
+
 // One result item of a tool call.
-using Content = std::variant<json::Value, Image>;
+using Content = std::variant<json::Value, Image, Streamed>;
 
 class Automation {
  public:
@@ -63,6 +73,8 @@ class Automation {
 
   // Checks the arguments against the tool's catalogue entry and runs it.
   ToolResult<std::vector<Content>> call(std::string_view name, const json::Value& arguments);
+  // The same, with a Streamed result left to the caller to write.
+  ToolResult<std::vector<Content>> call_streamed(std::string_view name, const json::Value& arguments);
   // Serves the catalogue tool `name` with `handler` from now on: how the
   // feature libraries wire their tools in.
   void install(std::string name, Handler handler);
@@ -215,7 +227,9 @@ class Automation {
   // index, as comment_list reports them.
   ToolResult<engine::AnnotRef> comment_target(const Args& args);
   // Top-level comments with their replies, review status and checkmark.
-  ToolResult<json::Value> comment_list(const Args& args);
+  // Written as it is made: a file of many comments lists hundreds of
+  // megabytes.
+  ToolResult<std::vector<Content>> comment_list(const Args& args);
   // Text, colour, opacity, width, fill, rectangle and position: one edit, or
   // one batch "Edit comment".
   ToolResult<json::Value> comment_edit(const Args& args);

@@ -33,9 +33,10 @@ struct FlattenSelection {
 };
 
 struct Helpers {
-  // Builds and stores the normal appearance of the annotation under that
-  // reference; its failure is ignored.
-  std::function<void(cos::Document&, cos::ObjRef)> build_appearance;
+  // Builds the normal appearance of the annotation under that reference,
+  // which is about to leave its page: the stream added, its reference given
+  // (the annotation is not stored again); none when it cannot be drawn.
+  std::function<std::optional<cos::ObjRef>(cos::Document&, cos::ObjRef)> build_appearance;
   // Whether an annotation dictionary is one of the program's Fill & Sign
   // marks; without it no annotation is.
   std::function<bool(const cos::Document&, const cos::Dict&)> is_fill_sign;
