@@ -137,7 +137,7 @@ void forms_ui::poll_bulk_run(RoomContext cx) {
   if (!drafts.running->done->load()) {
     cx.status.progress = ui::widgets::Progress{running_text(drafts.running->fields), 0, false};
     // The worker wakes the window when it is done; the notice moves meanwhile.
-    if (window != nullptr) window->request_repaint_after(0.1);
+    if (window != nullptr) window->request_repaint_after(0.05);
     return;
   }
   BulkRun run = std::move(*drafts.running);
