@@ -258,7 +258,7 @@ void BM_SharedFieldPropertiesOkOn5000Fields(benchmark::State& state) {
     app.dialog = desktop::Dialog{desktop::Dialog::Kind::BulkFieldProps};
     // The dialog as it shows before its OK.
     state.PauseTiming();
-    h.frame(app);
+    for (int i = 0; i < 3; ++i) h.frame(app);
     state.ResumeTiming();
     const std::size_t steps = app.session.get(*id)->editor->undo.size();
     desktop::DialogOutcome outcome;
