@@ -8,6 +8,7 @@
 #include "annot_rows.h"
 #include "cos/document.h"
 #include "engine/edit_ctx.h"
+#include "engine/edit_job.h"
 #include "engine/secrets.h"
 #include "engine/session.h"
 #include "forms/listing.h"
@@ -181,6 +182,88 @@ EditResult<> Session::apply(DocId id, Edit edit) {
   return {};
 }
 
+EditResult<EditJob> Session::edit_job(DocId id, Edit edit) {
+  const EditClock clock = edit_clock();
+  Document* doc = get(id);
+  if (!doc) return std::unexpected(EditError::no_such_document());
+  if (auto refused = refusal(*doc, edit)) {
+    if (!*refused) return std::unexpected(refused->error());
+    return std::unexpected(EditError::failed(fmt::format("{} changes nothing here", edit.label())));
+  }
+  // What only apply does: scripts run, the XFA data written back, the
+  // security changed, signatures checked against the change.
+  if (uses_scripts(edit) || edit.as<Edit::Protect>() || edit.as<Edit::RemoveSecurity>() ||
+      keeps_xfa(doc->editor->graph) || doc->info.xfa || any_signed(*doc) ||
+      (doc->signatures && !doc->signatures->empty()))
+    return std::unexpected(EditError::failed(fmt::format("{} runs only on the session's thread", edit.label())));
+  EditJob job;
+  job.session_ = this;
+  job.id_ = id;
+  job.revision_ = doc->revision;
+  prepare_context(job.ctx_, *doc, clock);
+  job.name_ = doc->name;
+  job.read_overview_ = !doc->password;
+  job.listed_ = doc->fields;
+  job.work_.emplace(doc->editor->graph.clone());
+  job.page_tree_ = doc->editor->page_tree;
+  job.edit_.emplace(std::move(edit));
+  return job;
+}
+
+void EditJob::run() {
+  if (ran_ || !session_ || !work_ || !edit_) return;
+  EditResult<> ran = session_->run_on_work(listed_, name_, *edit_, *work_, ctx_, page_tree_);
+  if (ran && scope_of(*edit_) == Scope::Full) {
+    // What the refresh after it would read again, read here.
+    auto derived = guard([&]() -> EditResult<> {
+      auto bytes = session_->bytes_of(*work_);
+      if (!bytes) return std::unexpected(bytes.error());
+      bytes_ = std::move(*bytes);
+      if (read_overview_) {
+        auto read = session_->features_.inspect(bytes_, std::nullopt);
+        if (!read) return std::unexpected(EditError::reopen_failed(read.error().display()));
+        inspected_ = std::move(*read);
+      }
+      fields_ = session_->list_fields(*work_, nullptr);
+      return {};
+    });
+    if (!derived) {
+      ran = std::unexpected(EditError::failed(
+          fmt::format("{} failed unexpectedly ({}); the document was not changed", edit_->label(), derived.error())));
+    } else if (!*derived) {
+      ran = std::unexpected(derived->error());
+    }
+  }
+  ran_ = std::move(ran);
+}
+
+EditResult<> Session::finish_job(EditJob& job) {
+  Document* doc = get(job.id_);
+  if (!doc || !doc->editor) return std::unexpected(EditError::no_such_document());
+  if (!job.ran_ || !job.work_ || !job.edit_) return std::unexpected(EditError::failed("the change did not run"));
+  if (!*job.ran_) return std::unexpected(job.ran_->error());
+  if (doc->revision != job.revision_)
+    return std::unexpected(EditError::failed("the document changed while the change was made; nothing was changed"));
+  Editor& editor = *doc->editor;
+  const Edit& edit = *job.edit_;
+  const Scope scope = scope_of(edit);
+  std::optional<organize::PageTreeShape> page_tree = std::move(job.page_tree_);
+  Commit commit = push_undo_step(editor, edit, *job.work_, scope);
+  job.work_.reset();
+  if (page_tree && !organize::same_page_tree(*page_tree, editor.undo.back().document, editor.graph)) page_tree.reset();
+  editor.page_tree = std::move(page_tree);
+  adopt_keys(*doc);
+  // A job that read the bytes read them for a full refresh.
+  auto refreshed = job.bytes_ ? refresh(*doc, std::move(job.inspected_), std::move(job.bytes_), std::move(job.fields_))
+                              : refresh_scoped(*doc, scope, &editor.undo.back().document);
+  if (!refreshed) {
+    roll_back(*doc, std::move(commit));
+    return std::unexpected(refreshed.error());
+  }
+  finish_edit(*doc, job.ctx_, {});
+  return {};
+}
+
 Session::EditClock Session::edit_clock() const {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto nanos =
@@ -216,15 +299,21 @@ std::optional<EditResult<>> Session::refusal(const Document& doc, const Edit& ed
 // the edit uses scripts; an exception leaves the document unchanged.
 EditResult<> Session::run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx,
                                   std::optional<organize::PageTreeShape>& page_tree) {
+  return run_on_work(doc.fields, doc.name, edit, work, ctx, page_tree);
+}
+
+EditResult<> Session::run_on_work(const SharedFields& fields, const std::string& name, const Edit& edit,
+                                  cos::Document& work, EditCtx& ctx,
+                                  std::optional<organize::PageTreeShape>& page_tree) {
   if (!scripts_off && uses_scripts(edit) && features_.scripts.js_runner)
-    ctx.script_runner = features_.scripts.js_runner(work, doc.name, features_.scripts.budget);
+    ctx.script_runner = features_.scripts.js_runner(work, name, features_.scripts.budget);
   auto ran = guard([&]() -> EditResult<> {
     // A page object that the tree lists in several places is one page at
     // each of them: the first edit that may touch a page gives each place
     // its own object, so that the edit changes only the page it names.
     // A tree that cannot be rebuilt keeps them shared. The tree is walked
     // for this once, and again only after an edit changed it.
-    ctx.listed_fields = doc.fields;
+    ctx.listed_fields = fields;
     if (scope_of(edit) != Scope::Info) {
       if (!page_tree)
         if (auto shape = organize::page_tree_shape(work)) page_tree = std::move(*shape);

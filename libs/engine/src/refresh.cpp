@@ -15,8 +15,9 @@
 
 namespace tavrel::engine {
 
-EditResult<cos::SharedBuffer> Session::current_bytes(const Document& doc) const {
-  const cos::Document& graph = doc.editor->graph;
+EditResult<cos::SharedBuffer> Session::current_bytes(const Document& doc) const { return bytes_of(doc.editor->graph); }
+
+EditResult<cos::SharedBuffer> Session::bytes_of(const cos::Document& graph) const {
   if (unedited(graph)) return graph.source();
   auto written = write_update(graph, std::nullopt);
   if (!written) return std::unexpected(EditError::write_failed(written.error()));
@@ -125,13 +126,14 @@ EditResult<> Session::refresh_scoped(Document& doc, Scope scope, const cos::Docu
   return {};
 }
 
-EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
+EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected, cos::SharedBuffer made,
+                              SharedFields fields) {
   if (!doc.editor) return {};
   const cos::Document& graph = doc.editor->graph;
   if (doc.xfa_layout && features_.xfa.existing_layout) {
     if (auto found = features_.xfa.existing_layout(graph)) doc.xfa_layout = std::move(found);
   }
-  auto bytes = current_bytes(doc);
+  auto bytes = made ? EditResult<cos::SharedBuffer>(std::move(made)) : current_bytes(doc);
   if (!bytes) return std::unexpected(bytes.error());
   // The overview (read from the bytes), the fields and the signatures (read
   // from the objects) need nothing of each other, and on a large form each
@@ -141,11 +143,11 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   // read and the digests were let go.
   const bool renew = graph.encryption_changed() || graph.full_rewrite_required();
   std::optional<std::expected<DocInfo, OpenError>> read;
-  SharedFields fields;
+  const bool listed = fields != nullptr;
   std::vector<SignatureInfo> signatures;
   platform::run_parallel(renew ? 2 : 3, 3, [&](std::size_t task) {
     if (task == 0 && !inspected) read = features_.inspect(*bytes, doc.password);
-    if (task == 1) fields = list_fields(graph, nullptr);
+    if (task == 1 && !listed) fields = list_fields(graph, nullptr);
     if (task == 2) signatures = validate(doc, *bytes);
     // What this read let go goes back to the system rather than staying
     // held in its thread's heap beside what the others still read.

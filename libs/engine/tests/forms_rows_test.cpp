@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "engine/edit_job.h"
 #include "engine_fixture.h"
 #include "forms/author.h"
 #include "forms/button.h"
@@ -108,6 +110,46 @@ TEST_F(FormsRowsTest, DeletingAFieldAndUndoingIt) {
   EXPECT_EQ(tab_order(), (std::vector<std::string>{"b"}));
   EXPECT_EQ(*session->undo(id), "Delete fields");
   EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+}
+
+// A change made on another thread is taken in as apply takes it in, unless
+// the document changed meanwhile.
+TEST_F(FormsRowsTest, AJobOnAnotherThreadIsOneStepWhileTheDocumentStays) {
+  auto job = session->edit_job(id, Edit::DeleteField{"d"});
+  ASSERT_TRUE(job) << job.error().display();
+  EXPECT_FALSE(job->ran());
+  const int read = probe->inspections;
+  std::thread([&] { job->run(); }).join();
+  EXPECT_EQ(probe->inspections, read + 1) << "the new bytes are read on the job's thread";
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"})) << "nothing changes until it is taken in";
+  ASSERT_TRUE(session->finish_job(*job));
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan"}));
+  EXPECT_EQ(probe->inspections, read + 1) << "and not again";
+  EXPECT_EQ(doc().editor->undo.back().label, "Delete field");
+  EXPECT_TRUE(doc().modified);
+  EXPECT_EQ(*session->undo(id), "Delete field");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "b", "orphan", "d"}));
+
+  // The document changed after the job was made; a job never run; a job
+  // whose edit fails.
+  auto late = session->edit_job(id, Edit::DeleteField{"a"});
+  ASSERT_TRUE(late);
+  late->run();
+  ASSERT_TRUE(session->apply(id, Edit::DeleteField{"b"}));
+  const auto refused = session->finish_job(*late);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "the document changed while the change was made; nothing was changed");
+  auto idle = session->edit_job(id, Edit::DeleteField{"a"});
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(session->finish_job(*idle).error().display(), "the change did not run");
+  auto failing = session->edit_job(id, Edit::DeleteField{"zz"});
+  ASSERT_TRUE(failing);
+  failing->run();
+  EXPECT_EQ(session->finish_job(*failing).error().display(), "there is no field named \"zz\"");
+  EXPECT_EQ(tab_order(), (std::vector<std::string>{"a", "orphan", "d"}));
+  EXPECT_EQ(doc().editor->undo.size(), 1u);
+  // Scripts run only on the session's thread.
+  EXPECT_FALSE(session->edit_job(id, Edit::FillField{"a", FieldValue{FieldValue::Text{"x"}}}));
 }
 
 TEST_F(FormsRowsTest, RefusalsChangeNothing) {

@@ -10,6 +10,7 @@
 #include "combine/plug_in.h"
 #include "creation/create_ui.h"
 #include "export/export_job.h"
+#include "forms/fields/field_drafts.h"
 #include "ocr/ocr_state.h"
 #include "optimize/optimize_ui.h"
 #include "print/print_state.h"
@@ -237,12 +238,13 @@ void TavrelApp::canvas_input_step(ui::Context& c) {
 // The progress of a running export.
 void TavrelApp::export_progress_step(ui::Context& ctx) { export_ui::poll_export(room(), &ctx); }
 
-// Text recognition, size reduction and batch actions; the clipboard's image
+// Text recognition, size reduction, shared field changes and batch actions; the clipboard's image
 // read for a new document.
 void TavrelApp::jobs_step(ui::Context& ctx) {
   if (creation->clipboard_read) create_ui::take_clipboard(room());
   ocr_ui::poll_ocr(room(), &ctx);
   optimize_ui::poll_optimize(room(), &ctx);
+  forms_ui::poll_bulk_run(room());
   actions_ui::jobs_step(room(), ctx);
 }
 

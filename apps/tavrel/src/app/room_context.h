@@ -118,6 +118,9 @@ class RoomHost {
   // Applies an edit to the active tab's document; true when the engine
   // took it, a refusal said in the status.
   virtual bool apply_edit(engine::Edit edit) = 0;
+  // Takes in an edit that ran as a job on another thread, on its document's
+  // tab, as apply_edit takes an edit in (engine::Session::finish_job).
+  virtual bool finish_edit_job(engine::EditJob& job) = 0;
   // Commits all typing of a document's tab; false (the reason in the
   // status) when something could not be committed.
   virtual bool commit_typing(engine::DocId doc) = 0;

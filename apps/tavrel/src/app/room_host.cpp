@@ -14,6 +14,7 @@ class AppHost final : public RoomHost {
 
   CommandOutcome execute(std::string_view id) override { return app_.execute(id); }
   bool apply_edit(engine::Edit edit) override { return app_.apply_edit(std::move(edit)); }
+  bool finish_edit_job(engine::EditJob& job) override { return app_.file_layer.finish_edit_job(job); }
   bool commit_typing(engine::DocId doc) override { return app_.file_layer.commit_typing_in(doc); }
   bool commit_form_typing() override { return app_.commit_form_typing(); }
   void ask(Ask request, std::optional<engine::DocId> target,

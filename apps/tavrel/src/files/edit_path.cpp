@@ -11,6 +11,7 @@
 #include "annot/model.h"
 #include "canvas/area/requests.h"
 #include "canvas/view/doc_view.h"
+#include "engine/edit_job.h"
 #include "engine/secrets.h"
 #include "files/edit_hooks.h"
 #include "files/files_layer.h"
@@ -109,8 +110,19 @@ bool files::Files::apply_edit_in(std::size_t tab, engine::Edit edit) {
   // edit has been followed.
   const engine::ForgetSecrets forget{edit};
   const engine::DocId id = cx_.tabs[tab].doc_id;
+  return took(tab, edit, cx_.session.apply(id, edit));
+}
+
+bool files::Files::finish_edit_job(engine::EditJob& job) {
+  const std::optional<std::size_t> tab = tab_of(job.doc());
+  if (!tab || job.edit() == nullptr) return false;
+  auto finished = cx_.session.finish_job(job);
+  return took(*tab, *job.edit(), std::move(finished));
+}
+
+bool files::Files::took(std::size_t tab, const engine::Edit& edit, engine::EditResult<> applied) {
+  const engine::DocId id = cx_.tabs[tab].doc_id;
   const std::string label = edit.label();
-  auto applied = cx_.session.apply(id, edit);
   if (!applied) {
     std::string e = applied.error().display();
     if (edit.as<Edit::MoveObjects>()) e = group_move_failure(e);

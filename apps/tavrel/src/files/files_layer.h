@@ -186,6 +186,7 @@ class Files {
   // --- Editing, undo and redo (edit_path.cpp) ---
   bool apply_edit(engine::Edit edit);
   bool apply_edit_in(std::size_t tab, engine::Edit edit);
+  bool finish_edit_job(engine::EditJob& job);
   void history_step(bool back);
   void undo();
   void redo();
@@ -216,6 +217,8 @@ class Files {
   void page_clipboard_command();
 
  private:
+  // What follows an edit the session applied (or refused) on the tab.
+  bool took(std::size_t tab, const engine::Edit& edit, engine::EditResult<> applied);
   // A prompt for a protected document: shown at once when none is, else
   // queued behind the one shown (while a prompt is being answered, it
   // replaces that one).

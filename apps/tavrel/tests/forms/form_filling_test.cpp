@@ -299,15 +299,22 @@ TEST(FillOverlayTab, AMixedFormKeepsEachTypedValue) {
 // Typing at speed through four text fields: the window takes in what came
 // since the last frame, so a frame may hold a Tab with the letters typed just
 // before and after it. Each letter lands in the field it was typed into,
-// however the keys are batched into frames.
+// however the keys are batched into frames; two Tabs in a row pass a field
+// by, in one frame or across two.
 TEST(FillOverlayTab, FastTypingAcrossTabsKeepsEachLetterInItsField) {
+  using Typed = std::vector<std::pair<std::string, std::string>>;
+  const Typed each{{"f0", "abc"}, {"f1", "def"}, {"f2", "ghi"}, {"f3", "jkl"}};
+  const Typed passing_f1{{"f0", "abc"}, {"f2", "ghi"}, {"f3", "jkl"}};
   // Each text is one frame's input, "\t" a Tab.
-  const std::vector<std::vector<std::string>> batchings = {
-      {"a", "b", "c", "\td", "e", "f", "\tg", "h", "i", "\tj", "k", "l", "\t"},
-      {"ab", "c\td", "ef\tg", "hi\tjk", "l\t"},
-      {"abc\tdef", "\tghi\tjkl\t"},
+  const std::vector<std::pair<std::vector<std::string>, Typed>> batchings = {
+      {{"a", "b", "c", "\td", "e", "f", "\tg", "h", "i", "\tj", "k", "l", "\t"}, each},
+      {{"ab", "c\td", "ef\tg", "hi\tjk", "l\t"}, each},
+      {{"abc\tdef", "\tghi\tjkl\t"}, each},
+      {{"abc\t\tghi", "\tjkl\t"}, passing_f1},
+      {{"abc\t", "\tghi\t", "jkl\t"}, passing_f1},
+      {{"ab", "c\t", "\t", "gh", "i\tjkl", "\t"}, passing_f1},
   };
-  for (const auto& frames : batchings) {
+  for (const auto& [frames, expected] : batchings) {
     SCOPED_TRACE(frames[1]);
     FillCanvas c;
     std::vector<FormField> fields;
@@ -331,8 +338,7 @@ TEST(FillOverlayTab, FastTypingAcrossTabsKeepsEachLetterInItsField) {
       if (!text.empty()) c.h.type(text);
       c.frame();
     }
-    EXPECT_EQ(typed_values(c.view().queued_edits), (std::vector<std::pair<std::string, std::string>>{
-                                                       {"f0", "abc"}, {"f1", "def"}, {"f2", "ghi"}, {"f3", "jkl"}}));
+    EXPECT_EQ(typed_values(c.view().queued_edits), expected);
   }
 }
 

@@ -309,6 +309,8 @@ unsigned render_workers(unsigned processors);
 template <class F>
 auto guard(F&& step) -> std::expected<decltype(step()), std::string>;
 
+class EditJob;
+
 class Session {
  public:
   // With `Features::defaults()`.
@@ -361,8 +363,10 @@ class Session {
   // Scope::Rotation, which compares the two; without it everything is read
   // again).
   EditResult<> refresh_scoped(Document& doc, Scope scope, const cos::Document* before = nullptr);
-  // `inspected`: the overview of the current bytes, when already read.
-  EditResult<> refresh(Document& doc, std::optional<DocInfo> inspected = std::nullopt);
+  // `inspected`: the overview of the current bytes, when already read; with
+  // `bytes` and `fields` also those bytes and the field list.
+  EditResult<> refresh(Document& doc, std::optional<DocInfo> inspected = std::nullopt, cos::SharedBuffer bytes = {},
+                       SharedFields fields = {});
 
   // The web and mail addresses in the text of every page, in page order,
   // each with the areas of its text lines that no link of the document
@@ -415,6 +419,15 @@ class Session {
   // --- Edits ---
 
   EditResult<> apply(DocId id, Edit edit);
+  // The edit as a job for another thread (engine/edit_job.h), refused as
+  // apply refuses it, and where only apply may run it: an edit that runs
+  // scripts or changes the security, or a document with an XFA form or
+  // signatures.
+  EditResult<EditJob> edit_job(DocId id, Edit edit);
+  // The job's change taken in as apply takes an edit in, one undo step;
+  // refused, with nothing changed, when the job failed or did not run or the
+  // document changed since the job was made.
+  EditResult<> finish_job(EditJob& job);
   // The label of the edit undone or redone.
   EditResult<std::string> undo(DocId id);
   EditResult<std::string> redo(DocId id);
@@ -593,6 +606,8 @@ class Session {
   std::optional<std::int64_t> clock_secs() const;
   std::optional<std::string> now_pdf_date() const;
   EditResult<cos::SharedBuffer> current_bytes(const Document& doc) const;
+  // The bytes of a graph: its source when unedited, else with an update.
+  EditResult<cos::SharedBuffer> bytes_of(const cos::Document& graph) const;
   DisplayBytes display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const;
   // The graph's links as it is now, listed when first asked for.
   LinkList link_list(const cos::Document& graph) const;
@@ -613,6 +628,10 @@ class Session {
   std::optional<EditResult<>> refusal(const Document& doc, const Edit& edit) const;
   EditResult<> run_on_copy(const Document& doc, const Edit& edit, cos::Document& work, EditCtx& ctx,
                            std::optional<organize::PageTreeShape>& page_tree);
+  // The same from the document's field list and name, as a job runs it.
+  EditResult<> run_on_work(const SharedFields& fields, const std::string& name, const Edit& edit, cos::Document& work,
+                           EditCtx& ctx, std::optional<organize::PageTreeShape>& page_tree);
+  friend class EditJob;
   EditResult<std::vector<std::string>> react_to_changed_fields(Document& doc, const Edit& edit, cos::Document& work,
                                                                EditCtx& ctx);
   Commit push_undo_step(Editor& editor, const Edit& edit, cos::Document& work, Scope scope);

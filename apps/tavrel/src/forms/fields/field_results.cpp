@@ -1,15 +1,20 @@
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "app/room_context.h"
 #include "canvas/view/doc_view.h"
 #include "dialogs/dialog_kinds.h"
 #include "dialogs/dialogs.h"
+#include "engine/edit_job.h"
 #include "forms/fields/field_drafts.h"
 #include "forms/listing.h"
 #include "forms/prepare/prepare.h"
 #include "platform/text.h"
+#include "ui/context.h"
 #include "ui/i18n.h"
+#include "ui/theme.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -17,8 +22,40 @@ namespace {
 namespace i18n = ui::i18n;
 using engine::Edit;
 
-// Several fields' properties: none on success, else the error text.
-std::optional<std::string> bulk_error(RoomContext cx, const bulk_fields::Draft& draft) {
+// What the dialog and the progress notice say while a change runs.
+std::string running_text(std::size_t fields) {
+  return i18n::fmt(i18n::t("Changing the properties of {n} fields…"), {{"n", std::to_string(fields)}});
+}
+
+// The refusal an edit left in the status.
+std::string refusal(RoomContext cx) {
+  if (cx.status.status) return *cx.status.status;
+  return std::string(i18n::t("The field properties could not be changed."));
+}
+
+// The change of many fields started on a worker of its own; false when it
+// must run here (the engine keeps it on its thread, or no thread starts).
+bool start_on_worker(RoomContext cx, engine::DocId doc, const Edit& batch, std::size_t count) {
+  auto job = cx.session.edit_job(doc, batch);
+  if (!job) return false;
+  auto shared = std::make_shared<engine::EditJob>(std::move(*job));
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  ui::Context* window = cx.host.window();
+  std::shared_ptr<ui::RepaintSignal> wake = window != nullptr ? window->repaint_signal() : nullptr;
+  auto worker = platform::Thread::spawn("tavrel-fields", [shared, done, wake] {
+    shared->run();
+    done->store(true);
+    if (wake) wake->request_repaint();
+  });
+  if (!worker) return false;
+  cx.state<forms_ui::FieldDrafts>().running = forms_ui::BulkRun{shared, done, std::move(*worker), count};
+  forms_ui::poll_bulk_run(cx);
+  return true;
+}
+
+// Several fields' properties: none on success or once started on a worker
+// (`started`), else the error text.
+std::optional<std::string> bulk_error(RoomContext cx, const bulk_fields::Draft& draft, bool& started) {
   if (cx.active_doc() != draft.document) {
     return std::string(i18n::t("The document changed while you were editing field properties."));
   }
@@ -27,24 +64,32 @@ std::optional<std::string> bulk_error(RoomContext cx, const bulk_fields::Draft& 
   auto edits = draft.edits(*doc);
   if (!edits) return std::move(edits.error());
   if (edits->empty()) return std::nullopt;
-  if (cx.host.apply_edit(Edit::Batch{"Change field properties", std::move(*edits)})) return std::nullopt;
-  if (cx.status.status) return *cx.status.status;
-  return std::string(i18n::t("The field properties could not be changed."));
+  const std::size_t count = edits->size();
+  Edit batch = Edit::Batch{"Change field properties", std::move(*edits)};
+  if (count >= forms_ui::kFieldsOnAWorker && start_on_worker(cx, draft.document, batch, count)) {
+    started = true;
+    return std::nullopt;
+  }
+  if (cx.host.apply_edit(std::move(batch))) return std::nullopt;
+  return refusal(cx);
 }
 
 void apply_bulk_fields(RoomContext cx, DialogOutcome& outcome) {
-  std::optional<bulk_fields::Draft>& draft = cx.state<forms_ui::FieldDrafts>().bulk;
-  if (!draft) {
-    // The dialog is gone: nothing to show the error in.
+  forms_ui::FieldDrafts& drafts = cx.state<forms_ui::FieldDrafts>();
+  std::optional<bulk_fields::Draft>& draft = drafts.bulk;
+  if (!draft || drafts.running) {
+    // The dialog is gone (nothing to show the error in), or its change runs.
     outcome.close = false;
     return;
   }
-  if (auto error = bulk_error(cx, *draft)) {
+  bool started = false;
+  if (auto error = bulk_error(cx, *draft, started)) {
     // The draft may have gone with its document's tab.
     if (draft) draft->message = std::move(*error);
     outcome.close = false;
   } else {
-    outcome.close = true;
+    // A change on its worker closes the dialog once it is taken in.
+    outcome.close = !started;
   }
 }
 
@@ -80,6 +125,32 @@ bool draft_body(std::optional<D>& draft, DialogOutcome& outcome, bool& confirmed
 }
 
 }  // namespace
+
+forms_ui::FieldDrafts::~FieldDrafts() {
+  if (running && running->worker) running->worker->join();
+}
+
+void forms_ui::poll_bulk_run(RoomContext cx) {
+  FieldDrafts& drafts = cx.state<FieldDrafts>();
+  if (!drafts.running) return;
+  ui::Context* window = cx.host.window();
+  if (!drafts.running->done->load()) {
+    cx.status.progress = ui::widgets::Progress{running_text(drafts.running->fields), 0, false};
+    // The worker wakes the window when it is done; the notice moves meanwhile.
+    if (window != nullptr) window->request_repaint_after(0.05);
+    return;
+  }
+  BulkRun run = std::move(*drafts.running);
+  drafts.running.reset();
+  cx.status.progress.reset();
+  const bool ours = cx.dialog && cx.dialog->kind == Dialog::Kind::BulkFieldProps;
+  if (cx.host.finish_edit_job(*run.job)) {
+    if (ours) cx.dialog.reset();
+    drafts.bulk.reset();
+  } else if (ours && drafts.bulk) {
+    drafts.bulk->message = refusal(cx);
+  }
+}
 
 void forms_ui::plug_in_field_dialogs(RoomContext cx) {
   cx.dialog_kinds.confirm_with(Dialog::Kind::BulkFieldProps,
@@ -129,6 +200,19 @@ void forms_ui::open_bulk_field_props(RoomContext cx, std::vector<std::string> na
 }
 
 bool forms_ui::bulk_props_body(RoomContext cx, ui::Ui& ui, const ui::Tokens& tokens, DialogOutcome& outcome) {
+  FieldDrafts& drafts = cx.state<FieldDrafts>();
+  if (drafts.running) {
+    const std::string text = running_text(drafts.running->fields);
+    if (!drafts.bulk) {
+      ui.label_in(i18n::t("Shared Field Properties"), ui::theme::semibold(18), tokens.text);
+      ui.label(text);
+      return true;
+    }
+    // The change at work: the dialog as it was, held, saying so.
+    drafts.bulk->message = text;
+    ui.add_enabled(false, [&](ui::Ui& held) { (void)bulk_fields::body(held, *drafts.bulk, tokens); });
+    return true;
+  }
   return draft_body(cx.state<FieldDrafts>().bulk, outcome, outcome.bulk_fields,
                     [&](bulk_fields::Draft& d) { return bulk_fields::body(ui, d, tokens); });
 }
