@@ -163,6 +163,7 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected) {
   for (Layer& layer : info.layers)
     if (auto found = visible.find(layer.id); found != visible.end()) layer.visible = found->second;
   note_warnings(info.warnings, doc.warnings);
+  note_walked_tree(doc, info, *bytes);
   doc.info = std::move(info);
 
   doc.fields = std::move(fields);

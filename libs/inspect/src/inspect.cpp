@@ -380,6 +380,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     start.pdf_version = version_text((*quick)->version);
     start.file_size = bytes->size();
     start.pages = page_list(*walked, true, [&](std::size_t) { return (*quick)->first; });
+    start.sound_pages = walked;
     auto structured = guarded([&] { return object_layer_structure(*reading, std::move(start), scope); });
     if (structured && *structured) {
       if (keep) *keep = reading;
@@ -399,6 +400,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
       start.pdf_version = version_text(*version);
       start.file_size = bytes->size();
       start.pages.reserve(*count);
+      start.sound_pages = count;
       const std::vector<ObjRef>& refs = reading->inspector->pages();
       std::optional<std::pair<ObjRef, PageGeometry>> last;
       for (std::size_t i = 0; i < *count; ++i) {
@@ -448,6 +450,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     return std::unexpected(OpenError::not_pdf(fmt::format("the page tree could not be read: {}", pages.error())));
   }
   info.pages = std::move(*pages);
+  if (!pdf.page_tree_rebuilt()) info.sound_pages = walked;
 
   std::optional<DocInfo> result;
   if (reading) {
