@@ -297,11 +297,16 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
   const std::size_t notes = parsed ? parsed->repair_notes().size() : 0;
   std::expected<void, OpenError> inspected;
   GraphReads reads;
+  std::atomic<std::size_t> graph_reads{3};
   platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
     if (task == 0) {
       inspected = inspect_source(opening);
     } else {
       read_graph(reads, *parsed, source, task);
+      // The objects the reads loaded (every page and field of a large file)
+      // are let go when the last one ends: what they found is kept, and a
+      // tool loads what it needs again.
+      if (graph_reads.fetch_sub(1) == 1) parsed->forget_loaded();
       // What this read let go goes back to the system rather than staying
       // held beside the overview still being read.
       ::malloc_trim(0);
