@@ -388,12 +388,16 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     }
   }
 
+  // The pages of a tree a full overview found sound, for the caller's
+  // renderers.
+  std::optional<std::size_t> full_sound;
   // A full overview of a large sound tree whose every page is as plain as a
   // summary's first page is read without the interpreter too: it would only
   // walk the same tree again and hold a parse of every page.
   if (reading && scope == Scope::Full) {
     auto plain = guarded([&]() -> std::optional<DocInfo> {
       const auto count = sound_page_count(*reading);
+      full_sound = count;
       const auto version = count ? quick_version(*reading, bytes) : std::nullopt;
       if (!version) return std::nullopt;
       DocInfo start;
@@ -450,7 +454,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     return std::unexpected(OpenError::not_pdf(fmt::format("the page tree could not be read: {}", pages.error())));
   }
   info.pages = std::move(*pages);
-  if (!pdf.page_tree_rebuilt()) info.sound_pages = walked;
+  if (!pdf.page_tree_rebuilt()) info.sound_pages = walked ? walked : full_sound;
 
   std::optional<DocInfo> result;
   if (reading) {
