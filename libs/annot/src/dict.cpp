@@ -10,8 +10,8 @@ AnnotResult<std::vector<cos::ObjRef>> page_refs(const cos::Document& doc) {
   // The page model's walk, so that a comment's page index always names the
   // page that the rest of the program shows at that index.
   std::vector<cos::ObjRef> refs;
-  const bool found =
-      model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict&) { refs.push_back(ref); });
+  const bool found = model::walk_pages_brief(
+      doc, model::page_tree_entry, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict&) { refs.push_back(ref); });
   if (!found) return std::unexpected(AnnotError::no_page_tree());
   return refs;
 }

@@ -7,6 +7,7 @@
 #include "annot/change.h"
 #include "annot/dict.h"
 #include "annot/read.h"
+#include "model/page.h"
 
 namespace tavrel::annot {
 namespace {
@@ -74,11 +75,12 @@ AnnotResult<> orient_image_stamp(cos::Document& doc, std::uint64_t page, std::ui
 }
 
 std::optional<cos::Document> with_missing_appearances(const cos::Document& doc) {
-  auto pages = page_refs(doc);
-  if (!pages) return std::nullopt;
+  // Only the pages with an /Annots entry are read in full: a million plain
+  // pages are then neither read again nor kept.
+  const model::PageRefs pages = model::page_refs_with(doc, "Annots");
   std::optional<cos::Document> copy;
-  for (const cos::ObjRef page : *pages) {
-    for (const cos::Object& entry : annots(doc, page)) {
+  for (const std::size_t p : pages.with_key) {
+    for (const cos::Object& entry : annots(doc, pages.refs[p])) {
       const std::optional<cos::ObjRef> ref = entry.as_ref();
       if (!ref) continue;
       const cos::SharedObject object = doc.get(*ref);

@@ -34,7 +34,12 @@ ToolResult<render::PageRenderer*> Automation::renderer(engine::DocId id) {
     // The old renderer goes first: one parsed copy at a time.
     entry.renderer.reset();
     entry.bytes = d->display_bytes;
-    entry.renderer = std::make_unique<render::PageRenderer>(entry.bytes, render_config(*d), caches_->interpreter);
+    std::shared_ptr<const render::Interpreter> interpreter =
+        caches_->interpreter ? caches_->interpreter : render::pdf_interpreter();
+    // Bytes whose tree the opening walked are not walked again.
+    if (auto walked = d->walked_tree())
+      interpreter = render::walked_interpreter(std::move(interpreter), walked->bytes, walked->pages);
+    entry.renderer = std::make_unique<render::PageRenderer>(entry.bytes, render_config(*d), std::move(interpreter));
   }
   return entry.renderer.get();
 }

@@ -124,8 +124,11 @@ std::vector<Added> list_added(const cos::Document& doc) {
   // hold no added content, it is not read again.
   std::optional<cos::ObjRef> last_plain;
   // The page's own dictionary as the walk meets it: /Contents and /UserUnit
-  // are never inherited, so nothing is copied.
-  model::walk_pages(doc, [&](cos::ObjRef, const cos::Dict& page, const cos::Dict&) {
+  // are never inherited, so nothing is copied, and no page is kept.
+  const auto keep = [](std::string_view key) {
+    return model::page_tree_entry(key) || key == "Contents" || key == "UserUnit";
+  };
+  model::walk_pages_brief(doc, keep, [&](cos::ObjRef, const cos::Dict& page, const cos::Dict&) {
     const std::size_t i = index++;
     const cos::Object* contents = page.get("Contents");
     if (!contents) return;

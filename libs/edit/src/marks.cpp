@@ -428,9 +428,10 @@ std::vector<MarkKind> marks_present(const cos::Document& doc) {
   };
   // Pages in a row often draw the same contents: those are looked at once.
   std::optional<cos::ObjRef> last;
-  // The page's own dictionary, as the walk meets it: nothing it inherits
-  // is needed, so nothing is copied.
-  model::walk_pages(doc, [&](cos::ObjRef, const cos::Dict& dict, const cos::Dict&) {
+  // The page's own /Contents, as the walk meets it: nothing it inherits is
+  // needed, so nothing is copied, and no page is kept.
+  const auto keep = [](std::string_view key) { return model::page_tree_entry(key) || key == "Contents"; };
+  model::walk_pages_brief(doc, keep, [&](cos::ObjRef, const cos::Dict& dict, const cos::Dict&) {
     const cos::Object* value = found.size() < 3 ? dict.get("Contents") : nullptr;
     if (!value) return;
     if (const auto ref = value->as_ref()) {

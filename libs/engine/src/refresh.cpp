@@ -169,6 +169,7 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected, c
   for (Layer& layer : info.layers)
     if (auto found = visible.find(layer.id); found != visible.end()) layer.visible = found->second;
   note_warnings(info.warnings, doc.warnings);
+  note_walked_tree(doc, info, *bytes);
   doc.info = std::move(info);
 
   doc.fields = std::move(fields);

@@ -53,6 +53,20 @@ void note_warnings(std::vector<std::string>& list, const std::vector<std::string
   }
 }
 
+std::optional<WalkedTree> Document::walked_tree() const {
+  cos::SharedBuffer bytes = walked_bytes.lock();
+  if (!bytes) return std::nullopt;
+  return WalkedTree{std::move(bytes), walked_pages};
+}
+
+void note_walked_tree(Document& doc, const DocInfo& info, const cos::SharedBuffer& bytes) {
+  doc.walked_bytes.reset();
+  if (info.sound_pages && bytes) {
+    doc.walked_bytes = bytes;
+    doc.walked_pages = *info.sound_pages;
+  }
+}
+
 unsigned render_workers(unsigned processors) {
   if (processors == 0) processors = 4;
   return std::clamp(processors, 2u, 8u) - 1;
@@ -82,6 +96,9 @@ Features Features::defaults() {
   f.make_pool = [](const PoolRequest& request) {
     render::raster::PoolOptions options;
     if (!request.bytes.made()) options.source = request.bytes.source();
+    if (request.walked)
+      options.interpreter =
+          render::walked_interpreter(render::pdf_interpreter(), request.walked->bytes, request.walked->pages);
     const cos::SharedBuffer bytes = request.bytes.made() ? request.bytes.get() : nullptr;
     return std::make_shared<render::raster::RenderPool>(render::raster::RenderPool::with_mode(
         bytes, request.workers, request.config, request.inline_mode, std::move(options)));
@@ -155,7 +172,9 @@ void Session::rebuild_pool(Document& doc) {
   }
   // The old pool is released once the new one is in place.
   RenderPoolHandle old = std::move(doc.pool);
-  doc.pool = features_.make_pool(PoolRequest{doc.display_bytes, workers(), doc.render_config, false});
+  PoolRequest request{doc.display_bytes, workers(), doc.render_config, false, std::nullopt};
+  request.walked = doc.walked_tree();
+  doc.pool = features_.make_pool(request);
 }
 
 DisplayBytes Session::display_bytes(const cos::Document* graph, const cos::SharedBuffer& fallback) const {
@@ -278,11 +297,16 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
   const std::size_t notes = parsed ? parsed->repair_notes().size() : 0;
   std::expected<void, OpenError> inspected;
   GraphReads reads;
+  std::atomic<std::size_t> graph_reads{3};
   platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
     if (task == 0) {
       inspected = inspect_source(opening);
     } else {
       read_graph(reads, *parsed, source, task);
+      // The objects the reads loaded (every page and field of a large file)
+      // are let go when the last one ends: what they found is kept, and a
+      // tool loads what it needs again.
+      if (graph_reads.fetch_sub(1) == 1) parsed->forget_loaded();
       // What this read let go goes back to the system rather than staying
       // held beside the overview still being read.
       ::malloc_trim(0);
@@ -498,6 +522,7 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
   doc->password = opening.password_used;
   doc->render_config = config;
   doc->bytes = opening.current.bytes;
+  note_walked_tree(*doc, opening.current.info, doc->bytes);
   doc->trusted_certificates = trusted_certificates_;
   doc->forms = &features_.forms;
   doc->annotations = &features_.annotations;

@@ -296,6 +296,40 @@ TEST(SessionTest, AFileDrawnFromARebuiltPageTreeNotesTheRepair) {
   EXPECT_EQ(doc.bytes->size(), text.size());
 }
 
+TEST(SessionTest, PoolsDrawATreeFoundSoundWithoutWalkingItAgain) {
+  // Enough pages for the overview to walk the tree itself; the same tree
+  // with a /Count that its pages do not bear out is not taken as sound.
+  const cos::SharedBuffer sound = make_pdf(600);
+  std::string text(sound->begin(), sound->end());
+  text.replace(text.find("/Count 600"), 10, "/Count 599");
+  const struct {
+    const char* name;
+    cos::SharedBuffer bytes;
+    std::optional<std::size_t> walked;
+  } cases[] = {{"sound", sound, 600}, {"miscounted", bytes_of(text), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Features f = Features::defaults();
+    auto asked = std::make_shared<std::vector<std::optional<WalkedTree>>>();
+    f.make_pool = [asked, make = f.make_pool](const PoolRequest& request) {
+      asked->push_back(request.walked);
+      return make(request);
+    };
+    Session session(f);
+    auto id = session.open("tree.pdf", std::nullopt, c.bytes, std::nullopt);
+    ASSERT_TRUE(id) << id.error().display();
+    const Document& doc = *session.get(*id);
+    ASSERT_FALSE(asked->empty());
+    const std::optional<WalkedTree>& walked = asked->back();
+    EXPECT_EQ(walked.has_value(), c.walked.has_value());
+    if (walked) {
+      EXPECT_EQ(walked->bytes, doc.bytes);
+      EXPECT_EQ(walked->pages, *c.walked);
+    }
+    EXPECT_EQ(doc.walked_tree().has_value(), c.walked.has_value());
+  }
+}
+
 TEST(SessionTest, HideCommentsChangesOnlyWhenDifferent) {
   auto probe = std::make_shared<Probe>();
   Session session(probed_features(probe));

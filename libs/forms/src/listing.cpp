@@ -128,7 +128,8 @@ FormDict acroform(const cos::Document& doc) {
 
 std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {
   std::vector<cos::ObjRef> refs;
-  model::walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict&) { refs.push_back(ref); });
+  model::walk_pages_brief(doc, model::page_tree_entry,
+                          [&](cos::ObjRef ref, const cos::Dict&, const cos::Dict&) { refs.push_back(ref); });
   return refs;
 }
 

@@ -384,6 +384,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     start.pdf_version = version_text((*quick)->version);
     start.file_size = bytes->size();
     start.pages = page_list(*walked, true, [&](std::size_t) { return (*quick)->first; });
+    start.sound_pages = walked;
     auto structured = guarded([&] { return object_layer_structure(*reading, std::move(start), scope); });
     if (structured && *structured) {
       if (keep) *keep = reading;
@@ -391,18 +392,23 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     }
   }
 
+  // The pages of a tree a full overview found sound, for the caller's
+  // renderers.
+  std::optional<std::size_t> full_sound;
   // A full overview of a large sound tree whose every page is as plain as a
   // summary's first page is read without the interpreter too: it would only
   // walk the same tree again and hold a parse of every page.
   if (reading && scope == Scope::Full) {
     auto plain = guarded([&]() -> std::optional<DocInfo> {
       const auto count = sound_page_count(*reading);
+      full_sound = count;
       const auto version = count ? quick_version(*reading, bytes) : std::nullopt;
       if (!version) return std::nullopt;
       DocInfo start;
       start.pdf_version = version_text(*version);
       start.file_size = bytes->size();
       start.pages.reserve(*count);
+      start.sound_pages = count;
       const std::vector<ObjRef>& refs = reading->inspector->pages();
       std::optional<std::pair<ObjRef, PageGeometry>> last;
       for (std::size_t i = 0; i < *count; ++i) {
@@ -452,6 +458,7 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
     return std::unexpected(OpenError::not_pdf(fmt::format("the page tree could not be read: {}", pages.error())));
   }
   info.pages = std::move(*pages);
+  if (!pdf.page_tree_rebuilt()) info.sound_pages = walked ? walked : full_sound;
 
   std::optional<DocInfo> result;
   if (reading) {

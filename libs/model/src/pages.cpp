@@ -44,12 +44,25 @@ std::vector<Page> detail::pages_within(const cos::Document& doc, std::size_t max
   return result;
 }
 
+bool page_tree_entry(std::string_view key) { return key == "Type" || key == "Kids"; }
+
+namespace {
+
+bool annots_entry(std::string_view key) { return page_tree_entry(key) || key == "Annots"; }
+
+}  // namespace
+
 PageRefs page_refs_with(const cos::Document& doc, std::string_view key) {
   PageRefs out;
-  walk_pages(doc, [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
+  const PageVisit visit = [&](cos::ObjRef ref, const cos::Dict& page, const cos::Dict&) {
     if (page.contains(key)) out.with_key.push_back(out.refs.size());
     out.refs.push_back(ref);
-  });
+  };
+  // The key callers ask for, comments and widgets, is read in brief.
+  if (key == "Annots" || key.empty())
+    walk_pages_brief(doc, key.empty() ? page_tree_entry : annots_entry, visit);
+  else
+    walk_pages(doc, visit);
   return out;
 }
 
@@ -138,7 +151,18 @@ bool walk_pages(const cos::Document& doc, const PageVisit& visit, const NodeVisi
       nodes, max_nodes);
 }
 
-bool detail::walk_until(const cos::Document& doc, const Visit& visit, const NodeVisit& nodes, std::size_t max_nodes) {
+bool walk_pages_brief(const cos::Document& doc, bool (*keep)(std::string_view), const PageVisit& visit) {
+  return detail::walk_until(
+      doc,
+      [&](cos::ObjRef ref, const cos::Dict& dict, const cos::Dict& attributes) {
+        visit(ref, dict, attributes);
+        return true;
+      },
+      NodeVisit(), kMaxPageTreeNodes, keep);
+}
+
+bool detail::walk_until(const cos::Document& doc, const Visit& visit, const NodeVisit& nodes, std::size_t max_nodes,
+                        bool (*brief)(std::string_view)) {
   const auto top = page_tree_root(doc);
   if (!top) return false;
 
@@ -159,7 +183,11 @@ bool detail::walk_until(const cos::Document& doc, const Visit& visit, const Node
     if (visited.contains(ref)) continue;
     if (++examined > max_nodes) break;
 
-    cos::SharedObject node = doc.get(ref);
+    cos::SharedObject node;
+    if (brief)
+      if (auto entries = doc.stored_entries(ref.num, brief))
+        node = std::make_shared<const cos::Object>(std::move(*entries));
+    if (!node) node = doc.get(ref);
     if (node && node->as_ref()) {
       // A node named through a chain of references is the object at its
       // end, as readers take it.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cos/writer.h"
 #include "model/page.h"
 #include "walk.h"
 
@@ -115,6 +116,54 @@ TEST(Pages, DamagedTrees) {
   t.root({{"Kids", ref(array)}});
   // The loop back to the root ends; a page listed again is a page again.
   EXPECT_EQ(t.ids(), (std::vector<std::uint32_t>{a, b, a}));
+}
+
+TEST(Pages, BriefWalksFindTheSamePagesAndKeepNone) {
+  // Each tree written out and read back, so that its pages are stored in the
+  // file and not only in memory.
+  const auto annotated = [](Tree& t) {
+    const std::uint32_t plain = t.page();
+    const std::uint32_t noted = t.page({{"Annots", kids({})}});
+    const std::uint32_t mid = t.add(Dict{{"Kids", kids({ref(plain), ref(noted)})}, {"MediaBox", nums({0, 0, 9, 9})}});
+    t.root({{"Kids", kids({ref(mid), ref(noted), ref(t.page({{"Annots", Object(3)}}))})}});
+  };
+  const auto odd_nodes = [](Tree& t) {
+    const std::uint32_t leaf = t.page();
+    const std::uint32_t page_with_kids = t.add(Dict{{"Type", Object::name("Page")}, {"Kids", kids({ref(leaf)})}});
+    const std::uint32_t odd_type = t.add(Dict{{"Type", Object(3)}, {"Kids", kids({ref(leaf)})}});
+    const std::uint32_t number = t.doc.add(Object(5));
+    t.root({{"Kids", kids({ref(t.add(Dict{{"Foo", Object(1)}})), ref(page_with_kids), ref(odd_type), ref(number),
+                           ref(9999)})}});
+  };
+  const auto looped = [](Tree& t) {
+    const std::uint32_t a = t.page({{"Annots", kids({})}});
+    const std::uint32_t loop = t.add(Dict{{"Type", Object::name("Pages")}, {"Kids", kids({ref(1), ref(a)})}});
+    // /Kids given as a reference to an array.
+    t.root({{"Kids", ref(t.doc.add(kids({ref(loop), ref(a)})))}});
+  };
+  const struct {
+    const char* name;
+    std::function<void(Tree&)> build;
+  } cases[] = {{"annotated", annotated}, {"odd nodes", odd_nodes}, {"looped", looped}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    c.build(t);
+    const cos::SharedBuffer bytes(std::make_shared<const cos::Buffer>(cos::writer::write_full(t.doc, {}).value()));
+    const cos::Document walked = cos::Document::open(bytes).value();
+    const PageRefs brief = page_refs_with(walked, "Annots");
+    const cos::Document full = cos::Document::open(bytes).value();
+    std::vector<ObjRef> refs;
+    std::vector<std::size_t> with_annots;
+    for (const Page& p : pages(full)) {
+      if (full.get(p.id)->dict_of()->contains("Annots")) with_annots.push_back(refs.size());
+      refs.push_back(p.id);
+    }
+    ASSERT_FALSE(refs.empty());
+    EXPECT_EQ(brief.refs, refs);
+    EXPECT_EQ(brief.with_key, with_annots);
+    for (const ObjRef& page : refs) EXPECT_FALSE(walked.held(page.num)) << page.num;
+  }
 }
 
 TEST(Pages, NoUsableTree) {

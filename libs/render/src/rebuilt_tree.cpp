@@ -109,7 +109,35 @@ class RebuildingInterpreter final : public Interpreter {
   mutable CopyCache copies_;
 };
 
+class WalkedInterpreter final : public Interpreter {
+ public:
+  WalkedInterpreter(std::shared_ptr<const Interpreter> inner, const cos::SharedBuffer& bytes, std::size_t pages)
+      : inner_(std::move(inner)), bytes_(bytes), pages_(pages) {}
+
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
+                                                                    std::string_view password) const override {
+    // The same owner, not an address a later buffer may take.
+    const bool walked = bytes && !bytes_.owner_before(bytes) && !bytes.owner_before(bytes_);
+    return walked ? inner_->open_walked(std::move(bytes), password, pages_) : inner_->open(std::move(bytes), password);
+  }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_walked(cos::SharedBuffer bytes,
+                                                                           std::string_view password,
+                                                                           std::size_t walked) const override {
+    return inner_->open_walked(std::move(bytes), password, walked);
+  }
+
+ private:
+  std::shared_ptr<const Interpreter> inner_;
+  std::weak_ptr<const cos::ByteStore> bytes_;
+  std::size_t pages_;
+};
+
 }  // namespace
+
+std::shared_ptr<const Interpreter> walked_interpreter(std::shared_ptr<const Interpreter> inner,
+                                                      const cos::SharedBuffer& bytes, std::size_t pages) {
+  return std::make_shared<const WalkedInterpreter>(std::move(inner), bytes, pages);
+}
 
 std::shared_ptr<const Interpreter> pdf_interpreter() {
   static const auto interpreter = std::make_shared<const RebuildingInterpreter>(mupdf_interpreter());

@@ -217,6 +217,41 @@ TEST(Pixels, ReleasedRastersAreKeptUpToTheLimit) {
   set_recycled_raster_bytes(kDefaultRecycledRasterBytes);
 }
 
+// Tells which way it was asked to open the bytes, and opens nothing.
+class OpeningRecorder final : public Interpreter {
+ public:
+  mutable std::vector<std::optional<std::size_t>> opened;
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer,
+                                                                    std::string_view) const override {
+    opened.emplace_back();
+    return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "recorded"});
+  }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_walked(cos::SharedBuffer, std::string_view,
+                                                                           std::size_t walked) const override {
+    opened.emplace_back(walked);
+    return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "recorded"});
+  }
+};
+
+TEST(WalkedInterpreter, OnlyTheWalkedBytesTakeTheCount) {
+  const auto recorder = std::make_shared<OpeningRecorder>();
+  const auto buffer = [](std::string_view text) {
+    return cos::SharedBuffer(std::make_shared<cos::ByteStore>(text.begin(), text.end()));
+  };
+  cos::SharedBuffer walked = buffer("%PDF-1.7 the walked file");
+  const cos::SharedBuffer same_text = buffer("%PDF-1.7 the walked file");
+  const auto interpreter = walked_interpreter(recorder, walked, 7);
+  (void)interpreter->open(walked, "");
+  (void)interpreter->open(same_text, "");
+  (void)interpreter->open(nullptr, "");
+  (void)interpreter->open_walked(same_text, "", 3);
+  // Once the walked bytes are gone, no later buffer is taken for them.
+  walked.reset();
+  (void)interpreter->open(buffer("%PDF-1.7 the walked file"), "");
+  EXPECT_EQ(recorder->opened,
+            (std::vector<std::optional<std::size_t>>{7, std::nullopt, std::nullopt, 3, std::nullopt}));
+}
+
 TEST(PanicMessage, TakesTheTextOfTheCrash) {
   EXPECT_EQ(raster::panic_message(std::make_exception_ptr(std::runtime_error("bad page"))), "bad page");
   EXPECT_EQ(raster::panic_message(std::make_exception_ptr(std::string("owned"))), "owned");

@@ -91,7 +91,8 @@ std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budge
     const cos::SharedObject resolved = doc.resolve(item.object);
     const cos::Dict* found = resolved->dict_of();
     if (!found) continue;
-    cos::Dict dict = *found;
+    // Held by `resolved`; copied only for a signature field.
+    const cos::Dict& dict = *found;
 
     const std::optional<std::string> partial = text(doc, dict, "T");
     std::size_t name = item.parent;
@@ -123,7 +124,7 @@ std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budge
     if (field_type != "Sig" || !partial) continue;
     if (steps[name].length > name_budget - name_bytes) break;
     name_bytes += steps[name].length;
-    Field field{full_name(steps, name), std::move(dict), {}, reference};
+    Field field{full_name(steps, name), dict, {}, reference};
     if (field.dict.name("Subtype") == std::optional<std::string_view>("Widget"))
       field.widgets.emplace_back(reference, field.dict);
     for (const cos::Object& candidate : widget_candidates) {

@@ -13,6 +13,7 @@
 
 #include "annot/dict.h"
 #include "cos/parser.h"
+#include "model/page.h"
 #include "platform/text.h"
 #include "scan_reader.h"
 #include "sign/cms.h"
@@ -75,11 +76,13 @@ std::optional<cos::Dict> read_key_by_key(const cos::Document& doc, const cos::Sh
   return dict;
 }
 
-// Each page's annotation references to the page's index.
-std::unordered_map<cos::ObjRef, std::size_t> page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages) {
+// Each page's annotation references to the page's index: only the pages
+// with an /Annots entry are read in full.
+std::unordered_map<cos::ObjRef, std::size_t> page_map(const cos::Document& doc) {
   std::unordered_map<cos::ObjRef, std::size_t> map;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cos::SharedObject page = doc.get(pages[i].num);
+  const model::PageRefs pages = model::page_refs_with(doc, "Annots");
+  for (const std::size_t i : pages.with_key) {
+    const cos::SharedObject page = doc.get(pages.refs[i].num);
     const cos::Dict* d = page->dict_of();
     const cos::Object* annots = d ? d->get("Annots") : nullptr;
     if (!annots) continue;
@@ -301,7 +304,7 @@ std::vector<SignatureInfo> list_cached(const cos::Document& doc, const cos::Shar
   // without signature fields makes no table of them (a page of a few
   // hundred thousand links would make one of megabytes).
   std::unordered_map<cos::ObjRef, std::size_t> annotation_pages;
-  if (!fields.empty()) annotation_pages = page_map(doc, annot::page_refs(doc).value_or(std::vector<cos::ObjRef>{}));
+  if (!fields.empty()) annotation_pages = page_map(doc);
   std::unordered_set<cos::ObjRef> held;
   for (const Field& field : fields)
     if (const cos::Object* v = field.dict.get("V"))

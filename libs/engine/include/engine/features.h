@@ -523,12 +523,20 @@ class DisplayBytes {
   Deferred<cos::SharedBuffer> bytes_;
 };
 
+// File bytes whose page tree was walked sound, and the pages found.
+struct WalkedTree {
+  cos::SharedBuffer bytes;
+  std::size_t pages = 0;
+};
+
 // What a render pool is made from.
 struct PoolRequest {
   DisplayBytes bytes;
   unsigned workers = 1;
   RenderConfig config;
   bool inline_mode = false;
+  // When the bytes drawn are these, their tree need not be walked again.
+  std::optional<WalkedTree> walked;
 };
 // The pool is held only by its document; releasing it ends its workers.
 using RenderPoolHandle = std::shared_ptr<render::raster::RenderPool>;

@@ -146,6 +146,10 @@ class Document {
   RenderConfig render_config;
   cos::SharedBuffer bytes;
   DisplayBytes display_bytes;
+  // The bytes whose page tree an overview walked sound, with the pages it
+  // found: not kept alive for that, and of no use once they are gone.
+  std::weak_ptr<const cos::ByteStore> walked_bytes;
+  std::size_t walked_pages = 0;
   SharedFields fields;
   SharedSignatures signatures;
   SharedTrustStore trusted_certificates;
@@ -177,6 +181,9 @@ class Document {
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
   std::vector<std::string> repair_log() const;
+  // The bytes whose page tree an overview walked sound, with the pages found,
+  // while those bytes live.
+  std::optional<WalkedTree> walked_tree() const;
   // The page count of the overview.
   std::size_t page_count() const { return info.pages.size(); }
   // A snapshot for exporting pages and images on another thread: the page
@@ -300,6 +307,9 @@ class Document {
 
 // Adds each text unless an equal one is there or `list` holds 50 already.
 void note_warnings(std::vector<std::string>& list, const std::vector<std::string>& warnings);
+// Keeps what the overview `info` of `bytes` found of their page tree for the
+// document's render pools; forgets it when the overview found nothing.
+void note_walked_tree(Document& doc, const DocInfo& info, const cos::SharedBuffer& bytes);
 
 // The render workers of one pool: the processor count (4 when unknown, 0)
 // clamped to 2..8, minus one.

@@ -261,6 +261,10 @@ struct DocInfo {
   // The pages come from a copy of the file with a rebuilt page tree: the
   // interpreter could not read the file's own (render::pdf_interpreter).
   bool page_tree_rebuilt = false;
+  // The pages of a page tree that the reading found sound, as
+  // render::Interpreter::open_walked takes them; none when it was not walked
+  // so.
+  std::optional<std::size_t> sound_pages;
   friend bool operator==(const DocInfo&, const DocInfo&) = default;
 };
 

@@ -70,6 +70,15 @@ using PageVisit = std::function<void(cos::ObjRef ref, const cos::Dict& page, con
 // False when the document has no page tree (see page_tree_root).
 bool walk_pages(const cos::Document& doc, const PageVisit& visit, std::size_t max_nodes = kMaxPageTreeNodes);
 
+// The same walk for a visit that reads only the page entries `keep` takes
+// (it must take /Type and /Kids, as page_tree_entry does) and no inherited
+// attributes (the visit is given an empty dictionary for them): nodes not in
+// memory already are read with those entries alone and not kept, so that a
+// walk over a million pages leaves none of them held.
+bool walk_pages_brief(const cos::Document& doc, bool (*keep)(std::string_view), const PageVisit& visit);
+// /Type and /Kids, what the walk reads of every node.
+bool page_tree_entry(std::string_view key);
+
 // The walk's rule: a dictionary of /Type /Pages, or with /Kids and a /Type
 // other than /Page, is an intermediate node; any other is a page.
 bool is_page_tree_node(const cos::Dict& dict);

@@ -267,6 +267,12 @@ class Interpreter {
 std::shared_ptr<const Interpreter> pdf_interpreter();
 // MuPDF alone, without the copy.
 std::shared_ptr<const Interpreter> mupdf_interpreter();
+// `inner`, except that `bytes` themselves (that buffer, while it lives, not
+// another of the same content) open as a file whose page tree was walked
+// sound with `pages` pages (open_walked): a pool drawing the bytes an
+// overview walked need not walk their tree again.
+std::shared_ptr<const Interpreter> walked_interpreter(std::shared_ptr<const Interpreter> inner,
+                                                      const cos::SharedBuffer& bytes, std::size_t pages);
 
 // The repair note of a document drawn from the rebuilt copy.
 inline constexpr std::string_view kRebuiltPageTreeNote = "the page tree was rebuilt to display this file";
