@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "automation/automation.h"
 #include "byte_reader.h"
 #include "cos/document.h"
+#include "engine/features.h"
 #include "engine/office_export.h"
 #include "engine/session.h"
 #include "office/items.h"
@@ -69,9 +71,16 @@ void check_docx(const std::string& file) {
 }
 
 // One session for every input, as the console keeps one: each document is
-// closed before the next opens.
+// closed before the next opens. It has no render pool: the export draws the
+// pictures only the renderer decodes with a renderer of its own, and a
+// closed document's render threads end on their own after the input, which
+// the leak check then counts.
 engine::Session& session() {
-  static auto* a = new automation::Automation();
+  static auto* a = [] {
+    engine::Features features = engine::Features::defaults();
+    features.make_pool = nullptr;
+    return new automation::Automation(std::move(features));
+  }();
   return a->session();
 }
 
