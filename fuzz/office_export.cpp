@@ -1,16 +1,25 @@
-// Hostile page content through the reading order into DOCX, HTML and RTF:
-// paragraphs with text from the input (any bytes), positions, sizes and
-// colours, and pictures of any bytes. Every XML part of the DOCX package
-// must read back as XML and the RTF braces must balance.
+// Two halves, by the input's first bytes. Input that starts like a PDF file
+// is opened as a document in a session and exported to each office format,
+// as "Export to Word, HTML or RTF" does: its text read in reading order, its
+// pictures decoded or drawn. Any other input is built page content handed to
+// the writers: paragraphs with text from the input (any bytes), positions,
+// sizes and colours, and pictures of any bytes. Either way every XML part of
+// a DOCX package must read back as XML and the RTF braces must balance.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "automation/automation.h"
 #include "byte_reader.h"
+#include "cos/document.h"
+#include "engine/features.h"
+#include "engine/office_export.h"
+#include "engine/session.h"
 #include "office/items.h"
 #include "office/writers.h"
 #include "office_readers.h"
@@ -53,9 +62,48 @@ bool balanced(std::string_view rtf) {
   return depth == 0;
 }
 
+void check_docx(const std::string& file) {
+  for (const testing::Part& part : testing::read_zip(file)) {
+    const std::string_view name = part.name;
+    if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+    if (!xml::parse(part.content, 1 << 20)) std::abort();
+  }
+}
+
+// One session for every input, as the console keeps one: each document is
+// closed before the next opens. It has no render pool: the export draws the
+// pictures only the renderer decodes with a renderer of its own, and a
+// closed document's render threads end on their own after the input, which
+// the leak check then counts.
+engine::Session& session() {
+  static auto* a = [] {
+    engine::Features features = engine::Features::defaults();
+    features.make_pool = nullptr;
+    return new automation::Automation(std::move(features));
+  }();
+  return a->session();
+}
+
+void export_document(const std::uint8_t* data, std::size_t size) {
+  auto bytes = std::make_shared<const cos::Buffer>(data, data + size);
+  auto id = session().open("fuzz.pdf", std::nullopt, std::move(bytes), std::nullopt);
+  if (!id) return;
+  if (const engine::Document* doc = session().get(*id)) {
+    using Format = engine::OfficeFormat;
+    if (auto file = doc->export_office(Format{Format::Docx})) check_docx(*file);
+    (void)doc->export_office(Format{Format::Html});
+    if (auto file = doc->export_office(Format{Format::Rtf}); file && !balanced(*file)) std::abort();
+  }
+  session().close(*id);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (std::string_view(reinterpret_cast<const char*>(data), size).starts_with("%PDF-")) {
+    export_document(data, size);
+    return 0;
+  }
   Reader in{{data, size}};
   std::vector<Page> pages(in.byte() % 3);
   for (Page& page : pages) {
@@ -92,13 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (cell.span < 1) std::abort();
     }
 
-  if (auto file = docx(pages, title)) {
-    for (const testing::Part& part : testing::read_zip(*file)) {
-      const std::string_view name = part.name;
-      if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
-      if (!xml::parse(part.content, 1 << 20)) std::abort();
-    }
-  }
+  if (auto file = docx(pages, title)) check_docx(*file);
   (void)html(pages, title);
   if (!balanced(rtf(pages))) std::abort();
   return 0;

@@ -167,7 +167,11 @@ const x509::Certificate* response_signer(const OcspResponse& response, const x50
 
 std::unexpected<SignError> bad(std::string_view detail) { return der::bad(fmt::format("revocation: {}", detail)); }
 
-ByteView normalised_serial(ByteView serial) { return serial.size() > 1 && serial[0] == 0 ? serial.subspan(1) : serial; }
+ByteView normalised_serial(ByteView serial) {
+  // BER lets a writer put any number of zero bytes before a positive number.
+  while (serial.size() > 1 && serial[0] == 0) serial = serial.subspan(1);
+  return serial;
+}
 
 bool verify_signature(ByteView signed_bytes, ByteView algorithm, ByteView signature,
                       const x509::Certificate& certificate) {

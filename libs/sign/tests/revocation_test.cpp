@@ -320,6 +320,8 @@ TEST(Revocation, CheckerCases) {
   other_serial.serial = Bytes{0x7F};
   SingleParts unknown = good;
   unknown.status = der::tlv(der::context(2), {});
+  SingleParts padded_serial = good;
+  padded_serial.serial.insert(padded_serial.serial.begin(), 2, 0x00);
 
   const struct {
     const char* name;
@@ -330,6 +332,7 @@ TEST(Revocation, CheckerCases) {
       {"signed by the issuer", testing::ocsp_response(issuer, {good}, ca_key), &kept, "good"},
       {"a CertID over SHA-256", testing::ocsp_response(issuer, {sha256_id}, ca_key), &kept, "good"},
       {"the responder's unknown", testing::ocsp_response(issuer, {unknown}, ca_key), &kept, "unknown"},
+      {"a serial after two zero bytes", testing::ocsp_response(issuer, {padded_serial}, ca_key), &kept, "good"},
       {"revoked", testing::ocsp_response(issuer, {revoked}, ca_key), &kept, "revoked 2025.02.03 04:05:06 UTC"},
       {"the first matching answer decides", testing::ocsp_response(issuer, {outside, good}, ca_key), &kept, "unknown"},
       {"answers for others are passed over", testing::ocsp_response(issuer, {other_serial, revoked}, ca_key), &kept,
@@ -347,6 +350,7 @@ TEST(Revocation, CheckerCases) {
   const x509::Certificate serial_ff = with_serial({0xFF});
   const x509::Certificate serial_00 = with_serial({0x00});
   const x509::Certificate serial_00ff = with_serial({0x00, 0xFF});
+  const x509::Certificate serial_0000ff = with_serial({0x00, 0x00, 0xFF});
   const der::Time when{2025, 2, 3, 4, 5, 6};
   const auto crl = [&](std::vector<Bytes> serials) {
     testing::CrlParts parts = crl_parts(issuer.subject.der);
@@ -363,6 +367,11 @@ TEST(Revocation, CheckerCases) {
       {"00 FF against FF", crl({{0x00, 0xFF}}), &serial_ff, revoked_text},
       {"FF against 00 FF", crl({{0xFF}}), &serial_00ff, revoked_text},
       {"00 stays 00", crl({{0x00}}), &serial_00, revoked_text},
+      // Zero bytes before a number do not change it, however many.
+      {"00 00 FF against FF", crl({{0x00, 0x00, 0xFF}}), &serial_ff, revoked_text},
+      {"FF against 00 00 FF", crl({{0xFF}}), &serial_0000ff, revoked_text},
+      {"00 00 against 00", crl({{0x00, 0x00}}), &serial_00, revoked_text},
+      {"00 00 01 is not FF", crl({{0x00, 0x00, 0x01}}), &serial_ff, "good"},
       {"00 is not FF", crl({{0x00}}), &serial_ff, "good"},
       {"no entries", crl({}), &kept, "good"},
       {"the first entry of a serial", crl({{0x7F}, Bytes(serial), Bytes(serial)}), &kept, revoked_text},

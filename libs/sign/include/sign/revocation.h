@@ -47,8 +47,8 @@ struct CertStatus {
 // The malformed-data error "revocation: {detail}".
 std::unexpected<SignError> bad(std::string_view detail);
 
-// INTEGER content bytes compared as serial numbers: one leading zero byte of
-// a longer number dropped.
+// INTEGER content bytes compared as serial numbers: the leading zero bytes
+// of a longer number dropped (one zero stays zero).
 ByteView normalised_serial(ByteView serial);
 
 // Whether `signature` over `signed_bytes` verifies under the certificate's
