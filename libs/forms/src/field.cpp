@@ -160,7 +160,7 @@ std::optional<Widget> read_widget(const cos::Document& doc, cos::ObjRef ref, Fie
       }
     }
   }
-  if (auto found = pages.find(ref); found != pages.end()) widget.page = found->second.page;
+  if (auto found = pages.find(ref)) widget.page = found->page;
   if (auto state = dict->name("AS")) widget.state = name_text(*state);
   widget.rotation = appearance::mk_rotation(doc, *dict);
   return widget;

@@ -2,6 +2,9 @@
 // pages adopted with the tree above them, and the tab ranking.
 #include "forms/listing.h"
 
+#include <algorithm>
+#include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -133,13 +136,57 @@ std::vector<cos::ObjRef> page_refs(const cos::Document& doc) {
   return refs;
 }
 
+void PageMap::add(cos::ObjRef ref, PageSlot slot) {
+  // No page tree or array of this size fits in memory.
+  constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+  if (slot.page > kMost || slot.position > kMost) return;
+  entries_.push_back({ref, static_cast<std::uint32_t>(slot.page), static_cast<std::uint32_t>(slot.position)});
+  // Pages may all name one array: the repeats are dropped as they pile up.
+  if (entries_.size() >= 2 * unique_ + 4096) {
+    compact();
+    unique_ = entries_.size();
+  }
+}
+
+void PageMap::compact() {
+  // Added in document order, so the least slot of a reference is its first.
+  std::ranges::sort(entries_, [](const Entry& a, const Entry& b) {
+    return std::tie(a.ref, a.page, a.position) < std::tie(b.ref, b.page, b.position);
+  });
+  const auto [from, to] = std::ranges::unique(entries_, [](const Entry& a, const Entry& b) { return a.ref == b.ref; });
+  entries_.erase(from, to);
+}
+
+void PageMap::seal() {
+  compact();
+  unique_ = entries_.size();
+  entries_.shrink_to_fit();
+}
+
+const PageMap::Entry* PageMap::entry(cos::ObjRef ref) const {
+  const auto at = std::ranges::lower_bound(entries_, ref, {}, &Entry::ref);
+  return at != entries_.end() && at->ref == ref ? &*at : nullptr;
+}
+
+std::optional<PageSlot> PageMap::find(cos::ObjRef ref) const {
+  const Entry* e = entry(ref);
+  if (!e) return std::nullopt;
+  return PageSlot{e->page, e->position};
+}
+
+std::optional<std::size_t> PageMap::index(cos::ObjRef ref) const {
+  const Entry* e = entry(ref);
+  if (!e) return std::nullopt;
+  return static_cast<std::size_t>(e - entries_.data());
+}
+
 namespace {
 
 void map_annots(const cos::SharedObject& annots, std::size_t p, PageMap& map) {
   if (!annots) return;
   const cos::Array& items = *annots->as_array();
   for (std::size_t n = 0; n < items.size(); ++n)
-    if (auto ref = items[n].as_ref()) map.try_emplace(*ref, PageSlot{p, n});
+    if (auto ref = items[n].as_ref()) map.add(*ref, PageSlot{p, n});
 }
 
 void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap& map) {
@@ -151,6 +198,7 @@ void map_page(const cos::Document& doc, cos::ObjRef page, std::size_t p, PageMap
 PageMap page_map(const cos::Document& doc, const std::vector<cos::ObjRef>& pages) {
   PageMap map;
   for (std::size_t p = 0; p < pages.size(); ++p) map_page(doc, pages[p], p, map);
+  map.seal();
   return map;
 }
 
@@ -174,6 +222,7 @@ std::vector<Field> fields_under(const cos::Document& doc, cos::ObjRef top_field,
   state.pages = std::move(list.refs);
   PageMap map;
   if (page < state.pages->size()) map_page(doc, (*state.pages)[page], page, map);
+  map.seal();
   std::vector<Field> out;
   walk(doc, top_field, top_inherited(doc, acroform(doc)), map, state, out, 0);
   return out;
@@ -193,13 +242,21 @@ Listing fields_with_adopted(const cos::Document& doc) {
   std::vector<cos::SharedObject> page_annots;
   page_annots.reserve(list.with_key.size());
   std::size_t annotations = 0;
+  // The entries of the arrays, each counted once: the page table is sized
+  // to them, which is less than the arrays hold in memory.
+  std::size_t entries = 0;
+  std::unordered_set<const cos::Object*> arrays;
   for (const std::size_t p : list.with_key) {
     page_annots.push_back(annots_of(doc, pages[p]));
-    if (page_annots.back()) annotations += page_annots.back()->as_array()->size();
+    if (!page_annots.back()) continue;
+    const std::size_t size = page_annots.back()->as_array()->size();
+    annotations += size;
+    if (arrays.insert(page_annots.back().get()).second) entries += size;
   }
   PageMap map;
-  map.reserve(std::min(annotations, kMaxReserved));
+  map.reserve(entries);
   for (std::size_t i = 0; i < page_annots.size(); ++i) map_annots(page_annots[i], list.with_key[i], map);
+  map.seal();
 
   const Inherited top = top_inherited(doc, form);
   if (form) {
@@ -218,9 +275,9 @@ Listing fields_with_adopted(const cos::Document& doc) {
   const std::size_t from_tree = listing.fields.size();
   // An annotation named many times, on one page or on several, is looked at
   // once: what it gave the first time it gives again, the trees walked
-  // since only adding to those it belongs to.
-  std::unordered_set<cos::ObjRef> looked_at;
-  looked_at.reserve(std::min(annotations, kMaxReserved));
+  // since only adding to those it belongs to. One bit for each entry of the
+  // page table, which holds every annotation named.
+  std::vector<bool> looked_at(map.size());
   // The tree's fields by object and the widgets they have, made when a
   // widget first needs them.
   std::optional<std::unordered_map<cos::ObjRef, std::size_t>> tree_fields;
@@ -231,7 +288,10 @@ Listing fields_with_adopted(const cos::Document& doc) {
     if (!annots) continue;
     for (const cos::Object& item : *annots->as_array()) {
       const auto ref = item.as_ref();
-      if (!ref || state.visited.contains(*ref) || !looked_at.insert(*ref).second) continue;
+      if (!ref || state.visited.contains(*ref)) continue;
+      const auto at = map.index(*ref);
+      if (!at || looked_at[*at]) continue;
+      looked_at[*at] = true;
       if (!may_be_field_widget(doc, *ref)) continue;
       if (auto top_ref = orphan_top(doc, *ref, state)) {
         // A top whose /Parent is written in place inherits from it.

@@ -92,8 +92,7 @@ void rank_tabs(const cos::Document& doc, std::vector<Field>& fields, const std::
       widget.tab.reset();
       if (!widget.page || *widget.page >= pages.size()) continue;
       Entry e{widget.rect[0], widget.rect[1], widget.rect[2], widget.rect[3], &widget, std::nullopt};
-      if (auto slot = map.find(widget.object); slot != map.end() && slot->second.page == *widget.page)
-        e.position = slot->second.position;
+      if (auto slot = map.find(widget.object); slot && slot->page == *widget.page) e.position = slot->position;
       by_page[*widget.page].push_back(e);
     }
   }

@@ -112,6 +112,32 @@ TEST(Listing, PagesOfWidgets) {
   EXPECT_EQ(list[2].widgets[1].tab, std::nullopt);
 }
 
+// The page table keeps the first slot of each reference also when the
+// repeats pile up (one /Annots array named by many pages) and it drops them
+// part way through.
+TEST(Listing, PageTableKeepsTheFirstSlotOfEachReference) {
+  constexpr std::uint32_t kRefs = 3000;
+  constexpr std::size_t kPages = 5;
+  PageMap map;
+  // Each page lists the references backwards, the first page only the odd.
+  for (std::size_t p = 0; p < kPages; ++p)
+    for (std::uint32_t n = kRefs; n > 0; --n)
+      if (p > 0 || n % 2 == 1) map.add({n, 0}, {p, kRefs - n});
+  map.add({7, 1}, {kPages, 0});
+  map.seal();
+  ASSERT_EQ(map.size(), kRefs + 1);
+  for (std::uint32_t n = 1; n <= kRefs; ++n) {
+    const auto slot = map.find({n, 0});
+    ASSERT_TRUE(slot) << n;
+    EXPECT_EQ(slot->page, n % 2 == 1 ? 0u : 1u) << n;
+    EXPECT_EQ(slot->position, kRefs - n) << n;
+    EXPECT_EQ(map.index({n, 0}), n - 1 + (n > 7 ? 1 : 0)) << n;
+  }
+  EXPECT_EQ(map.find({7, 1})->page, kPages) << "another generation is another reference";
+  EXPECT_FALSE(map.find({kRefs + 1, 0}));
+  EXPECT_FALSE(map.index({0, 0}));
+}
+
 // Widgets on the pages that the tree reaches only through their own
 // /Parent: one whose field's /Kids omit it is one more widget of that field,
 // one whose /Parent is written in place is named through it.

@@ -186,7 +186,34 @@ struct PageSlot {
   std::size_t page = 0;
   std::size_t position = 0;
 };
-using PageMap = std::unordered_map<cos::ObjRef, PageSlot>;
+
+// The first slot of each reference, kept sorted by reference: a file of a few
+// hundred thousand links names that many annotations, and a hash map of them
+// all is about three times the size. Slots are added in document order, then
+// `seal` is called once before any lookup.
+class PageMap {
+ public:
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  void add(cos::ObjRef ref, PageSlot slot);
+  // Sorts the table; of a reference added more than once the first slot stays.
+  void seal();
+  std::optional<PageSlot> find(cos::ObjRef ref) const;
+  // The reference's place in the sealed table (0 .. size() - 1).
+  std::optional<std::size_t> index(cos::ObjRef ref) const;
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    cos::ObjRef ref;
+    std::uint32_t page = 0;
+    std::uint32_t position = 0;
+  };
+  void compact();
+  const Entry* entry(cos::ObjRef ref) const;
+  std::vector<Entry> entries_;
+  // The entries when last compacted.
+  std::size_t unique_ = 0;
+};
 
 // The walk's memory across all walks of one listing.
 struct WalkState {
