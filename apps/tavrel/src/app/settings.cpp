@@ -14,14 +14,9 @@
 #include "app/settings_records.h"
 #include "app/settings_text.h"
 #include "app/tavrel_app.h"
-#include "comments/comment_author.h"
-#include "comments/comment_prefs.h"
-#include "comments/stamps/custom_stamp.h"
 #include "json/members.h"
 #include "json/read.h"
 #include "json/write.h"
-#include "platform/base64.h"
-#include "platform/text.h"
 #include "quarn_ui/docking/json_form.h"
 #include "sign/x509.h"
 #include "ui/i18n.h"
@@ -32,9 +27,6 @@ namespace {
 using json::Array;
 using json::Object;
 using json::Value;
-
-// The Base64 length of a 4 MiB picture or stamp: longer texts are not decoded.
-constexpr std::size_t kMaxPictureBase64 = (comments::kMaxStampBytes + 2) / 3 * 4;
 
 // --- Reading single values ---
 
@@ -53,29 +45,6 @@ std::optional<float> single_of(const Value* v) {
 
 // A non-negative integer of the reader's integer kinds.
 std::optional<std::uint64_t> count_of(const Value& v) { return v.is_integer() ? v.as_u64() : std::nullopt; }
-
-std::string_view bytes_view(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Base64 with its padding, as the settings write it.
-std::optional<std::vector<std::uint8_t>> padded_base64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  return platform::base64_decode(text);
-}
-
-// Three finite numbers, each clamped to 0..1.
-std::optional<comments::Rgb> rgb_triple(const Value* v) {
-  const Array* a = v != nullptr ? v->as_array() : nullptr;
-  if (a == nullptr || a->size() != 3) return std::nullopt;
-  comments::Rgb out{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto d = (*a)[i].as_f64();
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    out[i] = std::clamp(*d, 0.0, 1.0);
-  }
-  return out;
-}
 
 std::optional<RecentFile> recent_file_of(const Value& v) {
   const std::string* name = v["name"].as_string();
@@ -115,10 +84,6 @@ std::vector<T> those_of(const Value* v, Read read) {
 
 // --- Writing ---
 
-Value rgb_value(const comments::Rgb& c) { return Array{c[0], c[1], c[2]}; }
-
-Value base64_value(const std::vector<std::uint8_t>& bytes) { return platform::base64_encode(bytes_view(bytes)); }
-
 Value optional_text(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
 }  // namespace
@@ -145,16 +110,6 @@ std::string TavrelApp::persist() const {
   doc.insert("date_format", session.dates().date_format.value_or("m/d/yyyy"));
   doc.insert("date_language", optional_text(session.dates().date_language));
 
-  Array styles;
-  for (const comments::CommentStyle& s : comment_prefs.styles) {
-    styles.push_back(Object{{"color", rgb_value(s.color)},
-                            {"fill", s.fill ? rgb_value(*s.fill) : Value()},
-                            {"opacity", s.opacity},
-                            {"tool", comments::command_id(s.tool)},
-                            {"width", s.width}});
-  }
-  doc.insert("comment_styles", std::move(styles));
-
   Array ids;
   for (const DigitalIdEntry& id : digital_ids) {
     if (!id.in_system_store()) ids.push_back(settings_records::digital_id_value(id));
@@ -167,7 +122,6 @@ std::string TavrelApp::persist() const {
   for (const engine::actions::Action& a : actions) saved_actions.push_back(settings_records::action_value(a));
   doc.insert("actions", std::move(saved_actions));
 
-  doc.insert("author", comment_prefs.author);
   doc.insert("comments_panel_closed", comments_panel_closed);
   doc.insert("default_mode", default_mode.word());
   doc.insert("docking_left_open", docking_left_open);
@@ -253,34 +207,6 @@ bool TavrelApp::restore(std::string_view text) {
   // A pattern or code the engine refuses leaves its setting.
   if (const std::string* format = text_of(get("date_format"))) (void)session.set_date_format(*format);
   if (const std::string* code = text_of(get("date_language"))) (void)session.set_date_language(*code);
-
-  if (const std::string* author = text_of(get("author"))) {
-    const std::string_view trimmed = platform::trim_white_space(*author);
-    if (!trimmed.empty()) comment_prefs.author = comments::author_name(trimmed);
-  }
-  if (const Array* styles = array_of(get("comment_styles"))) {
-    for (const Value& entry : *styles) {
-      const std::string* id = entry["tool"].as_string();
-      const auto tool = id != nullptr && entry.is_object() ? comments::from_command(*id) : std::nullopt;
-      if (!tool) continue;
-      const auto style = std::find_if(comment_prefs.styles.begin(), comment_prefs.styles.end(),
-                                      [&](const comments::CommentStyle& s) { return s.tool == *tool; });
-      if (style == comment_prefs.styles.end()) continue;
-      if (const auto color = rgb_triple(entry.get("color"))) style->color = *color;
-      if (const auto opacity = entry["opacity"].as_f64()) {
-        style->opacity = std::isfinite(*opacity) ? std::clamp(*opacity, 0.1, 1.0) : 1.0;
-      }
-      // 0 is the text box's own default (no border), which must read back.
-      if (const auto width = entry["width"].as_f64()) style->width = *width == 0 ? 0.0 : std::clamp(*width, 0.5, 12.0);
-      if (const Value* fill = entry.get("fill")) {
-        if (fill->is_null()) {
-          style->fill.reset();
-        } else if (const auto color = rgb_triple(fill)) {
-          style->fill = *color;
-        }
-      }
-    }
-  }
 
   if (auto ids = all_of<DigitalIdEntry>(get("digital_ids"), settings_records::digital_id_of)) {
     digital_ids = std::move(*ids);

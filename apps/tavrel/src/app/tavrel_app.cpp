@@ -1,6 +1,6 @@
 #include "app/tavrel_app.h"
 #include "combine/list/list.h"
-#include "comments/comment_prefs.h"
+#include "comments/plug_in.h"
 #include "comments/stamps/custom_stamp.h"
 #include "creation/create_ui.h"
 
@@ -39,14 +39,14 @@ std::optional<RightPanel> right_panel_from_name(std::string_view name) {
 TavrelApp::TavrelApp() : TavrelApp(platform::DesktopTheme::start()) {}
 
 TavrelApp::TavrelApp(platform::DesktopTheme watcher)
-    : comment_prefs(room_states.get<comments::CommentPrefs>() = comments::CommentPrefs::make_default()),
+    : comment_prefs(comments::start_prefs(room_states)),
       custom_stamps(room_states.get<std::vector<comments::CustomStamp>>()),
       desktop_theme(std::move(watcher)),
       clipboard(create_ui::window_clipboard(ctx)) {
   plug_in_rooms();
 }
 
-std::string& TavrelApp::comment_author() { return comment_prefs.author; }
+std::string& TavrelApp::comment_author() { return comments::author_of(comment_prefs); }
 
 // The rooms' states go first: the clipboard's reader waits for the clipboard.
 TavrelApp::~TavrelApp() { room_states.clear(); }

@@ -10,7 +10,7 @@
 #include "actions/wizard_state.h"
 #include "app/tavrel_app.h"
 #include "canvas/area/canvas.h"
-#include "comments/comment_tool.h"
+#include "comments/tool_choice.h"
 #include "comments/tools/canvas_plugs.h"
 #include "fill_sign/fill_sign.h"
 #include "forms/fill/form_view.h"
@@ -34,7 +34,6 @@ namespace {
 
 namespace i18n = ui::i18n;
 using Kind = CanvasTool::Kind;
-using comments::CommentTool;
 using engine::commands::MarkKind;
 
 // The active tab's document, when the session has it.
@@ -121,10 +120,10 @@ void number_pages(TavrelApp& app) {
 // --- Comments ---
 
 // Arms a comment tool; a text-markup tool marks the selected text at once.
-template <CommentTool T>
+template <std::uint32_t Choice>
 void comment_tool(TavrelApp& app) {
-  comments::remember_tool(app.comment_prefs, T);
-  app.canvas_tool = {Kind::Comment, static_cast<std::uint32_t>(T)};
+  comments::remember_choice(app.comment_prefs, Choice);
+  app.canvas_tool = {Kind::Comment, Choice};
   // Unless the user closed the inspector on the Comments page.
   if (!app.right_panel && !app.comments_panel_closed) app.choose_right_panel(RightPanel::Comments);
   const auto markup = canvas::markup_tool(app.canvas_tool);
@@ -296,25 +295,25 @@ constexpr HandlerRow kDocumentHandlers[] = {
     {"bookmark.from_structure",
      [](TavrelApp& a) { a.requests.call(asks::Bookmark{{panels::BmAction::Kind::FromStructure}}); }},
     // Comments.
-    {"comment.note", comment_tool<CommentTool::Note>},
-    {"comment.freetext", comment_tool<CommentTool::FreeText>},
-    {"comment.highlight", comment_tool<CommentTool::Highlight>},
-    {"comment.underline", comment_tool<CommentTool::Underline>},
-    {"comment.strikeout", comment_tool<CommentTool::StrikeOut>},
-    {"comment.squiggly", comment_tool<CommentTool::Squiggly>},
-    {"comment.ink", comment_tool<CommentTool::Ink>},
-    {"comment.line", comment_tool<CommentTool::Line>},
-    {"comment.arrow", comment_tool<CommentTool::Arrow>},
-    {"comment.square", comment_tool<CommentTool::Square>},
-    {"comment.circle", comment_tool<CommentTool::Circle>},
-    {"comment.polygon", comment_tool<CommentTool::Polygon>},
-    {"comment.polyline", comment_tool<CommentTool::PolyLine>},
-    {"comment.cloud", comment_tool<CommentTool::Cloud>},
-    {"comment.callout", comment_tool<CommentTool::Callout>},
-    {"comment.caret", comment_tool<CommentTool::Caret>},
-    {"comment.replace", comment_tool<CommentTool::Replace>},
-    {"comment.attach", comment_tool<CommentTool::Attach>},
-    {"comment.eraser", comment_tool<CommentTool::Eraser>},
+    {comments::kToolCommands[0], comment_tool<0>},
+    {comments::kToolCommands[1], comment_tool<1>},
+    {comments::kToolCommands[2], comment_tool<2>},
+    {comments::kToolCommands[3], comment_tool<3>},
+    {comments::kToolCommands[4], comment_tool<4>},
+    {comments::kToolCommands[5], comment_tool<5>},
+    {comments::kToolCommands[6], comment_tool<6>},
+    {comments::kToolCommands[7], comment_tool<7>},
+    {comments::kToolCommands[8], comment_tool<8>},
+    {comments::kToolCommands[9], comment_tool<9>},
+    {comments::kToolCommands[10], comment_tool<10>},
+    {comments::kToolCommands[11], comment_tool<11>},
+    {comments::kToolCommands[12], comment_tool<12>},
+    {comments::kToolCommands[13], comment_tool<13>},
+    {comments::kToolCommands[14], comment_tool<14>},
+    {comments::kToolCommands[15], comment_tool<15>},
+    {comments::kToolCommands[16], comment_tool<16>},
+    {comments::kToolCommands[17], comment_tool<17>},
+    {comments::kToolCommands[18], comment_tool<18>},
     {"comment.flatten", [](TavrelApp& a) { a.apply_edit(engine::Edit::Flatten{true, false}); }},
     {"comment.stamp", [](TavrelApp& a) { reveal_group(a, "stamp"); }},
     {"comment.hide_all", hide_comments},

@@ -11,9 +11,9 @@
 #include "app/tavrel_app.h"
 #include "combine/page/look.h"
 #include "comments/comment_author.h"
-#include "comments/comment_tool.h"
 #include "comments/panel/comment_view.h"
 #include "comments/stamps/custom_stamp.h"
+#include "comments/tool_choice.h"
 #include "engine/catalog.h"
 #include "fmt/format.h"
 #include "measure/measure_view.h"
@@ -171,10 +171,10 @@ std::expected<CanvasTool, std::string> quick_tool(TavrelApp& app, std::string_vi
     if (const auto i = tool_choice(kFillTools, value.substr(5))) return CanvasTool{Kind::FillSign, *i};
     return unknown();
   }
-  const auto tool = comments::from_command("comment." + std::string(value));
-  if (!tool) return unknown();
-  comments::remember_tool(app.comment_prefs, *tool);
-  return CanvasTool{Kind::Comment, static_cast<std::uint32_t>(*tool)};
+  const auto choice = comments::choice_of_command("comment." + std::string(value));
+  if (!choice) return unknown();
+  comments::remember_choice(app.comment_prefs, *choice);
+  return CanvasTool{Kind::Comment, *choice};
 }
 
 }  // namespace
@@ -192,8 +192,7 @@ std::string quick_tool_text(const CanvasTool& tool) {
   switch (tool.kind) {
     case Kind::Select: return "select";
     case Kind::Hand: return "hand";
-    case Kind::Comment:
-      return without(comments::command_id(static_cast<comments::CommentTool>(tool.choice)), "comment.");
+    case Kind::Comment: return without(comments::command_of_choice(tool.choice), "comment.");
     case Kind::Measure: return named(measure_ui::kMeasureTools, "measure-");
     case Kind::Crop: return "crop";
     case Kind::Straighten: return "enhance-camera";

@@ -1,26 +1,17 @@
 #include "comments/comment_tool.h"
 
-#include <array>
+#include "comments/comment_prefs.h"
+#include "comments/tool_choice.h"
 
 namespace tavrel::desktop::comments {
-namespace {
 
-// clang-format off
-constexpr std::array<std::string_view, 19> kCommandIds = {
-    "comment.note", "comment.freetext", "comment.highlight", "comment.underline", "comment.strikeout",
-    "comment.squiggly", "comment.ink", "comment.line", "comment.arrow", "comment.square", "comment.circle",
-    "comment.polygon", "comment.polyline", "comment.cloud", "comment.callout", "comment.caret",
-    "comment.replace", "comment.attach", "comment.eraser",
-};
-// clang-format on
+static_assert(kToolCommands.size() == static_cast<std::size_t>(CommentTool::Eraser) + 1);
 
-}  // namespace
-
-std::string_view command_id(CommentTool tool) { return kCommandIds[static_cast<std::size_t>(tool)]; }
+std::string_view command_id(CommentTool tool) { return kToolCommands[static_cast<std::size_t>(tool)]; }
 
 std::optional<CommentTool> from_command(std::string_view id) {
-  for (std::size_t i = 0; i < kCommandIds.size(); ++i) {
-    if (kCommandIds[i] == id) return static_cast<CommentTool>(i);
+  for (std::size_t i = 0; i < kToolCommands.size(); ++i) {
+    if (kToolCommands[i] == id) return static_cast<CommentTool>(i);
   }
   return std::nullopt;
 }
@@ -39,6 +30,19 @@ std::size_t group_of(CommentTool tool) {
     case CommentTool::Replace: return 1;
     default: return 2;
   }
+}
+
+std::optional<std::uint32_t> choice_of_command(std::string_view id) {
+  const auto tool = from_command(id);
+  return tool ? std::optional(static_cast<std::uint32_t>(*tool)) : std::nullopt;
+}
+
+std::string_view command_of_choice(std::uint32_t choice) { return command_id(static_cast<CommentTool>(choice)); }
+
+bool is_highlight(std::uint32_t choice) { return static_cast<CommentTool>(choice) == CommentTool::Highlight; }
+
+void remember_choice(CommentPrefs& prefs, std::uint32_t choice) {
+  remember_tool(prefs, static_cast<CommentTool>(choice));
 }
 
 }  // namespace tavrel::desktop::comments

@@ -21,6 +21,7 @@ void plug_in(RoomContext room) {
   canvas::plug_page_tool(CanvasTool::Kind::Comment, {marks_text, replaces_text, marked});
   plug_edit_hooks();
   comments_panel::plug_in_page();
+  plug_in_settings(room);
 }
 
 }  // namespace tavrel::desktop::comments

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "comments/comment_tool.h"
+#include "comments/tool_choice.h"
 #include "render/page_text.h"
 
 namespace tavrel::desktop::canvas {
@@ -31,8 +31,7 @@ bool on_text(const PageStepCx& cx, ui::Vec2 point) {
 
 bool area_tool(const PagePass& pass) {
   if (pass.tool.kind == CanvasTool::Kind::Redact) return pass.permissions.may_modify;
-  return pass.tool.kind == CanvasTool::Kind::Comment &&
-         static_cast<comments::CommentTool>(pass.tool.choice) == comments::CommentTool::Highlight &&
+  return pass.tool.kind == CanvasTool::Kind::Comment && comments::is_highlight(pass.tool.choice) &&
          pass.permissions.may_annotate;
 }
 
