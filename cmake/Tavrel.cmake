@@ -87,11 +87,13 @@ endfunction()
 
 # ccache serves a source built over a precompiled header only when told to
 # trust the header's own checksum (the compiled header differs from run to run)
-# and to ignore the time macros, which no source of ours uses.
+# and to ignore the time macros, which no source of ours uses. The header
+# itself is cached per build directory (cmake/pch-launcher).
+set(TAVREL_PCH_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/pch-launcher")
 function(tavrel_cache_precompiled target)
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
   if(launcher)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,pch_external_checksum;${launcher}")
+      "${TAVREL_PCH_LAUNCHER};env;CCACHE_SLOPPINESS=pch_defines,time_macros,pch_external_checksum;${launcher}")
   endif()
 endfunction()
