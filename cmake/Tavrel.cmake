@@ -88,7 +88,7 @@ endfunction()
 # ccache serves a source built over a precompiled header only when told to
 # trust the header's own checksum (the compiled header differs from run to run)
 # and to ignore the time macros, which no source of ours uses. The header
-# itself is cached per build directory (cmake/pch-launcher).
+# itself is compiled without the cache (cmake/pch-launcher).
 set(TAVREL_PCH_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/pch-launcher")
 function(tavrel_cache_precompiled target)
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
