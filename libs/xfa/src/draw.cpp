@@ -229,7 +229,7 @@ XfaResult<void> Layouter::draw_image(std::shared_ptr<const std::vector<std::uint
 XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const Ctx& ctx, std::size_t depth,
                                     std::uint64_t index) {
   const model::Common& c = node.common();
-  if (depth > kMaxDepth || !takes_part(c.presence) || c.presence == Presence::Invisible) return {};
+  if (depth > kMaxDepth || !takes_part(c.presence) || c.presence == Presence::Invisible || invisible > 0) return {};
 
   if (const model::Subform* s = node.subform()) {
     const model::Rect content = inset(box, c.margin);
@@ -260,14 +260,17 @@ XfaResult<void> Layouter::draw_node(NodeRef node, const model::Rect& box, const 
         for (const Node& child : s->children) {
           const std::uint64_t i = som.next(child.common());
           if (!takes_part(child.common().presence)) continue;
-          if (const model::Subform* row = child.subform(); row && row->layout == Layout::Row) {
-            const double h = row_height(*row, cols, content.w, in, depth + 1);
-            if (auto r = draw_row(*row, cols, {content.x, y, content.w, h}, in, depth + 1, i); !r) return r;
-            y += h;
-          } else {
-            const Size size = size_of(child, content.w, in, depth + 1);
-            if (auto r = draw_node(child, {content.x, y, size.w, size.h}, in, depth + 1, i); !r) return r;
-            y += size.h;
+          const std::uint32_t n = instances(child, in.som);
+          for (std::uint32_t k = 0; k < n; ++k) {
+            if (const model::Subform* row = child.subform(); row && row->layout == Layout::Row) {
+              const double h = row_height(*row, cols, content.w, in, depth + 1);
+              if (auto r = draw_row(*row, cols, {content.x, y, content.w, h}, in, depth + 1, i + k); !r) return r;
+              y += h;
+            } else {
+              const Size size = size_of(child, content.w, in, depth + 1);
+              if (auto r = draw_node(child, {content.x, y, size.w, size.h}, in, depth + 1, i + k); !r) return r;
+              y += size.h;
+            }
           }
         }
         return {};
@@ -347,14 +350,18 @@ XfaResult<void> Layouter::draw_positioned(const std::vector<Node>& nodes, const 
     const double x = node.common().x.value_or(0);
     const double y = node.common().y.value_or(0);
     const Size size = size_of(node, std::max(box.w - x, 1.0), ctx, size_depth);
-    if (auto r = draw_node(node, {box.x + x, box.y + y, size.w, size.h}, ctx, draw_depth, i); !r) return r;
+    // Instances of a repeated node share its place, as in any positioned
+    // container; each is still its own object with its own fields.
+    const std::uint32_t n = instances(node, ctx.som);
+    for (std::uint32_t k = 0; k < n; ++k)
+      if (auto r = draw_node(node, {box.x + x, box.y + y, size.w, size.h}, ctx, draw_depth, i + k); !r) return r;
   }
   return {};
 }
 
 XfaResult<void> Layouter::draw_row(const model::Subform& row, std::span<const double> columns, const model::Rect& box,
                                    const Ctx& ctx, std::size_t depth, std::uint64_t index) {
-  if (depth > kMaxDepth) return {};
+  if (depth > kMaxDepth || invisible > 0 || row.common.presence == Presence::Invisible) return {};
   if (row.common.border)
     if (auto r = draw_border(*row.common.border, box); !r) return r;
   const Ctx in = Ctx::with_som(ctx, row.common, index);

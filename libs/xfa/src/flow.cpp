@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "layout_internal.h"
+#include "platform/text.h"
 #include "xfa/data.h"
 #include "xfa/layout.h"
 
@@ -63,9 +64,89 @@ struct Piece {
 
 bool opens(const model::Subform& s) { return (s.layout == Layout::Tb || s.layout == Layout::Table) && !s.common.h; }
 
+// The name a reference to a template object stands for: "#" taken off, the
+// last name of a SOM expression, without its index.
+std::string_view referenced_name(std::string_view ref) {
+  ref = platform::trim_white_space(ref);
+  if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
+  if (const std::size_t dot = ref.rfind('.'); dot != std::string_view::npos) ref.remove_prefix(dot + 1);
+  if (const std::size_t open = ref.find('['); open != std::string_view::npos) ref = ref.substr(0, open);
+  return platform::trim_white_space(ref);
+}
+
+// Subforms of the template visited when looking for a leader by name.
+constexpr std::size_t kMaxLeaderSearch = 100'000;
+
+const model::Subform* subform_named(const std::vector<Node>& nodes, std::string_view name, std::size_t depth,
+                                    std::size_t& budget) {
+  if (depth > kMaxDepth) return nullptr;
+  for (const Node& node : nodes) {
+    if (budget == 0) return nullptr;
+    --budget;
+    const std::vector<Node>* inner = nullptr;
+    if (const model::Subform* sub = node.subform()) {
+      if (sub->common.name == name || sub->common.id == name) return sub;
+      inner = &sub->children;
+    } else if (const model::Area* a = node.area()) {
+      inner = &a->children;
+    }
+    if (inner)
+      if (const model::Subform* found = subform_named(*inner, name, depth + 1, budget)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-XfaResult<void> Layouter::new_page() {
+std::optional<std::size_t> Layouter::page_area_of(const model::SharedText& target) const {
+  if (!target) return std::nullopt;
+  const std::string_view name = referenced_name(*target);
+  if (name.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < page_areas->size(); ++i) {
+    const model::PageArea& pa = (*page_areas)[i];
+    if (pa.name == name || pa.id == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<const model::Subform*, std::uint64_t>> Layouter::leader_of(const model::Subform& s) {
+  if (!s.overflow_leader) return std::nullopt;
+  if (const auto it = leader_cache.find(&s); it != leader_cache.end()) return it->second;
+  const std::string_view name = referenced_name(*s.overflow_leader);
+  std::optional<std::pair<const model::Subform*, std::uint64_t>> found;
+  if (!name.empty()) {
+    SomIndex som;
+    for (const Node& child : s.children) {
+      const std::uint64_t i = som.next(child.common());
+      if (const model::Subform* sub = child.subform(); sub && (sub->common.name == name || sub->common.id == name)) {
+        found = {sub, i};
+        break;
+      }
+    }
+    std::size_t budget = kMaxLeaderSearch;
+    if (!found)
+      if (const model::Subform* sub = subform_named(tmpl.root.children, name, 1, budget)) found = {sub, 0};
+  }
+  leader_cache.emplace(&s, found);
+  return found;
+}
+
+XfaResult<void> Layouter::place_leaders() {
+  const std::size_t was = invisible;
+  for (const Leader& l : leaders) {
+    invisible = l.unseen ? 1 : 0;
+    const Size size = size_of(*l.subform, l.width, l.ctx, l.depth);
+    // A leader that leaves no room would push what overflowed on forever.
+    if (!(size.h < content_h - 1)) continue;
+    const double h = std::max(size.h, 0.0);
+    if (auto r = draw_node(*l.subform, {content_x + l.x, cursor, size.w, h}, l.ctx, l.depth, l.index); !r) return r;
+    cursor += h;
+  }
+  invisible = was;
+  return {};
+}
+
+XfaResult<void> Layouter::new_page(std::optional<std::size_t> page_area) {
   if (pages.size() >= kMaxPages)
     return std::unexpected(XfaError::message(fmt::format("the form lays out to more than {} pages", kMaxPages)));
   if (page_areas->empty()) return std::unexpected(XfaError::message("the template has no page area"));
@@ -77,6 +158,7 @@ XfaResult<void> Layouter::new_page() {
       break;
     }
   }
+  if (page_area && *page_area < page_areas->size()) chosen = *page_area;
   const model::PageArea& pa = (*page_areas)[chosen];
   ++area_uses[chosen];
   Page page;
@@ -97,7 +179,8 @@ XfaResult<void> Layouter::new_page() {
   return draw_positioned(pa.nodes, {0, 0, pa.width, pa.height}, root, 2, 2);
 }
 
-XfaResult<void> Layouter::next_content_area() {
+XfaResult<void> Layouter::next_content_area(bool overflows) {
+  bool moved = false;
   if (!pages.empty()) {
     const model::PageArea& pa = (*page_areas)[area];
     if (content + 1 < pa.content_areas.size()) {
@@ -106,16 +189,39 @@ XfaResult<void> Layouter::next_content_area() {
       content_x = r.x, content_y = r.y, content_w = r.w, content_h = r.h;
       cursor = r.y;
       fill = 0;
-      return {};
+      moved = true;
     }
   }
-  return new_page();
+  if (!moved)
+    if (auto r = new_page(); !r) return r;
+  return overflows ? place_leaders() : XfaResult<void>{};
 }
 
 XfaResult<void> Layouter::take_break() {
   if (!break_pending) return {};
   break_pending = false;
-  return new_page();
+  const std::optional<std::size_t> target = page_area_of(pending_break.target);
+  if (!pages.empty() && target && *target == area && !pending_break.start_new) return {};
+  if (pending_break.content_area) return next_content_area(false);
+  return new_page(target);
+}
+
+XfaResult<void> Layouter::break_before(const model::BreakTarget& to) {
+  if (pages.empty()) return {};
+  const std::optional<std::size_t> target = page_area_of(to.target);
+  if (target && *target == area && !to.start_new) return {};
+  if (to.content_area) return fill != 0 ? next_content_area(false) : XfaResult<void>{};
+  if (fill != 0 || content != 0) return new_page(target);
+  // Nothing flowed onto this page yet: it is started again on the page area
+  // the break names.
+  if (target && *target != area) {
+    for (const Item& item : pages.back().items)
+      if (std::holds_alternative<Item::Widget>(item.item) && widgets > 0) --widgets;
+    if (area_uses[area] > 0) --area_uses[area];
+    pages.pop_back();
+    return new_page(target);
+  }
+  return {};
 }
 
 XfaResult<void> Layouter::flow_subform(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
@@ -127,13 +233,17 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
                                          std::size_t depth, std::uint64_t index, bool measured) {
   if (depth > kMaxDepth) return {};
   if (steps > kMaxSteps) return std::unexpected(nested_too_deeply());
-  if (s.break_before) {
-    if (auto r = take_break(); !r) return r;
-    if (!pages.empty() && (fill != 0 || content != 0))
-      if (auto r = new_page(); !r) return r;
-  }
   const std::uint32_t n = instances(s, ctx.som);
   for (std::uint32_t k = 0; k < n; ++k) {
+    // Each instance breaks as the subform says: one record a page.
+    if (k > 0 && s.break_after) {
+      break_pending = true;
+      pending_break = s.after_target;
+    }
+    if (s.break_before) {
+      if (auto r = take_break(); !r) return r;
+      if (auto r = break_before(s.before_target); !r) return r;
+    }
     const double ax = offer ? offer->x : 0;
     const double aw = offer ? offer->width : pages.empty() ? 612 : content_w;
     if (measured) {
@@ -152,6 +262,8 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
     }
 
     const Ctx in = Ctx::with_som(ctx, s.common, index + k);
+    const bool unseen = s.common.presence == model::Presence::Invisible;
+    if (unseen) ++invisible;
     const model::Margin& m = s.common.margin;
     if (!pages.empty()) cursor += std::max(m.top, 0.0);
     const double cw = std::max(w - m.left - m.right, 1.0);
@@ -170,21 +282,38 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
 
     SomIndex som;
     if (s.layout == Layout::Tb) {
+      // The leader is drawn in each later content area this subform's
+      // content continues in; one of its own children from where it stands.
+      const auto leader = leader_of(s);
+      const std::size_t outer = leaders.size();
+      const Leader frame =
+          leader ? Leader{leader->first, cx, cw, in, depth + 1, leader->second, invisible > 0} : Leader{};
+      bool led = false;
+      auto lead = [&] {
+        if (leader && !led && leaders.size() < kMaxDepth) leaders.push_back(frame);
+        led = true;
+      };
+      const bool own = leader && std::any_of(s.children.begin(), s.children.end(),
+                                             [&](const Node& c) { return c.subform() == leader->first; });
+      if (!own) lead();
       for (const Node& child : s.children) {
         const std::uint64_t i = som.next(child.common());
         if (!takes_part(child.common().presence)) continue;
         if (auto r = place(child, i); !r) return r;
+        if (leader && child.subform() == leader->first) lead();
       }
+      leaders.resize(std::min(leaders.size(), outer));
     } else {
       const std::vector<double> cols = columns(s, cw);
       const model::Subform* header = nullptr;
       std::uint64_t header_index = 0;
       if (s.overflow_leader) {
         SomIndex before;
+        const std::string_view name = referenced_name(*s.overflow_leader);
         for (const Node& child : s.children) {
           const std::uint64_t i = before.next(child.common());
           if (const model::Subform* row = child.subform();
-              row && row->layout == Layout::Row && row->common.name == *s.overflow_leader) {
+              row && row->layout == Layout::Row && (row->common.name == name || row->common.id == name)) {
             header = row;
             header_index = i;
             break;
@@ -223,8 +352,12 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
       }
     }
     if (!pages.empty()) cursor += std::max(m.bottom, 0.0);
+    if (unseen) --invisible;
   }
-  if (s.break_after) break_pending = true;
+  if (s.break_after) {
+    break_pending = true;
+    pending_break = s.after_target;
+  }
   return {};
 }
 
@@ -278,6 +411,8 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
   const double start_x = content_x;
   double dx = 0;
   double dy = 0;
+  // Where the current content area's share starts, below its leaders.
+  double area_top = 0;
   bool first_round = true;
   for (;;) {
     std::vector<Piece> moving;
@@ -297,7 +432,7 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
         if (e.top < cut - kSlack && e.bottom > cut + kSlack) cut = e.top;
       // Each round measures from its own top, so that an item taller than a
       // content area is cut where it stands instead of moving on forever.
-      const double top = first_round ? start : dy + content_y;
+      const double top = first_round ? start : dy + area_top;
       if (!(cut > top + kSlack)) cut = first_round && fill == 1 && start > content_y + kSlack ? start : unadjusted;
 
       for (Piece& p : rest) {
@@ -355,7 +490,8 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
         }
         staying.clear();
         if (auto r = next_content_area(); !r) return r;
-        dy = cut - content_y;
+        area_top = cursor;
+        dy = cut - area_top;
         dx = content_x - start_x;
         rest = std::move(moving);
         first_round = false;

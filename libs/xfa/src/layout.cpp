@@ -370,8 +370,9 @@ Size Layouter::measure(NodeRef node, double available, const Ctx& ctx, std::size
           const std::vector<double> cols = columns(*subform, cw);
           for (const NodeRef& child : children) {
             const model::Subform* row = child.subform();
-            content += row && row->layout == Layout::Row ? cells(*row, cols, cw, inner, depth + 1).height
-                                                         : size_of(child, cw, inner, depth + 1).h;
+            content += (row && row->layout == Layout::Row ? cells(*row, cols, cw, inner, depth + 1).height
+                                                          : size_of(child, cw, inner, depth + 1).h) *
+                       instances(child, inner.som);
           }
           break;
         }

@@ -64,6 +64,23 @@ bool any_break(xml::Node node, std::string_view element) {
   return false;
 }
 
+model::BreakTarget break_target(std::optional<std::string_view> type, std::optional<std::string_view> target,
+                                std::optional<std::string_view> start_new, Context& ctx) {
+  model::BreakTarget out;
+  out.content_area = type == "contentArea";
+  if (target && !trim_white_space(*target).empty()) out.target = ctx.texts(trim_white_space(*target));
+  out.start_new = start_new && trim_white_space(*start_new) == "1";
+  return out;
+}
+
+// The first break of that element that leads to a new page or content area.
+model::BreakTarget break_of(xml::Node node, std::string_view element, Context& ctx) {
+  for (xml::Node c : node.children())
+    if (c.is_element() && c.local_name() == element && breaks_to_area(c.attribute("targetType")))
+      return break_target(c.attribute("targetType"), c.attribute("target"), c.attribute("startNew"), ctx);
+  return {};
+}
+
 double page_side(std::optional<xml::Node> medium, std::string_view name, double fallback) {
   const auto v = medium ? medium->attribute(name) : std::nullopt;
   const double side = v ? measure(*v).value_or(fallback) : fallback;
@@ -87,6 +104,7 @@ model::PageArea parse_page_area(xml::Node node, Context& ctx, std::size_t depth)
   if (area.content_areas.empty()) area.content_areas.push_back(model::Rect{0, 0, area.width, area.height});
   if (const auto occur = child(node, "occur")) area.max_occur = parse_occur(occur).max;
   if (const auto name = node.attribute("name")) area.name = ctx.texts(*name);
+  if (const auto id = node.attribute("id")) area.id = ctx.texts(*id);
   return area;
 }
 
@@ -196,11 +214,15 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   s.initial_occur = occur.initial;
   if (any_break(node, "breakBefore")) {
     s.break_before = true;
+    s.before_target = break_of(node, "breakBefore", ctx);
   } else if (const auto old = child(node, "break")) {
     const auto before = old->attribute("before");
     s.break_before = before == "contentArea" || before == "pageArea";
+    if (s.break_before)
+      s.before_target = break_target(before, old->attribute("beforeTarget"), old->attribute("startNew"), ctx);
   }
   s.break_after = any_break(node, "breakAfter");
+  if (s.break_after) s.after_target = break_of(node, "breakAfter", ctx);
   if (const auto overflow = child(node, "overflow"))
     if (const auto leader = overflow->attribute("leader"); leader && !leader->empty())
       s.overflow_leader = ctx.texts(*leader);

@@ -1,6 +1,7 @@
 // Flow and pagination: blocks down the content areas, cuts across pages,
 // breaks, page areas and their limits, tables with a repeated header row and
-// repeated subforms from the data, each from a short XDP text.
+// repeated subforms from the data, each from a short XDP text; and the pages
+// and fields the form writer gets from each flow feature.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cos/document.h"
 #include "layout_fixtures.h"
 #include "xfa/layout.h"
+#include "xfa/pdf.h"
 
 namespace tavrel::xfa::layout {
 namespace {
@@ -256,6 +259,176 @@ TEST(LayoutFlow, RepeatedSubformsFollowTheData) {
   // A repeated positioned subform is placed once per record.
   EXPECT_EQ((std::vector<std::string>(values.begin() + 50, values.end())), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(soms[52], "form1[0].item[2].n[0]");
+}
+
+// What a form of each flow feature gives: its pages, the fields the form
+// writer makes (a radio group is one field) and its widgets (each radio
+// button one).
+struct Counts {
+  std::size_t pages = 0;
+  std::uint64_t fields = 0;
+  std::uint64_t widgets = 0;
+  friend bool operator==(const Counts&, const Counts&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Counts& c) {
+    return os << c.pages << " pages, " << c.fields << " fields, " << c.widgets << " widgets";
+  }
+};
+
+std::string text_fields(int n, std::string_view prefix = "f") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += fmt::format("<field name='{}{}' w='150pt' h='20pt'/>", prefix, i);
+  return out;
+}
+
+TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += fmt::format("<Row><a>{}</a></Row>", i);
+  std::string groups;
+  for (int g = 0; g < 23; ++g) {
+    groups += fmt::format("<exclGroup name='G{}' layout='tb'>", g);
+    for (int r = 1; r <= 4; ++r)
+      groups += fmt::format(
+          "<field name='r{0}' w='80pt' h='20pt'><ui><checkButton shape='round'/></ui><items><integer>{0}</integer>"
+          "</items></field>",
+          r);
+    groups += "</exclGroup>";
+  }
+  const std::string page_set =
+      "<pageSet><pageArea name='Page1' id='PA1'><contentArea x='36pt' y='36pt' w='540pt' h='720pt'/>"
+      "<occur max='-1'/></pageArea><pageArea name='Wide'><contentArea x='36pt' y='36pt' w='720pt' h='540pt'/>"
+      "<medium short='612pt' long='792pt' orientation='landscape'/><occur max='-1'/></pageArea></pageSet>";
+  auto sections = [&](std::string_view brk) {
+    std::string out = page_set;
+    for (int k = 0; k < 7; ++k)
+      out += fmt::format("<subform name='S{}' layout='tb'>{}", k, brk) + text_fields(5) + "</subform>";
+    return out;
+  };
+  const std::string five_rows =
+      "<Row><a>1</a></Row><Row><a>2</a></Row><Row><a>3</a></Row><Row><a>4</a></Row><Row><a>5</a></Row>";
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string data;
+    Counts want;
+  };
+  const std::vector<Case> cases = {
+      // 36 rows of 20 points to a content area.
+      {"a subform repeated by 30 data rows, 3 fields each",
+       "<subform name='Row' layout='tb'><occur min='0' max='-1'/>" + text_fields(3, "a") + "</subform>",
+       rows,
+       {3, 90, 90}},
+      {"23 exclusion groups of 4 radio buttons", groups, "", {3, 23, 92}},
+      {"hidden subforms take no room, invisible ones do",
+       "<subform layout='tb' presence='hidden'>" + text_fields(40, "h") + "</subform>" + text_fields(36) +
+           "<subform layout='tb' presence='invisible'>" + text_fields(1, "i") + "</subform>" + text_fields(1, "z"),
+       "",
+       {2, 37, 37}},
+      {"a row of fields left to right, 3 to a line, 37 lines",
+       "<subform layout='lr-tb' w='540pt'>" + text_fields(111) + "</subform>",
+       "",
+       {2, 111, 111}},
+      {"the leader heads each content area the subform continues in",
+       "<subform layout='tb'><overflow leader='Head[0]'/><subform name='Head' layout='tb'><field name='h' "
+       "w='150pt' h='20pt'/></subform>" +
+           text_fields(80) + "</subform>",
+       "",
+       {3, 83, 83}},
+      {"table rows from the data inside a positioned subform",
+       "<subform name='P' w='540pt' h='700pt'><subform name='T' layout='table' columnWidths='150pt 150pt'>"
+       "<subform name='Row' layout='row'><occur max='-1'/>" +
+           text_fields(2, "a") + "</subform></subform></subform>",
+       "<P><T>" + five_rows + "</T></P>",
+       {1, 10, 10}},
+      {"instances of a repeated subform in a positioned one",
+       "<subform name='P' w='540pt' h='700pt'><subform name='Row' w='300pt' h='20pt'><occur max='-1'/>" +
+           text_fields(1, "a") + "</subform></subform>",
+       "<P>" + five_rows + "</P>",
+       {1, 5, 5}},
+      {"a break to the page area in use starts no page",
+       sections("<breakBefore targetType='pageArea' target='Page1'/>"),
+       "",
+       {1, 35, 35}},
+      {"... nor by its id", sections("<breakBefore targetType='pageArea' target='#PA1'/>"), "", {1, 35, 35}},
+      {"... nor in the older break element",
+       sections("<break before='pageArea' beforeTarget='Page1'/>"),
+       "",
+       {1, 35, 35}},
+      {"... unless it asks for a new one",
+       sections("<breakBefore targetType='pageArea' target='Page1' startNew='1'/>"),
+       "",
+       {7, 35, 35}},
+      {"a break without a target starts a page", sections("<breakBefore targetType='pageArea'/>"), "", {7, 35, 35}},
+      {"each instance breaks before itself",
+       "<subform name='Row' layout='tb'><occur max='-1'/><breakBefore targetType='pageArea' startNew='1'/>" +
+           text_fields(1, "a") + "</subform>",
+       rows,
+       {30, 30, 30}},
+      {"... and after itself",
+       "<subform name='Row' layout='tb'><occur max='-1'/><breakAfter targetType='pageArea'/>" + text_fields(1, "a") +
+           "</subform>",
+       rows,
+       {30, 30, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model::Template t = parsed(c.content, "layout='tb'");
+    const data::DataNode data = datasets(c.data);
+    const Form form = laid_out(t, c.data.empty() ? nullptr : &data);
+    cos::Document doc = cos::Document::new_empty();
+    const auto written = pdf::write_form(doc, form);
+    ASSERT_TRUE(written) << written.error().display();
+    EXPECT_EQ((Counts{written->pages, written->field_count, form.widgets}), c.want);
+  }
+}
+
+TEST(LayoutFlow, BreaksToAPageAreaUseIt) {
+  const std::string page_set =
+      "<pageSet><pageArea name='Page1'><contentArea x='36pt' y='36pt' w='540pt' h='720pt'/><occur max='-1'/>"
+      "</pageArea><pageArea name='Wide'><contentArea x='36pt' y='36pt' w='720pt' h='540pt'/>"
+      "<medium short='612pt' long='792pt' orientation='landscape'/><occur max='-1'/></pageArea></pageSet>";
+  auto sizes = [](const Form& form) {
+    std::vector<std::pair<double, double>> out;
+    for (const Page& p : form.pages) out.emplace_back(p.width, p.height);
+    return out;
+  };
+  // Onto the landscape page and back; a first subform's break makes the
+  // first page one of its page area.
+  const Form there_and_back = laid_out(
+      parsed(page_set + "<subform layout='tb'>" + text_fields(1, "a") + "</subform><subform layout='tb'><breakBefore " +
+                 "targetType='pageArea' target='Wide'/>" + text_fields(1, "b") +
+                 "</subform><subform layout='tb'><breakBefore targetType='pageArea' target='Page1'/>" +
+                 text_fields(1, "c") + "</subform>",
+             "layout='tb'"));
+  EXPECT_EQ(sizes(there_and_back), (std::vector<std::pair<double, double>>{{612, 792}, {792, 612}, {612, 792}}));
+  const Form first =
+      laid_out(parsed(page_set + "<subform layout='tb'><breakBefore targetType='pageArea' target='Wide'/>" +
+                          text_fields(1) + "</subform>",
+                      "layout='tb'"));
+  EXPECT_EQ(sizes(first), (std::vector<std::pair<double, double>>{{792, 612}}));
+  EXPECT_EQ(first.widgets, 1u);
+}
+
+TEST(LayoutFlow, LeaderHeadsEachContinuedContentArea) {
+  const Form form =
+      laid_out(parsed("<subform name='S' layout='tb'><overflow leader='Head'/><subform name='Head' "
+                      "layout='tb'><field name='h' w='150pt' h='20pt'/></subform>" +
+                          text_fields(80) + "</subform>",
+                      "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 3u);
+  std::vector<std::string> firsts;
+  for (const Page& page : form.pages) {
+    std::vector<const Widget*> widgets;
+    for (const Item& item : page.items)
+      if (const auto* w = std::get_if<Item::Widget>(&item.item)) widgets.push_back(w->widget.get());
+    ASSERT_GE(widgets.size(), 2u);
+    // The leader at the content area's top, the flowed fields below it.
+    EXPECT_EQ(widgets[0]->y, 36);
+    EXPECT_EQ(widgets[1]->y, 56);
+    firsts.push_back(widgets[0]->som + " " + widgets[1]->som);
+  }
+  EXPECT_EQ(firsts, (std::vector<std::string>{"form1[0].S[0].Head[0].h[0] form1[0].S[0].f0[0]",
+                                              "form1[0].S[0].Head[0].h[0] form1[0].S[0].f35[0]",
+                                              "form1[0].S[0].Head[0].h[0] form1[0].S[0].f70[0]"}));
 }
 
 }  // namespace

@@ -415,6 +415,24 @@ class Layouter {
   // A break after a subform, taken when the next content is placed, so that
   // a break after the last subform makes no empty page.
   bool break_pending = false;
+  model::BreakTarget pending_break;
+  // The overflow leaders of the top-to-bottom subforms being flowed, outer
+  // first: each is drawn at the top of every content area their content
+  // continues in.
+  struct Leader {
+    const model::Subform* subform = nullptr;
+    double x = 0;
+    double width = 0;
+    Ctx ctx;
+    std::size_t depth = 0;
+    std::uint64_t index = 0;
+    // Inside an invisible subform's content.
+    bool unseen = false;
+  };
+  std::vector<Leader> leaders;
+  // Above 0 while an invisible subform's content is flowed: it takes its
+  // room and draws nothing.
+  std::size_t invisible = 0;
   // The template's pictures as the items share them, one copy each.
   std::unordered_map<const void*, std::shared_ptr<const std::vector<std::uint8_t>>> pictures;
 
@@ -468,10 +486,12 @@ class Layouter {
 
   // Starts a page on the first page area still below its maximum (else the
   // last), in its first content area, with the page area's own content
-  // drawn. Fails past kMaxPages pages.
-  XfaResult<void> new_page();
-  // The current page area's next content area, else a new page.
-  XfaResult<void> next_content_area();
+  // drawn; on the page area `page_area` (an index) when given. Fails past
+  // kMaxPages pages.
+  XfaResult<void> new_page(std::optional<std::size_t> page_area = std::nullopt);
+  // The current page area's next content area, else a new page; content that
+  // `overflows` into it starts below the overflow leaders.
+  XfaResult<void> next_content_area(bool overflows = true);
   // Flows a subform and its instances down the content areas: top-to-bottom
   // and table subforms without a fixed height are opened and their children
   // flowed one by one (table rows one by one, the overflow leader's header
@@ -522,6 +542,20 @@ class Layouter {
                                   std::size_t size_depth, std::size_t draw_depth);
   // Starts the page a break after a subform asked for, if any.
   XfaResult<void> take_break();
+  // A break before a subform: nothing while nothing is placed on the page or
+  // when it is already on the page area the break names (unless it asks
+  // for a new one), else the next content area or a new page.
+  XfaResult<void> break_before(const model::BreakTarget& to);
+  // The page area a break's target names, by name or id ("#id", a SOM
+  // expression's last name, an index left out).
+  std::optional<std::size_t> page_area_of(const model::SharedText& target) const;
+  // The overflow leaders drawn at the cursor, below one another.
+  XfaResult<void> place_leaders();
+  // The subform an overflow leader names: a child of `s`, else any subform
+  // of the template of that name; with its SOM index among its siblings.
+  std::optional<std::pair<const model::Subform*, std::uint64_t>> leader_of(const model::Subform& s);
+  std::unordered_map<const model::Subform*, std::optional<std::pair<const model::Subform*, std::uint64_t>>>
+      leader_cache;
   // flow_subform; a `measured` subform is placed as one block per instance
   // at its measured size.
   XfaResult<void> flow_instances(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,

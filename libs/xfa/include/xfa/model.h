@@ -522,6 +522,7 @@ struct Rect {
 struct PageArea {
   // Kept even when empty.
   SharedText name;
+  SharedText id;
   // 1 to 14,400.
   double width = 612;
   double height = 792;
@@ -550,6 +551,16 @@ struct ScriptObject {
   friend bool operator==(const ScriptObject&, const ScriptObject&) = default;
 };
 
+// Where a break leads: the next content area, or a new page, of the page
+// area `target` names (by name or id) when it names one. A break to the page
+// area already in use is not taken unless `start_new`.
+struct BreakTarget {
+  bool content_area = false;
+  SharedText target;
+  bool start_new = false;
+  friend bool operator==(const BreakTarget&, const BreakTarget&) = default;
+};
+
 struct Subform {
   Common common;
   Layout layout = Layout::Position;
@@ -569,6 +580,8 @@ struct Subform {
   std::optional<PageSet> page_set;
   bool break_before = false;
   bool break_after = false;
+  BreakTarget before_target;
+  BreakTarget after_target;
   // The row subform a table repeats when it continues in a new content area.
   SharedText overflow_leader;
   friend bool operator==(const Subform&, const Subform&) = default;
