@@ -1,6 +1,8 @@
 // Opening XFA forms: layout, data taken from the datasets, opening scripts.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "cos/document.h"
 #include "engine_fixture.h"
 
@@ -359,6 +361,55 @@ TEST(XfaLibraryTest, DynamicFormOpensLaidOutAndSavedIsNotLaidOutAgain) {
   ASSERT_TRUE(second.xfa_layout);
   EXPECT_EQ(second.xfa_layout->fields, 1u);
   EXPECT_EQ(second.fields->front().values, std::vector<std::string>{"Bob"});
+}
+
+// A filled dynamic form whose page holds two groups of four radio buttons
+// and a table of five rows from the data, two fields to a row.
+cos::SharedBuffer radio_and_rows_pdf() {
+  std::string groups;
+  for (int g = 0; g < 2; ++g) {
+    groups += fmt::format("<exclGroup name='choice{}' x='{}pt' y='0pt'>", g, 200 * g);
+    for (int r = 0; r < 4; ++r)
+      groups += fmt::format(
+          "<field name='opt{0}' x='0pt' y='{1}pt' w='80pt' h='20pt'><ui><checkButton shape='round'/></ui><items>"
+          "<text>v{0}</text></items></field>",
+          r, 20 * r);
+    groups += "</exclGroup>";
+  }
+  std::string rows;
+  for (int i = 0; i < 5; ++i) rows += fmt::format("<Row><a>a{0}</a><b>b{0}</b></Row>", i);
+  const std::string xdp =
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>"
+      "<subform name='page' w='8in' h='10in'>" +
+      groups +
+      "<subform name='T' layout='table' columnWidths='200pt 200pt' y='100pt'><subform name='Row' layout='row'>"
+      "<occur max='-1'/><field name='a' h='20pt'/><field name='b' h='20pt'/></subform></subform></subform>"
+      "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
+      "<page><choice1>v2</choice1><T>" +
+      rows + "</T></page></form1></xfa:data></xfa:datasets></xdp:xdp>";
+  return testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
+      "/Root 1 0 R");
+}
+
+TEST(XfaLibraryTest, EveryRadioAndEveryRowOfTheDataIsAField) {
+  Session session;
+  auto id = session.open("rows.pdf", std::nullopt, radio_and_rows_pdf(), std::nullopt);
+  ASSERT_TRUE(id);
+  const Document& doc = *session.get(*id);
+  ASSERT_TRUE(doc.xfa_layout);
+  EXPECT_EQ(doc.xfa_layout->pages, 1u);
+  // Two radio groups and ten fields of the rows.
+  EXPECT_EQ(doc.xfa_layout->fields, 12u);
+  ASSERT_TRUE(doc.fields);
+  std::vector<std::string> seen;
+  for (const FormField& f : *doc.fields)
+    seen.push_back(fmt::format("{} {} {}", f.name, f.widgets.size(), f.values.empty() ? "-" : f.values.front()));
+  EXPECT_EQ(seen, (std::vector<std::string>{"choice0 4 -", "choice1 4 v2", "a 1 a0", "b 1 b0", "a_1 1 a1", "b_1 1 b1",
+                                            "a_2 1 a2", "b_2 1 b2", "a_3 1 a3", "b_3 1 b3", "a_4 1 a4", "b_4 1 b4"}));
 }
 
 TEST(XfaChangesTest, Describe) {
