@@ -495,7 +495,9 @@ class Layouter {
   // Flows a subform and its instances down the content areas: top-to-bottom
   // and table subforms without a fixed height are opened and their children
   // flowed one by one (table rows one by one, the overflow leader's header
-  // row repeated in each new content area); any other is one block.
+  // row repeated in each new content area, as a top-to-bottom subform's
+  // overflow leader is); any other is one block. Breaks are taken before
+  // and after each instance.
   XfaResult<void> flow_subform(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
                                std::size_t depth, std::uint64_t index);
   // Places one block at the cursor, `x` from the content area's left edge:
