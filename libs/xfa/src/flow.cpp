@@ -368,7 +368,12 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
   if (pages.empty()) return draw_node(node, {content_x + x, 0, width, std::max(height, 0.0)}, ctx, depth, index);
   double limit = content_y + content_h + kSlack;
   double start = cursor;
-  if (start + height > limit && height <= content_h + kSlack && fill == 1) {
+  // A subform splits where the content area ends, so that each area is
+  // filled before the next; other blocks, and subforms kept intact, move on
+  // whole when a fresh area holds them.
+  const model::Subform* sub = node.subform();
+  const bool splits = sub && !sub->keep_intact;
+  if (!splits && start + height > limit && height <= content_h + kSlack && fill == 1) {
     if (auto r = next_content_area(); !r) return r;
     limit = content_y + content_h + kSlack;
     start = cursor;

@@ -223,6 +223,10 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
   }
   s.break_after = any_break(node, "breakAfter");
   if (s.break_after) s.after_target = break_of(node, "breakAfter", ctx);
+  if (const auto keep = child(node, "keep")) {
+    const auto intact = keep->attribute("intact");
+    s.keep_intact = intact == "contentArea" || intact == "pageArea";
+  }
   if (const auto overflow = child(node, "overflow"))
     if (const auto leader = overflow->attribute("leader"); leader && !leader->empty())
       s.overflow_leader = ctx.texts(*leader);

@@ -305,6 +305,17 @@ TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
   };
   const std::string five_rows =
       "<Row><a>1</a></Row><Row><a>2</a></Row><Row><a>3</a></Row><Row><a>4</a></Row><Row><a>5</a></Row>";
+  // Seven positioned subforms of 300 points with ten lines of three fields.
+  auto blocks = [](std::string_view keep) {
+    std::string out;
+    for (int k = 0; k < 7; ++k) {
+      out += fmt::format("<subform name='B{}' w='540pt' h='300pt'>{}", k, keep);
+      for (int i = 0; i < 30; ++i)
+        out += fmt::format("<field name='f{}' x='{}pt' y='{}pt' w='150pt' h='20pt'/>", i, i % 3 * 180, i / 3 * 30);
+      out += "</subform>";
+    }
+    return out;
+  };
   struct Case {
     std::string name;
     std::string content;
@@ -323,6 +334,8 @@ TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
            "<subform layout='tb' presence='invisible'>" + text_fields(1, "i") + "</subform>" + text_fields(1, "z"),
        "",
        {2, 37, 37}},
+      {"subforms split where the content area ends: 72 fields to a page", blocks(""), "", {3, 210, 210}},
+      {"... unless kept intact: two and a half to a page", blocks("<keep intact='contentArea'/>"), "", {4, 210, 210}},
       {"a row of fields left to right, 3 to a line, 37 lines",
        "<subform layout='lr-tb' w='540pt'>" + text_fields(111) + "</subform>",
        "",

@@ -582,6 +582,9 @@ struct Subform {
   bool break_after = false;
   BreakTarget before_target;
   BreakTarget after_target;
+  // Kept in one content area (keep intact contentArea or pageArea) rather
+  // than split where the area ends.
+  bool keep_intact = false;
   // The row subform a table repeats when it continues in a new content area.
   SharedText overflow_leader;
   friend bool operator==(const Subform&, const Subform&) = default;
