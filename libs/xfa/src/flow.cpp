@@ -109,10 +109,11 @@ std::optional<std::size_t> Layouter::page_area_of(const model::SharedText& targe
   return std::nullopt;
 }
 
-std::optional<std::pair<const model::Subform*, std::uint64_t>> Layouter::leader_of(const model::Subform& s) {
-  if (!s.overflow_leader) return std::nullopt;
-  if (const auto it = leader_cache.find(&s); it != leader_cache.end()) return it->second;
-  const std::string_view name = referenced_name(*s.overflow_leader);
+std::optional<std::pair<const model::Subform*, std::uint64_t>> Layouter::overflow_subform(
+    const model::Subform& s, const model::SharedText& ref) {
+  if (!ref) return std::nullopt;
+  if (const auto it = leader_cache.find(&ref); it != leader_cache.end()) return it->second;
+  const std::string_view name = referenced_name(*ref);
   std::optional<std::pair<const model::Subform*, std::uint64_t>> found;
   if (!name.empty()) {
     SomIndex som;
@@ -127,17 +128,21 @@ std::optional<std::pair<const model::Subform*, std::uint64_t>> Layouter::leader_
     if (!found)
       if (const model::Subform* sub = subform_named(tmpl.root.children, name, 1, budget)) found = {sub, 0};
   }
-  leader_cache.emplace(&s, found);
+  leader_cache.emplace(&ref, found);
   return found;
 }
 
-XfaResult<void> Layouter::place_leaders() {
+double Layouter::usable(double height) const { return height - reserved >= 1 ? height - reserved : height; }
+
+XfaResult<void> Layouter::place_leaders(bool trailing) {
   const std::size_t was = invisible;
-  for (const Leader& l : leaders) {
+  const std::size_t n = trailing ? trailers.size() : leaders.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Leader& l = trailing ? trailers[n - 1 - i] : leaders[i];
     invisible = l.unseen ? 1 : 0;
     const Size size = size_of(*l.subform, l.width, l.ctx, l.depth);
     // A leader that leaves no room would push what overflowed on forever.
-    if (!(size.h < content_h - 1)) continue;
+    if (!trailing && !(size.h < content_h - 1)) continue;
     const double h = std::max(size.h, 0.0);
     if (auto r = draw_node(*l.subform, {content_x + l.x, cursor, size.w, h}, l.ctx, l.depth, l.index); !r) return r;
     cursor += h;
@@ -168,7 +173,7 @@ XfaResult<void> Layouter::new_page(std::optional<std::size_t> page_area) {
   area = chosen;
   content = 0;
   const model::Rect r = pa.content_areas.empty() ? model::Rect{0, 0, pa.width, pa.height} : pa.content_areas[0];
-  content_x = r.x, content_y = r.y, content_w = r.w, content_h = r.h;
+  content_x = r.x, content_y = r.y, content_w = r.w, content_h = usable(r.h);
   cursor = r.y;
   fill = 0;
   break_pending = false;
@@ -180,13 +185,15 @@ XfaResult<void> Layouter::new_page(std::optional<std::size_t> page_area) {
 }
 
 XfaResult<void> Layouter::next_content_area(bool overflows) {
+  if (overflows && !pages.empty())
+    if (auto r = place_leaders(true); !r) return r;
   bool moved = false;
   if (!pages.empty()) {
     const model::PageArea& pa = (*page_areas)[area];
     if (content + 1 < pa.content_areas.size()) {
       ++content;
       const model::Rect& r = pa.content_areas[content];
-      content_x = r.x, content_y = r.y, content_w = r.w, content_h = r.h;
+      content_x = r.x, content_y = r.y, content_w = r.w, content_h = usable(r.h);
       cursor = r.y;
       fill = 0;
       moved = true;
@@ -284,7 +291,7 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
     if (s.layout == Layout::Tb) {
       // The leader is drawn in each later content area this subform's
       // content continues in; one of its own children from where it stands.
-      const auto leader = leader_of(s);
+      const auto leader = overflow_subform(s, s.overflow_leader);
       const std::size_t outer = leaders.size();
       const Leader frame =
           leader ? Leader{leader->first, cx, cw, in, depth + 1, leader->second, invisible > 0} : Leader{};
@@ -296,12 +303,34 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
       const bool own = leader && std::any_of(s.children.begin(), s.children.end(),
                                              [&](const Node& c) { return c.subform() == leader->first; });
       if (!own) lead();
+      // The trailer keeps its room at the bottom of each content area until
+      // it is placed as a child of its own, or the subform ends.
+      const auto trailer = overflow_subform(s, s.overflow_trailer);
+      bool trailing = false;
+      auto end_trailer = [&] {
+        if (!trailing) return;
+        trailing = false;
+        reserved -= trailers.back().reserve;
+        content_h += trailers.back().reserve;
+        trailers.pop_back();
+      };
+      if (trailer && !pages.empty() && trailers.size() < kMaxDepth) {
+        Leader t{trailer->first, cx, cw, in, depth + 1, trailer->second, invisible > 0, 0};
+        const double h = std::max(size_of(*t.subform, cw, in, depth + 1).h, 0.0);
+        if (h < content_h - 1) t.reserve = h;
+        reserved += t.reserve;
+        content_h -= t.reserve;
+        trailers.push_back(std::move(t));
+        trailing = true;
+      }
       for (const Node& child : s.children) {
         const std::uint64_t i = som.next(child.common());
         if (!takes_part(child.common().presence)) continue;
+        if (trailer && child.subform() == trailer->first) end_trailer();
         if (auto r = place(child, i); !r) return r;
         if (leader && child.subform() == leader->first) lead();
       }
+      end_trailer();
       leaders.resize(std::min(leaders.size(), outer));
     } else {
       const std::vector<double> cols = columns(s, cw);
@@ -494,6 +523,8 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
           pages.back().items.push_back(std::move(p.item));
         }
         staying.clear();
+        // Trailers go below what stays.
+        cursor = std::max(cursor, cut - dy);
         if (auto r = next_content_area(); !r) return r;
         area_top = cursor;
         dy = cut - area_top;

@@ -227,9 +227,12 @@ model::Subform parse_subform(xml::Node node, Context& ctx, std::size_t depth) {
     const auto intact = keep->attribute("intact");
     s.keep_intact = intact == "contentArea" || intact == "pageArea";
   }
-  if (const auto overflow = child(node, "overflow"))
+  if (const auto overflow = child(node, "overflow")) {
     if (const auto leader = overflow->attribute("leader"); leader && !leader->empty())
       s.overflow_leader = ctx.texts(*leader);
+    if (const auto trailer = overflow->attribute("trailer"); trailer && !trailer->empty())
+      s.overflow_trailer = ctx.texts(*trailer);
+  }
   return s;
 }
 

@@ -346,6 +346,13 @@ TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
            text_fields(80) + "</subform>",
        "",
        {3, 83, 83}},
+      {"... and the trailer ends each one it overflows",
+       "<subform layout='tb'><overflow leader='Head' trailer='Foot'/><subform name='Head' layout='tb'><field "
+       "name='h' w='150pt' h='20pt'/></subform>" +
+           text_fields(80) +
+           "<subform name='Foot' layout='tb'><field name='t' w='150pt' h='20pt'/></subform></subform>",
+       "",
+       {3, 86, 86}},
       {"table rows from the data inside a positioned subform",
        "<subform name='P' w='540pt' h='700pt'><subform name='T' layout='table' columnWidths='150pt 150pt'>"
        "<subform name='Row' layout='row'><occur max='-1'/>" +
@@ -419,6 +426,26 @@ TEST(LayoutFlow, BreaksToAPageAreaUseIt) {
                       "layout='tb'"));
   EXPECT_EQ(sizes(first), (std::vector<std::pair<double, double>>{{792, 612}}));
   EXPECT_EQ(first.widgets, 1u);
+}
+
+TEST(LayoutFlow, TrailerEndsEachOverflowedContentArea) {
+  const Form form = laid_out(parsed("<subform name='S' layout='tb'><overflow trailer='Foot'/>" + text_fields(80) +
+                                        "<subform name='Foot' layout='tb'><field name='t' w='150pt' h='20pt'/>"
+                                        "</subform></subform>",
+                                    "layout='tb'"));
+  ASSERT_EQ(form.pages.size(), 3u);
+  std::vector<std::string> lasts;
+  for (const Page& page : form.pages) {
+    const Widget* last = nullptr;
+    for (const Item& item : page.items)
+      if (const auto* w = std::get_if<Item::Widget>(&item.item)) last = w->widget.get();
+    ASSERT_TRUE(last);
+    lasts.push_back(fmt::format("{} {}", last->som, last->y));
+  }
+  // Its room is kept: 35 fields and the trailer fill a page; the trailer of
+  // its own ends the last page.
+  EXPECT_EQ(lasts, (std::vector<std::string>{"form1[0].S[0].Foot[0].t[0] 736", "form1[0].S[0].Foot[0].t[0] 736",
+                                             "form1[0].S[0].Foot[0].t[0] 236"}));
 }
 
 TEST(LayoutFlow, LeaderHeadsEachContinuedContentArea) {

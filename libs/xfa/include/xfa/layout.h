@@ -428,8 +428,16 @@ class Layouter {
     std::uint64_t index = 0;
     // Inside an invisible subform's content.
     bool unseen = false;
+    // A trailer's room kept free at the bottom of each content area.
+    double reserve = 0;
   };
   std::vector<Leader> leaders;
+  // The overflow trailers of the top-to-bottom subforms being flowed, outer
+  // first: drawn, inner first, below the last content of each content area
+  // their content overflows; `reserved` is their room, taken off every
+  // content area's height meanwhile.
+  std::vector<Leader> trailers;
+  double reserved = 0;
   // Above 0 while an invisible subform's content is flowed: it takes its
   // room and draws nothing.
   std::size_t invisible = 0;
@@ -551,13 +559,18 @@ class Layouter {
   // The page area a break's target names, by name or id ("#id", a SOM
   // expression's last name, an index left out).
   std::optional<std::size_t> page_area_of(const model::SharedText& target) const;
-  // The overflow leaders drawn at the cursor, below one another.
-  XfaResult<void> place_leaders();
-  // The subform an overflow leader names: a child of `s`, else any subform
-  // of the template of that name; with its SOM index among its siblings.
-  std::optional<std::pair<const model::Subform*, std::uint64_t>> leader_of(const model::Subform& s);
-  std::unordered_map<const model::Subform*, std::optional<std::pair<const model::Subform*, std::uint64_t>>>
+  // The overflow leaders (or trailers, inner first) drawn at the cursor,
+  // below one another.
+  XfaResult<void> place_leaders(bool trailing = false);
+  // The subform an overflow leader or trailer of `s` names: a child of `s`,
+  // else any subform of the template of that name; with its SOM index among
+  // its siblings.
+  std::optional<std::pair<const model::Subform*, std::uint64_t>> overflow_subform(const model::Subform& s,
+                                                                                  const model::SharedText& ref);
+  std::unordered_map<const model::SharedText*, std::optional<std::pair<const model::Subform*, std::uint64_t>>>
       leader_cache;
+  // A content area's height less the trailers' room, when it leaves some.
+  double usable(double height) const;
   // flow_subform; a `measured` subform is placed as one block per instance
   // at its measured size.
   XfaResult<void> flow_instances(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,

@@ -587,6 +587,8 @@ struct Subform {
   bool keep_intact = false;
   // The row subform a table repeats when it continues in a new content area.
   SharedText overflow_leader;
+  // The subform drawn at the end of each content area its content overflows.
+  SharedText overflow_trailer;
   friend bool operator==(const Subform&, const Subform&) = default;
 };
 
