@@ -398,10 +398,10 @@ XfaResult<void> Layouter::flow_block(NodeRef node, double x, double width, doubl
   double limit = content_y + content_h + kSlack;
   double start = cursor;
   // A subform splits where the content area ends, so that each area is
-  // filled before the next; other blocks, and subforms kept intact, move on
-  // whole when a fresh area holds them.
+  // filled before the next; other blocks, subforms kept intact and any block
+  // meeting a full area move on whole when a fresh area holds them.
   const model::Subform* sub = node.subform();
-  const bool splits = sub && !sub->keep_intact;
+  const bool splits = sub && !sub->keep_intact && limit - start >= 1;
   if (!splits && start + height > limit && height <= content_h + kSlack && fill == 1) {
     if (auto r = next_content_area(); !r) return r;
     limit = content_y + content_h + kSlack;
