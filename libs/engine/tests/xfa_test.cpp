@@ -320,6 +320,15 @@ TEST_F(XfaOpenTest, ScriptsThatChangeTheFormOnOpening) {
   EXPECT_TRUE(doc.js_output.notices.empty());
 }
 
+// A one-page document whose XFA stream is `xdp` and asks to be laid out.
+cos::SharedBuffer xfa_pdf(const std::string& xdp) {
+  return testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
+      "/Root 1 0 R");
+}
+
 // A dynamic form of a heading and one field, whose data holds the field's
 // value, as the real XFA library lays it out.
 cos::SharedBuffer dynamic_form_pdf() {
@@ -330,11 +339,7 @@ cos::SharedBuffer dynamic_form_pdf() {
       "<field name='name' w='200pt' h='20pt'/></subform></template>"
       "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1><name>Ann</name></form1>"
       "</xfa:data></xfa:datasets></xdp:xdp>";
-  return testing::pdf_of(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
-      "/Root 1 0 R");
+  return xfa_pdf(xdp);
 }
 
 TEST(XfaLibraryTest, DynamicFormOpensLaidOutAndSavedIsNotLaidOutAgain) {
@@ -388,11 +393,7 @@ cos::SharedBuffer radio_and_rows_pdf() {
       "</subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1>"
       "<page><choice1>v2</choice1><T>" +
       rows + "</T></page></form1></xfa:data></xfa:datasets></xdp:xdp>";
-  return testing::pdf_of(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R /NeedsRendering true >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-       "<< /Fields [] /XFA 5 0 R >>", testing::stream_body("", xdp)},
-      "/Root 1 0 R");
+  return xfa_pdf(xdp);
 }
 
 TEST(XfaLibraryTest, EveryRadioAndEveryRowOfTheDataIsAField) {
