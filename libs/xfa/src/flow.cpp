@@ -134,6 +134,19 @@ std::optional<std::pair<const model::Subform*, std::uint64_t>> Layouter::overflo
 
 double Layouter::usable(double height) const { return height - reserved >= 1 ? height - reserved : height; }
 
+void Layouter::push_trailer(Leader trailer, double height) {
+  trailer.reserve = height < content_h - 1 ? std::max(height, 0.0) : 0;
+  reserved += trailer.reserve;
+  content_h -= trailer.reserve;
+  trailers.push_back(std::move(trailer));
+}
+
+void Layouter::pop_trailer() {
+  reserved -= trailers.back().reserve;
+  content_h += trailers.back().reserve;
+  trailers.pop_back();
+}
+
 XfaResult<void> Layouter::place_leaders(bool trailing) {
   const std::size_t was = invisible;
   const std::size_t n = trailing ? trailers.size() : leaders.size();
@@ -143,6 +156,13 @@ XfaResult<void> Layouter::place_leaders(bool trailing) {
     const Size size = size_of(*l.subform, l.width, l.ctx, l.depth);
     // A leader that leaves no room would push what overflowed on forever.
     if (!trailing && !(size.h < content_h - 1)) continue;
+    if (!l.columns.empty()) {
+      const double h = std::max(cells(*l.subform, l.columns, l.width, l.ctx, l.depth).height, 0.0);
+      if (auto r = draw_row(*l.subform, l.columns, {content_x + l.x, cursor, l.width, h}, l.ctx, l.depth, l.index); !r)
+        return r;
+      cursor += h;
+      continue;
+    }
     const double h = std::max(size.h, 0.0);
     if (auto r = draw_node(*l.subform, {content_x + l.x, cursor, size.w, h}, l.ctx, l.depth, l.index); !r) return r;
     cursor += h;
@@ -294,7 +314,7 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
       const auto leader = overflow_subform(s, s.overflow_leader);
       const std::size_t outer = leaders.size();
       const Leader frame =
-          leader ? Leader{leader->first, cx, cw, in, depth + 1, leader->second, invisible > 0} : Leader{};
+          leader ? Leader{leader->first, cx, cw, in, depth + 1, leader->second, invisible > 0, 0, {}} : Leader{};
       bool led = false;
       auto lead = [&] {
         if (leader && !led && leaders.size() < kMaxDepth) leaders.push_back(frame);
@@ -308,19 +328,12 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
       const auto trailer = overflow_subform(s, s.overflow_trailer);
       bool trailing = false;
       auto end_trailer = [&] {
-        if (!trailing) return;
+        if (trailing) pop_trailer();
         trailing = false;
-        reserved -= trailers.back().reserve;
-        content_h += trailers.back().reserve;
-        trailers.pop_back();
       };
       if (trailer && !pages.empty() && trailers.size() < kMaxDepth) {
-        Leader t{trailer->first, cx, cw, in, depth + 1, trailer->second, invisible > 0, 0};
-        const double h = std::max(size_of(*t.subform, cw, in, depth + 1).h, 0.0);
-        if (h < content_h - 1) t.reserve = h;
-        reserved += t.reserve;
-        content_h -= t.reserve;
-        trailers.push_back(std::move(t));
+        push_trailer(Leader{trailer->first, cx, cw, in, depth + 1, trailer->second, invisible > 0, 0, {}},
+                     size_of(*trailer->first, cw, in, depth + 1).h);
         trailing = true;
       }
       for (const Node& child : s.children) {
@@ -334,25 +347,35 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
       leaders.resize(std::min(leaders.size(), outer));
     } else {
       const std::vector<double> cols = columns(s, cw);
-      const model::Subform* header = nullptr;
-      std::uint64_t header_index = 0;
-      if (s.overflow_leader) {
+      // The header and footer rows the overflow leader and trailer name.
+      auto named_row = [&](const model::SharedText& ref) -> std::pair<const model::Subform*, std::uint64_t> {
+        if (!ref) return {nullptr, 0};
         SomIndex before;
-        const std::string_view name = referenced_name(*s.overflow_leader);
+        const std::string_view name = referenced_name(*ref);
         for (const Node& child : s.children) {
           const std::uint64_t i = before.next(child.common());
           if (const model::Subform* row = child.subform();
-              row && row->layout == Layout::Row && (row->common.name == name || row->common.id == name)) {
-            header = row;
-            header_index = i;
-            break;
-          }
+              row && row->layout == Layout::Row && (row->common.name == name || row->common.id == name))
+            return {row, i};
         }
+        return {nullptr, 0};
+      };
+      const auto [header, header_index] = named_row(s.overflow_leader);
+      const auto [footer, footer_index] = named_row(s.overflow_trailer);
+      bool footing = false;
+      if (footer && !pages.empty() && trailers.size() < kMaxDepth) {
+        push_trailer(Leader{footer, cx, cw, in, depth + 1, footer_index, invisible > 0, 0, cols},
+                     cells(*footer, cols, cw, in, depth + 1).height);
+        footing = true;
       }
       for (const Node& child : s.children) {
         const std::uint64_t i = som.next(child.common());
         if (!takes_part(child.common().presence)) continue;
         const model::Subform* row = child.subform();
+        if (footing && row == footer) {
+          pop_trailer();
+          footing = false;
+        }
         if (!row || row->layout != Layout::Row) {
           if (auto r = place(child, i); !r) return r;
           continue;
@@ -379,6 +402,7 @@ XfaResult<void> Layouter::flow_instances(const model::Subform& s, std::optional<
           }
         }
       }
+      if (footing) pop_trailer();
     }
     if (!pages.empty()) cursor += std::max(m.bottom, 0.0);
     if (unseen) --invisible;

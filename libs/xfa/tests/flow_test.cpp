@@ -353,6 +353,17 @@ TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
            "<subform name='Foot' layout='tb'><field name='t' w='150pt' h='20pt'/></subform></subform>",
        "",
        {3, 86, 86}},
+      {"a table's footer row ends each page the table runs over",
+       [] {
+         std::string t =
+             "<subform layout='table' columnWidths='150pt 150pt'><overflow leader='head' trailer='foot'/>"
+             "<subform name='head' layout='row'><draw h='20pt'><value><text>H</text></value></draw></subform>";
+         for (int i = 0; i < 70; ++i)
+           t += fmt::format("<subform name='row' layout='row'><field name='v{}' h='20pt'/></subform>", i);
+         return t + "<subform name='foot' layout='row'><field name='total' h='20pt'/></subform></subform>";
+       }(),
+       "",
+       {3, 73, 73}},
       {"table rows from the data inside a positioned subform",
        "<subform name='P' w='540pt' h='700pt'><subform name='T' layout='table' columnWidths='150pt 150pt'>"
        "<subform name='Row' layout='row'><occur max='-1'/>" +

@@ -430,6 +430,8 @@ class Layouter {
     bool unseen = false;
     // A trailer's room kept free at the bottom of each content area.
     double reserve = 0;
+    // A table's row: drawn in the table's columns.
+    std::vector<double> columns;
   };
   std::vector<Leader> leaders;
   // The overflow trailers of the top-to-bottom subforms being flowed, outer
@@ -571,6 +573,10 @@ class Layouter {
       leader_cache;
   // A content area's height less the trailers' room, when it leaves some.
   double usable(double height) const;
+  // A trailer of `height` from now on, its room kept when the content area
+  // has more; and the last one ended.
+  void push_trailer(Leader trailer, double height);
+  void pop_trailer();
   // flow_subform; a `measured` subform is placed as one block per instance
   // at its measured size.
   XfaResult<void> flow_instances(const model::Subform& subform, std::optional<Offer> offer, const Ctx& ctx,
