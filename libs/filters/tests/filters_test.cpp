@@ -467,6 +467,42 @@ TEST(Flate, EncodedInPartsIsOneZlibStream) {
   EXPECT_EQ(encode_flate(big), zlib_compress(big, 6));
 }
 
+TEST(Flate, PartsWrittenInPiecesGiveTheBytesOfWholeParts) {
+  // Runs, repeats across part boundaries and noise, in three parts.
+  Buffer data(3 * 100'000 + 17);
+  std::uint32_t seed = 11;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    seed = seed * 1664525 + 1013904223;
+    data[i] = i % 5000 < 3000   ? 0xFF
+              : i % 5000 < 4000 ? static_cast<std::uint8_t>(seed >> 24)
+                                : static_cast<std::uint8_t>(i % 251);
+  }
+  const std::size_t part = 100'000;
+  const std::size_t count = (data.size() + part - 1) / part;
+  auto bounds = [&](std::size_t i) {
+    const std::size_t from = i * part;
+    return std::pair{from, std::min(data.size(), from + part)};
+  };
+  for (const int level : {1, 6, 9}) {
+    const Buffer whole = encode_flate_parts(count, level, [&](std::size_t i, FlateScratch&) {
+      const auto [from, to] = bounds(i);
+      const std::size_t window = std::min<std::size_t>(from, 40'000);
+      return FlatePart{ByteSpan(data).subspan(from - window, window), ByteSpan(data).subspan(from, to - from)};
+    });
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{65'539}}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", pieces of " << piece);
+      const Buffer pieces = encode_flate_pieces(count, level, [&](std::size_t i, FlateScratch&, FlateWriter& out) {
+        const auto [from, to] = bounds(i);
+        // The window given in two pieces too: only its last 32 KiB count.
+        out.window(ByteSpan(data).subspan(0, from));
+        for (std::size_t at = from; at < to; at += piece)
+          out.write(ByteSpan(data).subspan(at, std::min(piece, to - at)));
+      });
+      EXPECT_EQ(pieces, whole);
+    }
+  }
+}
+
 TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {
   EXPECT_EQ(text(decode({}, as_bytes("as is"), 1).value()), "as is");
   Chain chain = {{Filter(Filter::Kind::ASCII85), {}}, {Filter(Filter::Kind::DCT), {}}};
