@@ -306,9 +306,10 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   try {
     // The filtered rows are made and compressed in parts of whole rows, on
     // several threads, a few rows at a time, so that what a thread writes is
-    // still in its cache when the compressor reads it. Each part first
-    // filters the rows just before it that the compressor may refer back to
-    // (each filtered row needs only itself and the row above).
+    // still in its cache when the compressor reads it. A part whose
+    // compressor has not just read the part before first filters the rows
+    // just before it that the compressor may refer back to (each filtered row
+    // needs only itself and the row above).
     constexpr std::size_t kPartBytes = 512 * 1024;
     constexpr std::size_t kWindow = 32 * 1024;
     constexpr std::size_t kPieceBytes = 64 * 1024;
@@ -330,7 +331,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
             const std::uint8_t* at = pixels.data() + y * row;
             return premultiplied ? straight_row(at, width, buffer) : at;
           };
-          const std::uint8_t* above = from > 0 ? source(from - 1, straight[(from + 1) % 2]) : nullptr;
+          const std::size_t lead_from = writer.wants_window() ? from : first;
+          const std::uint8_t* above = lead_from > 0 ? source(lead_from - 1, straight[(lead_from + 1) % 2]) : nullptr;
           // Rows [begin, end) filtered into `bytes`.
           auto filter_rows = [&](std::size_t begin, std::size_t end) {
             for (std::size_t y = begin; y < end; ++y) {
@@ -343,7 +345,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
             }
             return filters::ByteSpan(bytes, (end - begin) * line);
           };
-          writer.window(filter_rows(from, first));
+          if (writer.wants_window()) writer.window(filter_rows(from, first));
           for (std::size_t y = first; y < last; y += piece_rows)
             writer.write(filter_rows(y, std::min(last, y + piece_rows)));
         });

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -241,6 +242,8 @@ class Deflater {
     level_ = level;
     return z_;
   }
+  // As the last part left it.
+  z_stream& current() { return z_; }
 
  private:
   z_stream z_{};
@@ -256,11 +259,16 @@ class Deflater {
 // matches), so the bytes are those of the part written at once.
 class PartWriter final : public FlateWriter {
  public:
-  PartWriter(int level, bool last) : last_(last) {
+  // `follows`: this thread compressed the part before, whose flush left the
+  // compressor as a reset one primed with the part's window would be, so
+  // the part goes on from there without a window.
+  PartWriter(int level, bool last, bool follows) : last_(last), follows_(follows) {
     thread_local Deflater deflater;
-    z_ = &deflater.ready(level);
+    z_ = follows ? &deflater.current() : &deflater.ready(level);
   }
+  bool wants_window() const override { return !follows_; }
   void window(ByteSpan before) override {
+    if (follows_) return;
     before = before.last(std::min<std::size_t>(before.size(), 32768));
     if (!before.empty() && deflateSetDictionary(z_, before.data(), static_cast<uInt>(before.size())) != Z_OK)
       throw std::runtime_error("deflateSetDictionary failed");
@@ -315,6 +323,7 @@ class PartWriter final : public FlateWriter {
 
   z_stream* z_;
   bool last_;
+  bool follows_;
   Part part_;
   std::size_t capacity_ = 0;
   uLong sum_ = 1;
@@ -332,22 +341,40 @@ Buffer encode(std::size_t count, int level, const std::function<void(std::size_t
   std::vector<Part> parts(count);
   std::vector<uLong> sums(count);
   std::vector<std::size_t> lengths(count);
-  std::atomic<std::size_t> next{0};
-  // Each thread takes the next part until none is left, with one scratch
-  // buffer for all the parts it makes.
-  auto work = [&](std::size_t) {
-    FlateScratch scratch;
-    for (std::size_t i; (i = next++) < count;) {
-      PartWriter writer(level, i + 1 == count);
-      make(i, scratch, writer);
-      parts[i] = writer.finish(sums[i], lengths[i]);
-    }
-  };
   // Asked once: the answer is read from the file system, and small streams
   // (thousands of appearances) are encoded here one after another.
   static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t limit = thread_limit.load(std::memory_order_relaxed);
   const std::size_t threads = std::min<std::size_t>(count, limit == 0 ? cores : limit);
+  // The parts in one run for each thread, [front, back): a thread goes
+  // through its own run from the front, one part after the other without
+  // priming the compressor again; then it takes the last part of the run
+  // with the most left.
+  std::vector<std::pair<std::size_t, std::size_t>> runs(threads);
+  for (std::size_t t = 0; t < threads; ++t) runs[t] = {t * count / threads, (t + 1) * count / threads};
+  std::mutex runs_mutex;
+  auto take = [&](std::size_t own) -> std::optional<std::size_t> {
+    std::lock_guard lock(runs_mutex);
+    if (runs[own].first < runs[own].second) return runs[own].first++;
+    auto most = std::ranges::max_element(runs, {}, [](const auto& r) { return r.second - r.first; });
+    if (most->first == most->second) return std::nullopt;
+    return --most->second;
+  };
+  // zlib's fast levels (1 to 3) leave the strings inside long matches out
+  // of the compressor's tables, where priming puts in every string of the
+  // window: their parts always start primed.
+  const bool can_follow = level >= 4;
+  // With one scratch buffer for all the parts a thread makes.
+  auto work = [&](std::size_t own) {
+    FlateScratch scratch;
+    std::optional<std::size_t> before;
+    while (const std::optional<std::size_t> i = take(own)) {
+      PartWriter writer(level, *i + 1 == count, can_follow && before && *before + 1 == *i);
+      make(*i, scratch, writer);
+      parts[*i] = writer.finish(sums[*i], lengths[*i]);
+      before = i;
+    }
+  };
   platform::run_parallel(threads, threads, work, platform::Caller::Works);
 
   const std::uint8_t level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
@@ -372,7 +399,7 @@ Buffer encode(std::size_t count, int level, const std::function<void(std::size_t
 Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
   return encode(count, level, [&](std::size_t i, FlateScratch& scratch, FlateWriter& writer) {
     const FlatePart piece = make(i, scratch);
-    writer.window(piece.window);
+    if (writer.wants_window()) writer.window(piece.window);
     writer.write(piece.data);
   });
 }

@@ -179,9 +179,12 @@ Buffer encode_flate_parts(std::size_t count, int level,
 
 // What the maker of one part hands its bytes to, a piece at a time, so that
 // the part is never held whole: first the input just before the part (at
-// most its last 32 KiB are used), then the part's own bytes in order.
+// most its last 32 KiB are used) when it is wanted, then the part's own
+// bytes in order. It is not wanted when the same compressor has just
+// compressed the part before.
 class FlateWriter {
  public:
+  virtual bool wants_window() const = 0;
   virtual void window(ByteSpan before) = 0;
   virtual void write(ByteSpan data) = 0;
 
