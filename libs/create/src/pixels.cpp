@@ -51,9 +51,10 @@ void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<
   return std::min(v, static_cast<std::uint8_t>(-v));
 }
 
-// The sum of byte(i) over [from, to), each at most 255.
+// The sum of byte(i) over [from, to), each at most 255. Inlined, so that
+// the loop is compiled for each version of a function that has several.
 template <class Byte>
-std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
+[[gnu::always_inline]] inline std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
   // 2^24 bytes of 255 still fit in 32 bits.
   constexpr std::size_t kBlock = std::size_t{1} << 24;
   std::uint64_t total = 0;
@@ -68,7 +69,8 @@ std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
 
 // The sums of first(i) and of second(i) over [from, to) in one pass.
 template <class First, class Second>
-std::pair<std::uint64_t, std::uint64_t> sum_byte_pairs(std::size_t from, std::size_t to, First first, Second second) {
+[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sum_byte_pairs(std::size_t from, std::size_t to,
+                                                                                     First first, Second second) {
   constexpr std::size_t kBlock = std::size_t{1} << 24;
   std::pair<std::uint64_t, std::uint64_t> total{0, 0};
   for (std::size_t start = from; start < to; start += kBlock) {
@@ -85,13 +87,14 @@ std::pair<std::uint64_t, std::uint64_t> sum_byte_pairs(std::size_t from, std::si
 }
 
 // How far the bytes are from black and white: what a row costs unfiltered.
-std::uint64_t extremes(const std::uint8_t* row, std::size_t length) {
+[[gnu::always_inline]] inline std::uint64_t extremes(const std::uint8_t* row, std::size_t length) {
   return sum_bytes(0, length, [&](std::size_t i) { return std::min(row[i], static_cast<std::uint8_t>(~row[i])); });
 }
 
 // What the row costs filtered by Sub and by Up, read in one pass.
-std::pair<std::uint64_t, std::uint64_t> sub_up_costs(const std::uint8_t* row, const std::uint8_t* above,
-                                                     std::size_t length, unsigned bpp) {
+[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sub_up_costs(const std::uint8_t* row,
+                                                                                   const std::uint8_t* above,
+                                                                                   std::size_t length, unsigned bpp) {
   const std::size_t lead = std::min<std::size_t>(bpp, length);
   auto plain = [&](std::size_t i) { return magnitude(row[i]); };
   auto sub = [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - row[i - bpp])); };
@@ -163,9 +166,10 @@ void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above
 // compressor finds, where a difference filter would mix each glyph with
 // what lies above or beside it. A photographic row, whose bytes are far
 // from black and white, takes of Sub, Up and Paeth the filter whose bytes,
-// read as signed, sum to the least magnitude.
-int choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
-                  std::uint8_t* out) {
+// read as signed, sum to the least magnitude. In wider vector code too,
+// as the Paeth filter.
+[[gnu::target_clones("avx2", "default")]] int choose_filter(const std::uint8_t* row, const std::uint8_t* above,
+                                                            std::size_t length, unsigned bpp, std::uint8_t* out) {
   // How much closer to zero a difference filter must bring a row before it
   // is used.
   constexpr std::uint64_t kGain = 8;
