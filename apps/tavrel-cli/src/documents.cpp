@@ -173,8 +173,10 @@ CliResult<> render(Tokens tokens) {
     const auto format = *kind == OutputKind::Png    ? image_export::ImageFormat::Png
                         : *kind == OutputKind::Jpeg ? image_export::ImageFormat::Jpeg
                                                     : image_export::ImageFormat::Tiff;
-    // One page's PNG is a few mebibytes: four threads keep most of the wall
-    // time that parallel compression saves at a fraction of its processor time.
+    // One page's PNG is a few mebibytes: four threads (this one and three
+    // more) keep most of the wall time that parallel compression saves at a
+    // fraction of its processor time; with fewer the processor time hardly
+    // falls and the wall time grows.
     filters::limit_flate_threads(4);
     auto image = image_export::encode_image(rendered.width, rendered.height, pixels, format, 90);
     if (!image) return std::unexpected(CliError(image.error()));

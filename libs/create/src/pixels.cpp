@@ -33,7 +33,7 @@ void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<
 // the one nearest a + b − c, in that order of preference. The distances are
 // those of the definition with p − a, p − b and p − c written out, so that
 // the compiler can make vector code of the loop that calls it.
-std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+[[gnu::always_inline]] inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   const auto pa = static_cast<std::int16_t>(std::abs(std::int16_t{b} - std::int16_t{c}));
   const auto pb = static_cast<std::int16_t>(std::abs(std::int16_t{a} - std::int16_t{c}));
   const auto pc = static_cast<std::int16_t>(std::abs(std::int16_t{a} + std::int16_t{b} - 2 * std::int16_t{c}));
@@ -47,11 +47,14 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 // that the compiler makes vector code of them (sums of bytes in 32 bits).
 
 // A filtered byte read as signed, without its sign.
-inline std::uint8_t magnitude(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(-v)); }
+[[gnu::always_inline]] inline std::uint8_t magnitude(std::uint8_t v) {
+  return std::min(v, static_cast<std::uint8_t>(-v));
+}
 
-// The sum of byte(i) over [from, to), each at most 255.
+// The sum of byte(i) over [from, to), each at most 255. Inlined, so that
+// the loop is compiled for each version of a function that has several.
 template <class Byte>
-std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
+[[gnu::always_inline]] inline std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
   // 2^24 bytes of 255 still fit in 32 bits.
   constexpr std::size_t kBlock = std::size_t{1} << 24;
   std::uint64_t total = 0;
@@ -64,21 +67,72 @@ std::uint64_t sum_bytes(std::size_t from, std::size_t to, Byte byte) {
   return total;
 }
 
+// The sums of first(i) and of second(i) over [from, to) in one pass.
+template <class First, class Second>
+[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sum_byte_pairs(std::size_t from, std::size_t to,
+                                                                                     First first, Second second) {
+  constexpr std::size_t kBlock = std::size_t{1} << 24;
+  std::pair<std::uint64_t, std::uint64_t> total{0, 0};
+  for (std::size_t start = from; start < to; start += kBlock) {
+    const std::size_t end = std::min(to, start + kBlock);
+    std::uint32_t a = 0, b = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      a += first(i);
+      b += second(i);
+    }
+    total.first += a;
+    total.second += b;
+  }
+  return total;
+}
+
 // How far the bytes are from black and white: what a row costs unfiltered.
-std::uint64_t extremes(const std::uint8_t* row, std::size_t length) {
+[[gnu::always_inline]] inline std::uint64_t extremes(const std::uint8_t* row, std::size_t length) {
   return sum_bytes(0, length, [&](std::size_t i) { return std::min(row[i], static_cast<std::uint8_t>(~row[i])); });
 }
 
-std::uint64_t sub_cost(const std::uint8_t* row, std::size_t length, unsigned bpp) {
+// What the row costs filtered by Sub and by Up, read in one pass.
+[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sub_up_costs(const std::uint8_t* row,
+                                                                                   const std::uint8_t* above,
+                                                                                   std::size_t length, unsigned bpp) {
   const std::size_t lead = std::min<std::size_t>(bpp, length);
-  return sum_bytes(0, lead, [&](std::size_t i) { return magnitude(row[i]); }) +
-         sum_bytes(lead, length,
-                   [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - row[i - bpp])); });
+  auto plain = [&](std::size_t i) { return magnitude(row[i]); };
+  auto sub = [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - row[i - bpp])); };
+  if (!above) {
+    const std::uint64_t lead_cost = sum_bytes(0, lead, plain);
+    const auto [rest_sub, rest_up] = sum_byte_pairs(lead, length, sub, plain);
+    return {lead_cost + rest_sub, lead_cost + rest_up};
+  }
+  auto up = [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - above[i])); };
+  const auto [lead_sub, lead_up] = sum_byte_pairs(0, lead, plain, up);
+  const auto [rest_sub, rest_up] = sum_byte_pairs(lead, length, sub, up);
+  return {lead_sub + rest_sub, lead_up + rest_up};
 }
 
-std::uint64_t up_cost(const std::uint8_t* row, const std::uint8_t* above, std::size_t length) {
-  if (!above) return sum_bytes(0, length, [&](std::size_t i) { return magnitude(row[i]); });
-  return sum_bytes(0, length, [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - above[i])); });
+// Writes the row filtered by Paeth to `out`; what its bytes cost. The
+// costliest of the filters, tried on every photographic row: made also in
+// the wider vector code of processors that have it (their 16-bit absolute
+// values and minima), which takes a third of the time.
+[[gnu::target_clones("avx2", "default")]] std::uint64_t paeth_filtered(const std::uint8_t* row,
+                                                                       const std::uint8_t* above, std::size_t length,
+                                                                       unsigned bpp, std::uint8_t* out) {
+  const std::size_t lead = std::min<std::size_t>(bpp, length);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < lead; ++i) total += magnitude(out[i] = static_cast<std::uint8_t>(row[i] - above[i]));
+  // Written out here rather than through sum_bytes, so that the loop is
+  // compiled in each of the function's versions.
+  constexpr std::size_t kBlock = std::size_t{1} << 24;
+  for (std::size_t start = lead; start < length; start += kBlock) {
+    const std::size_t end = std::min(length, start + kBlock);
+    std::uint32_t sum = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const auto v = static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+      out[i] = v;
+      sum += magnitude(v);
+    }
+    total += sum;
+  }
+  return total;
 }
 
 // Writes the row filtered with `type` (None, Sub, Up or Paeth) to `out`.
@@ -99,9 +153,7 @@ void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above
         write_filtered(1, row, above, length, bpp, out);
         return;
       }
-      for (std::size_t i = 0; i < lead; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
-      for (std::size_t i = bpp; i < length; ++i)
-        out[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+      paeth_filtered(row, above, length, bpp, out);
       return;
     default: break;
   }
@@ -114,20 +166,21 @@ void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above
 // compressor finds, where a difference filter would mix each glyph with
 // what lies above or beside it. A photographic row, whose bytes are far
 // from black and white, takes of Sub, Up and Paeth the filter whose bytes,
-// read as signed, sum to the least magnitude.
-int choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
-                  std::uint8_t* out) {
+// read as signed, sum to the least magnitude. In wider vector code too,
+// as the Paeth filter.
+[[gnu::target_clones("avx2", "default")]] int choose_filter(const std::uint8_t* row, const std::uint8_t* above,
+                                                            std::size_t length, unsigned bpp, std::uint8_t* out) {
   // How much closer to zero a difference filter must bring a row before it
   // is used.
   constexpr std::uint64_t kGain = 8;
   const std::uint64_t plain = extremes(row, length);
   if (plain == 0) return 0;
-  const std::uint64_t sub = sub_cost(row, length, bpp);
-  const std::uint64_t up = up_cost(row, above, length);
+  const auto [sub, up] = sub_up_costs(row, above, length, bpp);
   const std::uint64_t best = std::min(sub, up);
   if (plain <= kGain * best) return 0;
-  write_filtered(4, row, above, length, bpp, out);
-  if (sum_bytes(0, length, [&](std::size_t i) { return magnitude(out[i]); }) < best) return 4;
+  // Paeth of the first row is Sub, written as such.
+  const std::uint64_t paeth = above ? paeth_filtered(row, above, length, bpp, out) : sub;
+  if (paeth < best) return 4;
   return sub <= up ? 1 : 2;
 }
 
@@ -256,39 +309,49 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   const bool premultiplied = alpha == Alpha::Premultiplied && channels == 4;
   try {
     // The filtered rows are made and compressed in parts of whole rows, on
-    // several threads, never all at once. Each part also filters the rows
-    // just before it that the compressor may refer back to (each filtered
-    // row needs only itself and the row above).
+    // several threads, a few rows at a time, so that what a thread writes is
+    // still in its cache when the compressor reads it. A part whose
+    // compressor has not just read the part before first filters the rows
+    // just before it that the compressor may refer back to (each filtered row
+    // needs only itself and the row above).
     constexpr std::size_t kPartBytes = 512 * 1024;
     constexpr std::size_t kWindow = 32 * 1024;
+    constexpr std::size_t kPieceBytes = 64 * 1024;
     const std::size_t line = row + 1;
     const std::size_t part_rows = std::max<std::size_t>(1, kPartBytes / line);
     const std::size_t lead_rows = (kWindow + line - 1) / line;
+    const std::size_t piece_rows = std::max<std::size_t>(1, kPieceBytes / line);
     const std::size_t parts = (height + part_rows - 1) / part_rows;
-    std::vector<std::uint8_t> data =
-        filters::encode_flate_parts(parts, level, [&](std::size_t part, filters::FlateScratch& scratch) {
+    std::vector<std::uint8_t> data = filters::encode_flate_pieces(
+        parts, level, [&](std::size_t part, filters::FlateScratch& scratch, filters::FlateWriter& writer) {
           const std::size_t first = part * part_rows;
           const std::size_t last = std::min<std::size_t>(height, first + part_rows);
           const std::size_t from = first - std::min(first, lead_rows);
-          // Filtered rows, then two straight rows.
-          const std::size_t made = (last - from) * line;
-          std::uint8_t* const bytes = scratch.take(made + 2 * row);
-          std::uint8_t* straight[2] = {bytes + made, bytes + made + row};
+          // Filtered rows of one piece, then two straight rows.
+          const std::size_t held = std::max(lead_rows, piece_rows) * line;
+          std::uint8_t* const bytes = scratch.take(held + 2 * row);
+          std::uint8_t* straight[2] = {bytes + held, bytes + held + row};
           auto source = [&](std::size_t y, std::uint8_t* buffer) {
             const std::uint8_t* at = pixels.data() + y * row;
             return premultiplied ? straight_row(at, width, buffer) : at;
           };
-          const std::uint8_t* above = from > 0 ? source(from - 1, straight[(from + 1) % 2]) : nullptr;
-          for (std::size_t y = from; y < last; ++y) {
-            const std::uint8_t* current = source(y, straight[y % 2]);
-            std::uint8_t* out = bytes + (y - from) * line;
-            const int type = choose_filter(current, above, row, channels, out + 1);
-            out[0] = static_cast<std::uint8_t>(type);
-            if (type != 4) write_filtered(type, current, above, row, channels, out + 1);
-            above = current;
-          }
-          const std::size_t lead = (first - from) * line;
-          return filters::FlatePart{{bytes, lead}, {bytes + lead, made - lead}};
+          const std::size_t lead_from = writer.wants_window() ? from : first;
+          const std::uint8_t* above = lead_from > 0 ? source(lead_from - 1, straight[(lead_from + 1) % 2]) : nullptr;
+          // Rows [begin, end) filtered into `bytes`.
+          auto filter_rows = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t y = begin; y < end; ++y) {
+              const std::uint8_t* current = source(y, straight[y % 2]);
+              std::uint8_t* out = bytes + (y - begin) * line;
+              const int type = choose_filter(current, above, row, channels, out + 1);
+              out[0] = static_cast<std::uint8_t>(type);
+              if (type != 4) write_filtered(type, current, above, row, channels, out + 1);
+              above = current;
+            }
+            return filters::ByteSpan(bytes, (end - begin) * line);
+          };
+          if (writer.wants_window()) writer.window(filter_rows(from, first));
+          for (std::size_t y = first; y < last; y += piece_rows)
+            writer.write(filter_rows(y, std::min(last, y + piece_rows)));
         });
 
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

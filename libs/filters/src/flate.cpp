@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -223,10 +224,6 @@ struct Part {
   std::size_t size = 0;
 };
 
-// `window` (the input just before `data`, at most 32 KiB of it) primes the
-// compressor, so a part compresses as if the stream had never been cut. The
-// last part ends the stream; the others end on a byte boundary (an empty
-// stored block), so the parts joined in order are one Deflate stream.
 // A compressor kept by each thread for its last level: setting one up takes
 // and clears about 256 KiB, which costs thousands of small streams (the
 // appearances of imported comments) more than compressing them. A reset one
@@ -245,80 +242,140 @@ class Deflater {
     level_ = level;
     return z_;
   }
+  // As the last part left it.
+  z_stream& current() { return z_; }
 
  private:
   z_stream z_{};
   int level_ = -1;
 };
 
-Part deflate_part(ByteSpan data, ByteSpan window, int level, bool last) {
-  thread_local Deflater deflater;
-  z_stream& z = deflater.ready(level);
-  if (!window.empty() && deflateSetDictionary(&z, window.data(), static_cast<uInt>(window.size())) != Z_OK)
-    throw std::runtime_error("deflateSetDictionary failed");
-  // The flush marker of a part that does not end the stream takes a few
-  // bytes beyond the bound.
-  std::size_t capacity = deflateBound(&z, static_cast<uLong>(data.size())) + 16;
-  Part part{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity])};
-  std::size_t consumed = 0;
-  for (;;) {
-    if (part.size == capacity) {
-      std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity * 2]);
-      std::memcpy(larger.get(), part.bytes.get(), part.size);
-      part.bytes = std::move(larger);
-      capacity *= 2;
-    }
-    const std::size_t in_avail = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
-    const std::size_t out_avail = std::min<std::size_t>(capacity - part.size, UINT_MAX);
-    z.next_in = const_cast<Bytef*>(data.data() + consumed);
-    z.avail_in = static_cast<uInt>(in_avail);
-    z.next_out = part.bytes.get() + part.size;
-    z.avail_out = static_cast<uInt>(out_avail);
-    const bool all_in = consumed + in_avail == data.size();
-    const int rc = deflate(&z, !all_in ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
-    consumed += in_avail - z.avail_in;
-    part.size += out_avail - z.avail_out;
-    if (rc == Z_STREAM_END) break;
-    // A flush is complete once it left output space to spare.
-    if (all_in && !last && z.avail_out != 0) break;
+// Compresses one part as its maker writes it. The window (the input just
+// before the part) primes the compressor, so a part compresses as if the
+// stream had never been cut. The last part ends the stream; the others end
+// on a byte boundary (an empty stored block), so the parts joined in order
+// are one Deflate stream. The pieces go to the compressor without a flush:
+// it decides on what it has read alone (it waits for enough input before it
+// matches), so the bytes are those of the part written at once.
+class PartWriter final : public FlateWriter {
+ public:
+  // `follows`: this thread compressed the part before, whose flush left the
+  // compressor as a reset one primed with the part's window would be, so
+  // the part goes on from there without a window.
+  PartWriter(int level, bool last, bool follows) : last_(last), follows_(follows) {
+    thread_local Deflater deflater;
+    z_ = follows ? &deflater.current() : &deflater.ready(level);
   }
-  return part;
-}
+  bool wants_window() const override { return !follows_; }
+  void window(ByteSpan before) override {
+    if (follows_) return;
+    before = before.last(std::min<std::size_t>(before.size(), 32768));
+    if (!before.empty() && deflateSetDictionary(z_, before.data(), static_cast<uInt>(before.size())) != Z_OK)
+      throw std::runtime_error("deflateSetDictionary failed");
+  }
+  void write(ByteSpan data) override {
+    if (data.empty()) return;
+    sum_ = detail::adler32(sum_, data);
+    length_ += data.size();
+    run(data, Z_NO_FLUSH);
+  }
+  // The part as compressed, its Adler-32 and its length.
+  Part finish(uLong& sum, std::size_t& length) {
+    run({}, last_ ? Z_FINISH : Z_SYNC_FLUSH);
+    sum = sum_;
+    length = length_;
+    return std::move(part_);
+  }
+
+ private:
+  void run(ByteSpan data, int flush) {
+    if (!part_.bytes) {
+      // The flush marker of a part that does not end the stream takes a
+      // few bytes beyond the bound; only the pages written are committed.
+      capacity_ = deflateBound(z_, static_cast<uLong>(std::max<std::size_t>(data.size(), 1))) + 16;
+      part_.bytes.reset(new std::uint8_t[capacity_]);
+    }
+    std::size_t consumed = 0;
+    for (;;) {
+      if (part_.size == capacity_) {
+        std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity_ * 2]);
+        std::memcpy(larger.get(), part_.bytes.get(), part_.size);
+        part_.bytes = std::move(larger);
+        capacity_ *= 2;
+      }
+      const std::size_t in_avail = std::min<std::size_t>(data.size() - consumed, UINT_MAX);
+      const std::size_t out_avail = std::min<std::size_t>(capacity_ - part_.size, UINT_MAX);
+      z_->next_in = const_cast<Bytef*>(data.data() + consumed);
+      z_->avail_in = static_cast<uInt>(in_avail);
+      z_->next_out = part_.bytes.get() + part_.size;
+      z_->avail_out = static_cast<uInt>(out_avail);
+      const bool all_in = consumed + in_avail == data.size();
+      const int rc = deflate(z_, all_in ? flush : Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
+      consumed += in_avail - z_->avail_in;
+      part_.size += out_avail - z_->avail_out;
+      if (rc == Z_STREAM_END) break;
+      // Done once all is in and the output had space to spare (a flush is
+      // then complete).
+      if (all_in && z_->avail_in == 0 && z_->avail_out != 0) break;
+    }
+  }
+
+  z_stream* z_;
+  bool last_;
+  bool follows_;
+  Part part_;
+  std::size_t capacity_ = 0;
+  uLong sum_ = 1;
+  std::size_t length_ = 0;
+};
 
 std::atomic<std::size_t> thread_limit{0};
 
 // The zlib header for `level` (its level field as zlib itself writes it),
-// the Deflate stream of the parts that `make` gives, then the Adler-32 of
-// the data. Parts are compressed on several threads; the bytes depend only on
-// the parts and the level.
-Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
+// the Deflate stream of the parts that `make` writes, then the Adler-32 of
+// the data. Parts are compressed on several threads, the caller's among
+// them; the bytes depend only on the parts and the level.
+Buffer encode(std::size_t count, int level, const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make) {
   count = std::max<std::size_t>(count, 1);
   std::vector<Part> parts(count);
   std::vector<uLong> sums(count);
   std::vector<std::size_t> lengths(count);
-  std::atomic<std::size_t> next{0};
-  // Each thread takes the next part until none is left, with one scratch
-  // buffer for all the parts it makes.
-  auto work = [&](std::size_t) {
-    FlateScratch scratch;
-    for (std::size_t i; (i = next++) < count;) {
-      const FlatePart piece = make(i, scratch);
-      parts[i] = deflate_part(piece.data, piece.window.last(std::min<std::size_t>(piece.window.size(), 32768)), level,
-                              i + 1 == count);
-      sums[i] = detail::adler32(1, piece.data);
-      lengths[i] = piece.data.size();
-    }
-  };
   // Asked once: the answer is read from the file system, and small streams
   // (thousands of appearances) are encoded here one after another.
   static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t limit = thread_limit.load(std::memory_order_relaxed);
   const std::size_t threads = std::min<std::size_t>(count, limit == 0 ? cores : limit);
-  if (threads == 1)
-    work(0);
-  else
-    platform::run_parallel(threads, threads, work);
+  // The parts in one run for each thread, [front, back): a thread goes
+  // through its own run from the front, one part after the other without
+  // priming the compressor again; then it takes the last part of the run
+  // with the most left.
+  std::vector<std::pair<std::size_t, std::size_t>> runs(threads);
+  for (std::size_t t = 0; t < threads; ++t) runs[t] = {t * count / threads, (t + 1) * count / threads};
+  std::mutex runs_mutex;
+  auto take = [&](std::size_t own) -> std::optional<std::size_t> {
+    std::lock_guard lock(runs_mutex);
+    if (runs[own].first < runs[own].second) return runs[own].first++;
+    auto most = std::ranges::max_element(runs, {}, [](const auto& r) { return r.second - r.first; });
+    if (most->first == most->second) return std::nullopt;
+    return --most->second;
+  };
+  // zlib's fast levels (1 to 3) leave the strings inside long matches out
+  // of the compressor's tables, where priming puts in every string of the
+  // window: their parts always start primed.
+  const bool can_follow = level >= 4;
+  // With one scratch buffer for all the parts a thread makes.
+  auto work = [&](std::size_t own) {
+    FlateScratch scratch;
+    std::optional<std::size_t> before;
+    while (const std::optional<std::size_t> i = take(own)) {
+      PartWriter writer(level, *i + 1 == count, can_follow && before && *before + 1 == *i);
+      make(*i, scratch, writer);
+      parts[*i] = writer.finish(sums[*i], lengths[*i]);
+      before = i;
+    }
+  };
+  platform::run_parallel(threads, threads, work, platform::Caller::Works);
 
   const std::uint8_t level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   const auto flags = static_cast<std::uint8_t>((level_field << 6) + 31 - (0x78 * 256 + (level_field << 6)) % 31);
@@ -336,6 +393,15 @@ Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::s
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(sum >> shift));
   return out;
+}
+
+// Parts that their maker gives whole.
+Buffer encode(std::size_t count, int level, const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
+  return encode(count, level, [&](std::size_t i, FlateScratch& scratch, FlateWriter& writer) {
+    const FlatePart piece = make(i, scratch);
+    if (writer.wants_window()) writer.window(piece.window);
+    writer.write(piece.data);
+  });
 }
 
 // The data cut into parts of `part_size` bytes.
@@ -381,6 +447,11 @@ void limit_flate_threads(std::size_t threads) { flate::thread_limit.store(thread
 
 Buffer encode_flate_parts(std::size_t count, int level,
                           const std::function<FlatePart(std::size_t, FlateScratch&)>& make) {
+  return flate::encode(count, std::clamp(level, 1, 9), make);
+}
+
+Buffer encode_flate_pieces(std::size_t count, int level,
+                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make) {
   return flate::encode(count, std::clamp(level, 1, 9), make);
 }
 

@@ -467,6 +467,90 @@ TEST(Flate, EncodedInPartsIsOneZlibStream) {
   EXPECT_EQ(encode_flate(big), zlib_compress(big, 6));
 }
 
+// Raw Deflate bytes of the data cut into parts of `part` bytes, each
+// compressed by zlib alone, primed with the 32 KiB before it.
+Buffer zlib_parts(const Buffer& data, std::size_t part, int level) {
+  Buffer out;
+  for (std::size_t from = 0; from == 0 || from < data.size(); from += part) {
+    const std::size_t size = std::min(part, data.size() - from);
+    const bool last = from + size == data.size();
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::size_t window = std::min<std::size_t>(from, 32768);
+    if (window > 0) deflateSetDictionary(&z, data.data() + from - window, static_cast<uInt>(window));
+    Buffer piece(deflateBound(&z, size) + 16);
+    z.next_in = const_cast<Bytef*>(data.data() + from);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = piece.data();
+    z.avail_out = static_cast<uInt>(piece.size());
+    EXPECT_NE(deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH), Z_STREAM_ERROR);
+    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(piece.size() - z.avail_out));
+    deflateEnd(&z);
+  }
+  return out;
+}
+
+TEST(Flate, PartsGiveZlibsBytesWhateverTheThreads) {
+  // Runs, repeats across part boundaries and noise; parts on one thread
+  // follow each other in one compressor, on several each run starts afresh.
+  constexpr std::size_t kPart = 1 << 19;
+  Buffer data(5 * kPart + 999);
+  std::uint32_t seed = 3;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    seed = seed * 1664525 + 1013904223;
+    data[i] = i % 70'000 < 20'000   ? 0xFF
+              : i % 70'000 < 50'000 ? static_cast<std::uint8_t>(seed >> 24)
+                                    : static_cast<std::uint8_t>(i % 8191 % 253);
+  }
+  for (const int level : {1, 6, 9}) {
+    const Buffer expected = zlib_parts(data, kPart, level);
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " on " << threads << " threads");
+      limit_flate_threads(threads);
+      const Buffer z = encode_flate(data, level);
+      ASSERT_GT(z.size(), 6u);
+      EXPECT_TRUE(std::equal(z.begin() + 2, z.end() - 4, expected.begin(), expected.end()));
+    }
+  }
+  limit_flate_threads(0);
+}
+
+TEST(Flate, PartsWrittenInPiecesGiveTheBytesOfWholeParts) {
+  // Runs, repeats across part boundaries and noise, in three parts.
+  Buffer data(3 * 100'000 + 17);
+  std::uint32_t seed = 11;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    seed = seed * 1664525 + 1013904223;
+    data[i] = i % 5000 < 3000   ? 0xFF
+              : i % 5000 < 4000 ? static_cast<std::uint8_t>(seed >> 24)
+                                : static_cast<std::uint8_t>(i % 251);
+  }
+  const std::size_t part = 100'000;
+  const std::size_t count = (data.size() + part - 1) / part;
+  auto bounds = [&](std::size_t i) {
+    const std::size_t from = i * part;
+    return std::pair{from, std::min(data.size(), from + part)};
+  };
+  for (const int level : {1, 6, 9}) {
+    const Buffer whole = encode_flate_parts(count, level, [&](std::size_t i, FlateScratch&) {
+      const auto [from, to] = bounds(i);
+      const std::size_t window = std::min<std::size_t>(from, 40'000);
+      return FlatePart{ByteSpan(data).subspan(from - window, window), ByteSpan(data).subspan(from, to - from)};
+    });
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{65'539}}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", pieces of " << piece);
+      const Buffer pieces = encode_flate_pieces(count, level, [&](std::size_t i, FlateScratch&, FlateWriter& out) {
+        const auto [from, to] = bounds(i);
+        // The window given in two pieces too: only its last 32 KiB count.
+        out.window(ByteSpan(data).subspan(0, from));
+        for (std::size_t at = from; at < to; at += piece)
+          out.write(ByteSpan(data).subspan(at, std::min(piece, to - at)));
+      });
+      EXPECT_EQ(pieces, whole);
+    }
+  }
+}
+
 TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {
   EXPECT_EQ(text(decode({}, as_bytes("as is"), 1).value()), "as is");
   Chain chain = {{Filter(Filter::Kind::ASCII85), {}}, {Filter(Filter::Kind::DCT), {}}};

@@ -103,7 +103,7 @@ void Thread::join() {
 
 std::string_view thread_name() { return current_name; }
 
-void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task) {
+void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task, Caller caller) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::exception_ptr first;
@@ -121,7 +121,9 @@ void run_parallel(std::size_t count, std::size_t threads, const std::function<vo
   };
   std::vector<std::jthread> pool;
   const std::size_t n = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count, 1));
-  for (std::size_t t = 0; t < n; ++t) pool.emplace_back(work);
+  const std::size_t started = caller == Caller::Works ? n - 1 : n;
+  for (std::size_t t = 0; t < started; ++t) pool.emplace_back(work);
+  if (caller == Caller::Works) work();
   pool.clear();  // joins
   if (first) std::rethrow_exception(first);
 }

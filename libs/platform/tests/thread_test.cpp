@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -65,6 +67,41 @@ TEST(RunParallel, EveryTaskOnceThenTheFirstFailureOnTheCaller) {
                               if (i == 7) throw std::out_of_range("seven");
                             }),
                std::out_of_range);
+}
+
+TEST(RunParallel, ACallerThatWorksIsOneOfTheThreads) {
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::atomic<int>> runs(60);
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    // Each task waits a little, so that every thread takes some.
+    run_parallel(
+        runs.size(), threads,
+        [&](std::size_t i) {
+          ++runs[i];
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::lock_guard lock(mutex);
+          seen.insert(std::this_thread::get_id());
+        },
+        Caller::Works);
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_TRUE(seen.contains(std::this_thread::get_id()));
+    EXPECT_LE(seen.size(), threads);
+  }
+  // A failure on the caller's own share stops the rest and is thrown.
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> started{0};
+  EXPECT_THROW(run_parallel(
+                   1000, 2,
+                   [&](std::size_t) {
+                     ++started;
+                     if (std::this_thread::get_id() == caller) throw std::out_of_range("here");
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   },
+                   Caller::Works),
+               std::out_of_range);
+  EXPECT_LT(started.load(), 1000);
 }
 
 TEST(Thread, ReleasingARunningThreadDoesNotWait) {

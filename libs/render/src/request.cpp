@@ -1,6 +1,7 @@
 #include "render/request.h"
 
 #include <fmt/format.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -67,6 +68,20 @@ Rgba* take_recycled(std::size_t count) {
   });
 }
 
+// Fresh memory for a raster. One of several mebibytes is asked for in 2 MiB
+// pages where the system gives them on request: faulted in 4 KiB at a time,
+// a 150 dpi page took 2,000 faults, which cost a one-page render more
+// processor time than its drawing. Freed with std::free as any other.
+Rgba* fresh_raster(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (bytes < 2 * kLargePage) return static_cast<Rgba*>(std::malloc(bytes));
+  void* data = nullptr;
+  if (::posix_memalign(&data, kLargePage, bytes) != 0) return nullptr;
+  // Advice only: where it is refused the memory comes in small pages.
+  ::madvise(data, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
+  return static_cast<Rgba*>(data);
+}
+
 }  // namespace
 
 void Pixels::Release::operator()(Rgba* p) const noexcept {
@@ -113,7 +128,7 @@ Pixels Pixels::for_overwrite(std::size_t count) {
   Pixels p;
   if (count == 0) return p;
   Rgba* data = take_recycled(count);
-  if (!data) data = static_cast<Rgba*>(std::malloc(bytes_of(count)));
+  if (!data) data = fresh_raster(bytes_of(count));
   if (!data) throw std::bad_alloc();
   p.data_ = std::unique_ptr<Rgba[], Release>(data, Release{count});
   p.size_ = count;

@@ -177,6 +177,25 @@ class FlateScratch {
 Buffer encode_flate_parts(std::size_t count, int level,
                           const std::function<FlatePart(std::size_t, FlateScratch&)>& make);
 
+// What the maker of one part hands its bytes to, a piece at a time, so that
+// the part is never held whole: first the input just before the part (at
+// most its last 32 KiB are used) when it is wanted, then the part's own
+// bytes in order. It is not wanted when the same compressor has just
+// compressed the part before.
+class FlateWriter {
+ public:
+  virtual bool wants_window() const = 0;
+  virtual void window(ByteSpan before) = 0;
+  virtual void write(ByteSpan data) = 0;
+
+ protected:
+  ~FlateWriter() = default;
+};
+// As encode_flate_parts, each part written by `make(i, scratch, writer)`;
+// how the part is cut into pieces does not change the bytes.
+Buffer encode_flate_pieces(std::size_t count, int level,
+                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make);
+
 // The most threads that compressing in parts may use from now on, for the
 // whole process; 0 (the default) means one for each processor. A one-shot
 // command sets a small number: threads it would start cost more processor

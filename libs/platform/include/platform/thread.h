@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -68,9 +69,15 @@ std::string_view thread_name();
 // `name` cut to at most `max_bytes` without splitting a UTF-8 sequence.
 std::string_view cut_utf8(std::string_view name, std::size_t max_bytes);
 
+// Whether the calling thread takes tasks too, as one of the threads, rather
+// than only waiting: a thread fewer to start where the tasks need nothing of
+// a fresh thread.
+enum class Caller : std::uint8_t { Waits, Works };
+
 // Runs task(0) … task(count - 1) on at most `threads` scoped threads (at
 // least one) and joins them; then rethrows the first exception a task threw
 // (the tasks not yet started are skipped once one has thrown).
-void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task);
+void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task,
+                  Caller caller = Caller::Waits);
 
 }  // namespace tavrel::platform
