@@ -36,8 +36,8 @@ inline bool is_white(std::uint8_t b) { return byte_class::kTable[b] == byte_clas
 inline bool is_delimiter(std::uint8_t b) { return byte_class::kTable[b] == byte_class::kDelimiter; }
 inline bool is_regular(std::uint8_t b) { return byte_class::kTable[b] == 0; }
 
-// Past the white space and comments of `data` at `p`.
-inline std::size_t skip_white(ByteSpan data, std::size_t p) {
+// Past the white space and comments of `data` at `p`, the general way.
+[[gnu::noinline]] inline std::size_t skip_white_on(ByteSpan data, std::size_t p) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
   while (p < n) {
@@ -51,6 +51,17 @@ inline std::size_t skip_white(ByteSpan data, std::size_t p) {
     }
   }
   return p;
+}
+
+// Past the white space and comments of `data` at `p`. Most calls stand at
+// a token or one white byte before it: those are told here, without a call.
+[[gnu::always_inline]] inline std::size_t skip_white(ByteSpan data, std::size_t p) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  const auto plain = [](std::uint8_t b) { return byte_class::kTable[b] != byte_class::kWhite && b != '%'; };
+  if (p >= n || plain(d[p])) return p;
+  if (p + 1 < n && d[p] != '%' && plain(d[p + 1])) return p + 1;
+  return skip_white_on(data, p);
 }
 
 class Lexer {
