@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -26,8 +27,11 @@ std::int64_t flag_bits(const Object& flags) {
   return static_cast<std::int64_t>(*r);
 }
 
-// Annotations read ahead at a time by the pass over every page's.
+// Annotations read ahead at a time by the pass over every page's, and
+// kept at most for later pages that list them too.
 constexpr std::size_t kAnnotationWindow = 16384;
+// Marks a count of later uses whose annotation's reading is being kept.
+constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
 
 // Kinds that are neither comments nor links.
 bool skipped_kind(std::string_view subtype) {
@@ -297,6 +301,19 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       if (take && id) listed.push_back(*id);
     }
   }
+  // Annotations that later pages list too (pages copied from one file share
+  // their lists): the uses left of each, so that its reading is kept for
+  // them rather than made again, for at most a window of them at a time.
+  std::unordered_map<ObjRef, std::uint32_t> later_uses;
+  {
+    std::vector<std::uint64_t> named(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) named[i] = std::uint64_t{listed[i].num} << 16 | listed[i].gen;
+    std::ranges::sort(named);
+    for (std::size_t i = 1; i < named.size(); ++i)
+      if (named[i] == named[i - 1])
+        ++later_uses[ObjRef{static_cast<std::uint32_t>(named[i] >> 16), static_cast<std::uint16_t>(named[i])}];
+  }
+  std::size_t held = 0;
   // Room for a record of each named annotation at once, and for a link of
   // each: growing one step at a time would move every record read so far at
   // each step, and hold both copies while it moves them. Room never written
@@ -327,7 +344,20 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       }
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
       read_annotation(info, comments, widgets, targets, (*annots)[index], brief, page_index, index);
-      if (brief) structure_.done_with_annotation(*id);
+      if (!brief) continue;
+      const auto later = later_uses.empty() ? later_uses.end() : later_uses.find(*id);
+      if (later != later_uses.end()) {
+        // A reading kept for a later page is let go at its last use.
+        const bool kept = later->second & kHeld;
+        if ((later->second & ~kHeld) > 0 && (kept || held < kAnnotationWindow)) {
+          if (!kept) ++held;
+          later->second = ((later->second & ~kHeld) - 1) | kHeld;
+          continue;
+        }
+        if (kept) --held;
+        later_uses.erase(later);
+      }
+      structure_.done_with_annotation(*id);
     }
   }
   if (info.links.size() < info.links.capacity() / 2) info.links.shrink_to_fit();

@@ -197,7 +197,11 @@ constexpr auto kPageNode = static_cast<std::uint8_t>(Structure::Brief::PageNode)
 constexpr auto kAnnotation = static_cast<std::uint8_t>(Structure::Brief::Annotation);
 
 // Objects that each thread reading ahead reads at least, and in one task.
-constexpr std::size_t kBriefPerReader = 128;
+// A brief reading takes a few microseconds: a helper pays for its start,
+// its stack and its own heap's first pages in processor time only over
+// some thousands of them (fewer made a summary of a file of 1,500 pages
+// take a third more processor time on an idle machine than on one thread).
+constexpr std::size_t kBriefPerReader = 2048;
 constexpr std::size_t kBriefChunk = 32;
 
 }  // namespace

@@ -171,7 +171,7 @@ struct KnownDigits {
 // whole number followed by a generation and R is the reference it begins.
 // Its end, or kNotSkipped. `known`, when given, is what the look-ahead of
 // the number before found, and takes what this one's finds.
-inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
+[[gnu::always_inline]] inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
   std::size_t digits = 0;
