@@ -304,14 +304,24 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
   // Annotations that later pages list too (pages copied from one file share
   // their lists): the uses left of each, so that its reading is kept for
   // them rather than made again, for at most a window of them at a time.
+  // They are found with a table of open addressing at most half full: most
+  // files share none, and a sort or a set of nodes would cost them more.
   std::unordered_map<ObjRef, std::uint32_t> later_uses;
   {
-    std::vector<std::uint64_t> named(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) named[i] = std::uint64_t{listed[i].num} << 16 | listed[i].gen;
-    std::ranges::sort(named);
-    for (std::size_t i = 1; i < named.size(); ++i)
-      if (named[i] == named[i - 1])
-        ++later_uses[ObjRef{static_cast<std::uint32_t>(named[i] >> 16), static_cast<std::uint16_t>(named[i])}];
+    std::size_t slots = 16;
+    while (slots < 2 * listed.size()) slots *= 2;
+    // Each listed reference plus one; 0 marks an empty slot.
+    std::vector<std::uint64_t> named(slots, 0);
+    for (const ObjRef& id : listed) {
+      const std::uint64_t key = (std::uint64_t{id.num} << 16 | id.gen) + 1;
+      std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+      while (named[at] != 0 && named[at] != key) at = (at + 1) & (slots - 1);
+      if (named[at] == key) {
+        ++later_uses[id];
+      } else {
+        named[at] = key;
+      }
+    }
   }
   std::size_t held = 0;
   // Room for a record of each named annotation at once, and for a link of
