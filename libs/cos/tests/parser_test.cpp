@@ -501,6 +501,14 @@ TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
       "1 2 1234567890123456 R 3",
       "-1 0 R",
       "1.5 0 R",
+      // Names and numbers as a dictionary's values and an array's items, down
+      // to the depth the reader takes and past it.
+      "[/PDF /Text/ImageB]",
+      "<< /A /N /B -1.5 /C 1 0 R /D /N#41 >>",
+      "[[[[[/N]]]]]",
+      "[[[[[1]]]]]",
+      "<< /A << /B << /C << /D /N >> >> >> >>",
+      "<< /A << /B << /C << /D -1 >> >> >> >>",
   };
   for (const std::string& value : values) {
     check("<< /A 1 /X " + value + " /B (b) >>");
