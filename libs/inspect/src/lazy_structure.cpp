@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include "cos/value_reader.h"
 #include "platform/process.h"
@@ -149,7 +150,10 @@ struct Model {
   static Dict dict(std::span<cos::parser::PendingEntry<Object>> entries) {
     std::vector<Dictionary::Entry> out;
     out.reserve(entries.size());
-    for (auto& e : entries) out.emplace_back(std::string(e.key), std::move(e.value));
+    // Each key made in its place, not made and then moved there.
+    for (auto& e : entries)
+      out.emplace_back(std::piecewise_construct, std::forward_as_tuple(e.key),
+                       std::forward_as_tuple(std::move(e.value)));
     return Dictionary::from_distinct(std::move(out));
   }
   static bool is_dict(const Object& object) { return object.as_dictionary() != nullptr; }
