@@ -156,21 +156,19 @@ std::optional<PlainNumber> plain_number(ByteSpan data, std::size_t& p) {
   const bool negative = p < size && d[p] == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
-  std::size_t digits = 0, fraction = 0;
-  bool point = false;
-  for (; p < size && is_regular(d[p]); ++p) {
-    const std::uint8_t c = d[p];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return std::nullopt;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  // The digits before the point, then those after it; the token must end
+  // there. Past 15 digits the general rules take over.
+  const std::size_t whole = p;
+  for (; p < size && is_digit(d[p]) && p - whole < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+  std::size_t digits = p - whole, fraction = 0;
+  const bool point = p < size && d[p] == '.';
+  if (point) {
+    const std::size_t after = ++p;
+    for (; p < size && is_digit(d[p]) && p - after + digits < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+    fraction = p - after;
+    digits += fraction;
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0 || digits > 15 || (p < size && is_regular(d[p]))) return std::nullopt;
   PlainNumber n;
   if (!point) {
     n.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
