@@ -99,16 +99,30 @@ std::vector<ObjectHeader> scan_object_headers(std::span<const std::uint8_t> data
 }
 
 XrefIndex XrefIndex::from_priority_list(std::vector<Item> items) {
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
-  items.erase(std::unique(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first == b.first; }),
-              items.end());
-  items.shrink_to_fit();
+  // A single table lists its numbers in ascending order, each once: it is
+  // the index as it stands, neither sorted nor copied again.
+  const bool ascending = std::adjacent_find(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                           return a.first >= b.first;
+                         }) == items.end();
+  if (!ascending) {
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
+    items.erase(
+        std::unique(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first == b.first; }),
+        items.end());
+  }
+  if (items.size() < items.capacity() / 4 * 3) items.shrink_to_fit();
   XrefIndex index;
   index.items_ = std::move(items);
   return index;
 }
 
 const XrefEntry* XrefIndex::find(std::uint32_t num) const {
+  // Most tables number their objects without a gap: the entry is then at
+  // its number's place, and no search is needed.
+  if (!items_.empty() && num >= items_.front().first) {
+    const std::size_t at = num - items_.front().first;
+    if (at < items_.size() && items_[at].first == num) return &items_[at].second;
+  }
   auto it = std::lower_bound(items_.begin(), items_.end(), num,
                              [](const Item& item, std::uint32_t n) { return item.first < n; });
   return it != items_.end() && it->first == num ? &it->second : nullptr;

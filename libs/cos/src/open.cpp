@@ -100,6 +100,12 @@ CosResult<XrefSection> read_table(parser::Lexer& lx) {
     if (f < 0 || f >= static_cast<std::int64_t>(kNumberRange) || c < 0 || c > kMaxSubsection ||
         static_cast<std::uint64_t>(f) + static_cast<std::uint64_t>(c) > kNumberRange)
       return std::unexpected(CosError::syntax(lx.pos(), "invalid xref object range"));
+    // Room for the entries the rest of the file can hold, so that a large
+    // table is not copied as it grows; a usual entry takes 20 bytes.
+    const std::uint64_t left = lx.data().size() - lx.pos();
+    const std::size_t needed =
+        section.entries.size() + std::min<std::uint64_t>(static_cast<std::uint64_t>(c), left / 20);
+    if (needed > section.entries.capacity()) section.entries.reserve(std::max(needed, section.entries.capacity() * 2));
     for (std::int64_t i = 0; i < c; ++i) {
       lx.skip_ws();
       std::optional<std::uint64_t> offset;
@@ -340,8 +346,13 @@ CosResult<void> Document::read_chain(std::uint64_t startxref) {
         }
       }
     }
-    entries.insert(entries.end(), section->entries.begin(), section->entries.end());
-    merged.insert(merged.end(), entries.begin(), entries.end());
+    // Most files have one section: its entries are taken over, not copied.
+    if (entries.empty() && merged.empty()) {
+      merged = std::move(section->entries);
+    } else {
+      entries.insert(entries.end(), section->entries.begin(), section->entries.end());
+      merged.insert(merged.end(), entries.begin(), entries.end());
+    }
     if (!trailer) trailer = section->trailer;
     next = offset_value(section->trailer, "Prev");
   }

@@ -156,21 +156,19 @@ std::optional<PlainNumber> plain_number(ByteSpan data, std::size_t& p) {
   const bool negative = p < size && d[p] == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
-  std::size_t digits = 0, fraction = 0;
-  bool point = false;
-  for (; p < size && is_regular(d[p]); ++p) {
-    const std::uint8_t c = d[p];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return std::nullopt;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  // The digits before the point, then those after it; the token must end
+  // there. Past 15 digits the general rules take over.
+  const std::size_t whole = p;
+  for (; p < size && is_digit(d[p]) && p - whole < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+  std::size_t digits = p - whole, fraction = 0;
+  const bool point = p < size && d[p] == '.';
+  if (point) {
+    const std::size_t after = ++p;
+    for (; p < size && is_digit(d[p]) && p - after + digits < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+    fraction = p - after;
+    digits += fraction;
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0 || digits > 15 || (p < size && is_regular(d[p]))) return std::nullopt;
   PlainNumber n;
   if (!point) {
     n.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
@@ -199,7 +197,7 @@ std::string_view Lexer::token() {
 bool Lexer::eat_keyword(std::string_view keyword) {
   skip_ws();
   const std::size_t n = data_.size();
-  if (n - pos_ < keyword.size()) return false;
+  if (n - pos_ < keyword.size() || (!keyword.empty() && data_[pos_] != keyword[0])) return false;
   if (std::memcmp(data_.data() + pos_, keyword.data(), keyword.size()) != 0) return false;
   const std::uint64_t after = pos_ + keyword.size();
   if (after < n && is_regular(data_[after])) return false;
@@ -448,8 +446,46 @@ std::string_view Lexer::name_bytes(std::string& decoded) {
   return decoded;
 }
 
+namespace {
+
+// The whole number of at most 19 digits that is the token at `p`, read as
+// parse_u64 reads it, with `p` past it; nothing for any other token.
+std::optional<std::uint64_t> digits_token(ByteSpan data, std::size_t& p) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  const std::size_t start = p;
+  std::uint64_t value = 0;
+  for (; p < n && is_digit(d[p]) && p - start < 19; ++p) value = value * 10 + (d[p] - '0');
+  if (p == start || (p < n && is_regular(d[p]))) return std::nullopt;
+  return value;
+}
+
+// "N G obj" of plain digits, as the general reading below takes it, in one
+// pass over the bytes; nothing for any other header, which that reading
+// then reads (and tells what is wrong with it).
+std::optional<IndirectHeader> plain_header(Lexer& lx) {
+  const ByteSpan data = lx.data();
+  std::size_t p = skip_white(data, lx.pos());
+  const auto num = digits_token(data, p);
+  if (!num) return std::nullopt;
+  p = skip_white(data, p);
+  const auto gen = digits_token(data, p);
+  if (!gen) return std::nullopt;
+  p = skip_white(data, p);
+  const std::uint8_t* d = data.data();
+  if (data.size() - p < 3 || d[p] != 'o' || d[p + 1] != 'b' || d[p + 2] != 'j' ||
+      (p + 3 < data.size() && is_regular(d[p + 3])))
+    return std::nullopt;
+  lx.set_pos(p + 3);
+  return IndirectHeader{static_cast<std::uint32_t>(std::min<std::uint64_t>(*num, 0xFFFFFFFFu)),
+                        static_cast<std::uint16_t>(std::min<std::uint64_t>(*gen, 0xFFFFu))};
+}
+
+}  // namespace
+
 CosResult<IndirectHeader> indirect_header(Lexer& lx) {
   const std::uint64_t header_at = lx.pos();
+  if (auto plain = plain_header(lx)) return *plain;
   lx.skip_ws();
   const auto num = parse_u64(lx.token());
   lx.skip_ws();

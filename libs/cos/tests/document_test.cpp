@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -45,6 +46,36 @@ TEST(NewEmpty, HoldsPageTreeAndCatalog) {
   Document c = d.clone();
   c.set(2, 0, Object(1));
   EXPECT_EQ(c.add(Object(2)), 3u);
+}
+
+// Each number finds its first listed entry, however the numbers are laid
+// out: without a gap from 0 or from later, with gaps, or out of order and
+// listed twice (an older section's entry after the newer one's).
+TEST(XrefIndex, EachNumberFindsItsFirstListedEntry) {
+  using Items = std::vector<XrefIndex::Item>;
+  const auto at = [](std::uint64_t offset) { return XrefEntry::in_use(offset, 0); };
+  const struct {
+    const char* name;
+    Items items;
+  } cases[] = {
+      {"from 0 without a gap", {{0, XrefEntry::free(65535)}, {1, at(10)}, {2, at(20)}, {3, at(30)}}},
+      {"from 5 without a gap", {{5, at(50)}, {6, at(60)}, {7, at(70)}}},
+      {"with gaps", {{1, at(10)}, {4, at(40)}, {5, at(50)}, {9, at(90)}}},
+      {"out of order, listed twice", {{3, at(30)}, {1, at(10)}, {2, at(20)}, {1, at(11)}, {7, at(70)}, {3, at(31)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const XrefIndex index = XrefIndex::from_priority_list(c.items);
+    std::map<std::uint32_t, XrefEntry> first;
+    for (const auto& [num, entry] : c.items) first.try_emplace(num, entry);
+    EXPECT_EQ(index.size(), first.size());
+    for (std::uint32_t num = 0; num <= 12; ++num) {
+      const XrefEntry* found = index.find(num);
+      const auto expected = first.find(num);
+      ASSERT_EQ(found != nullptr, expected != first.end()) << num;
+      if (found) EXPECT_EQ(*found, expected->second) << num;
+    }
+  }
 }
 
 TEST(Overlay, EditsShadowTheFileAndStayInTheirCopy) {

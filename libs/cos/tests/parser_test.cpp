@@ -246,6 +246,46 @@ TEST(Indirect, Bodies) {
   EXPECT_EQ(g.error().message(), "expected object header");
 }
 
+// Each header reads as its number and generation with the reading past
+// "obj", or fails with the message a header's reading gives.
+TEST(Indirect, HeadersOfEveryForm) {
+  const struct {
+    std::string_view text;
+    std::uint32_t num;
+    std::uint16_t gen;
+    std::size_t end;  // where the reading stands after "obj"
+    std::string_view error;
+  } cases[] = {
+      {"12 0 obj 5", 12, 0, 8, ""},
+      {"12 0 obj", 12, 0, 8, ""},
+      {"%a\n 12\r\n0\tobj<<", 12, 0, 13, ""},
+      {"00012 00 obj", 12, 0, 12, ""},
+      {"9999999999999999999 70000 obj", 4294967295u, 65535, 29, ""},
+      {"12 +0 obj", 12, 0, 9, ""},
+      {"12 0 obj5", 0, 0, 0, "expected 'obj'"},
+      {"12 0 R", 0, 0, 0, "expected 'obj'"},
+      {"12 0obj", 0, 0, 0, "expected object header"},
+      {"12x 0 obj", 0, 0, 0, "expected object header"},
+      {"-12 0 obj", 0, 0, 0, "expected object header"},
+      {"99999999999999999999 0 obj", 0, 0, 0, "expected object header"},
+      {"12", 0, 0, 0, "expected object header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Lexer lx(as_bytes(c.text), 0);
+    const auto header = indirect_header(lx);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(header);
+      EXPECT_EQ(header.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(header) << header.error().display();
+    EXPECT_EQ(header->num, c.num);
+    EXPECT_EQ(header->gen, c.gen);
+    EXPECT_EQ(lx.pos(), c.end);
+  }
+}
+
 TEST(Indirect, StreamLengthTrustAndSearch) {
   // /Length shorter than the data: the search finds the real end.
   auto a = indirect("1 0 obj <</Length 10>> stream\n0123456789ab\nendstream endobj");
@@ -461,6 +501,14 @@ TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
       "1 2 1234567890123456 R 3",
       "-1 0 R",
       "1.5 0 R",
+      // Names and numbers as a dictionary's values and an array's items, down
+      // to the depth the reader takes and past it.
+      "[/PDF /Text/ImageB]",
+      "<< /A /N /B -1.5 /C 1 0 R /D /N#41 >>",
+      "[[[[[/N]]]]]",
+      "[[[[[1]]]]]",
+      "<< /A << /B << /C << /D /N >> >> >> >>",
+      "<< /A << /B << /C << /D -1 >> >> >> >>",
   };
   for (const std::string& value : values) {
     check("<< /A 1 /X " + value + " /B (b) >>");

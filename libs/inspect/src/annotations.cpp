@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -26,8 +27,11 @@ std::int64_t flag_bits(const Object& flags) {
   return static_cast<std::int64_t>(*r);
 }
 
-// Annotations read ahead at a time by the pass over every page's.
+// Annotations read ahead at a time by the pass over every page's, and
+// kept at most for later pages that list them too.
 constexpr std::size_t kAnnotationWindow = 16384;
+// Marks a count of later uses whose annotation's reading is being kept.
+constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
 
 // Kinds that are neither comments nor links.
 bool skipped_kind(std::string_view subtype) {
@@ -297,6 +301,29 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       if (take && id) listed.push_back(*id);
     }
   }
+  // Annotations that later pages list too (pages copied from one file share
+  // their lists): the uses left of each, so that its reading is kept for
+  // them rather than made again, for at most a window of them at a time.
+  // They are found with a table of open addressing at most half full: most
+  // files share none, and a sort or a set of nodes would cost them more.
+  std::unordered_map<ObjRef, std::uint32_t> later_uses;
+  {
+    std::size_t slots = 16;
+    while (slots < 2 * listed.size()) slots *= 2;
+    // Each listed reference plus one; 0 marks an empty slot.
+    std::vector<std::uint64_t> named(slots, 0);
+    for (const ObjRef& id : listed) {
+      const std::uint64_t key = (std::uint64_t{id.num} << 16 | id.gen) + 1;
+      std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+      while (named[at] != 0 && named[at] != key) at = (at + 1) & (slots - 1);
+      if (named[at] == key) {
+        ++later_uses[id];
+      } else {
+        named[at] = key;
+      }
+    }
+  }
+  std::size_t held = 0;
   // Room for a record of each named annotation at once, and for a link of
   // each: growing one step at a time would move every record read so far at
   // each step, and hold both copies while it moves them. Room never written
@@ -327,7 +354,20 @@ void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widg
       }
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
       read_annotation(info, comments, widgets, targets, (*annots)[index], brief, page_index, index);
-      if (brief) structure_.done_with_annotation(*id);
+      if (!brief) continue;
+      const auto later = later_uses.empty() ? later_uses.end() : later_uses.find(*id);
+      if (later != later_uses.end()) {
+        // A reading kept for a later page is let go at its last use.
+        const bool kept = later->second & kHeld;
+        if ((later->second & ~kHeld) > 0 && (kept || held < kAnnotationWindow)) {
+          if (!kept) ++held;
+          later->second = ((later->second & ~kHeld) - 1) | kHeld;
+          continue;
+        }
+        if (kept) --held;
+        later_uses.erase(later);
+      }
+      structure_.done_with_annotation(*id);
     }
   }
   if (info.links.size() < info.links.capacity() / 2) info.links.shrink_to_fit();

@@ -111,6 +111,8 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
   };
   std::vector<Frame> path;
   std::unordered_set<ObjRef> seen;
+  // A sound tree meets each page and node once: room for them all at once.
+  seen.reserve(pages.size() + 1);
   std::size_t found = 0;
   // Enters an intermediate node; false when it is not one as the rule says.
   const auto enter = [&](ObjRef id, const structure::Dictionary& node, const ObjRef* parent) {

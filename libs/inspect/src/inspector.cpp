@@ -11,14 +11,14 @@
 namespace tavrel::inspect {
 
 Inspector::Inspector(const structure::Structure& structure) : structure_(structure) {
-  // Ascending page numbers: an id listed twice keeps its later page.
-  for (const auto& [number, id] : structure_.get_pages()) page_index_[id] = number - 1;
-  std::vector<std::pair<std::uint64_t, ObjRef>> by_index;
-  by_index.reserve(page_index_.size());
-  for (const auto& [id, index] : page_index_) by_index.emplace_back(index, id);
-  std::ranges::sort(by_index);
-  pages_.reserve(by_index.size());
-  for (const auto& entry : by_index) pages_.push_back(entry.second);
+  // Ascending page numbers: an id listed twice keeps its later page. The
+  // pages, in ascending index, are then each id at the page it kept.
+  const structure::PageMap listed = structure_.get_pages();
+  page_index_.reserve(listed.size());
+  for (const auto& [number, id] : listed) page_index_[id] = number - 1;
+  pages_.reserve(page_index_.size());
+  for (const auto& [number, id] : listed)
+    if (page_index_.at(id) == number - 1) pages_.push_back(id);
 
   auto catalog = structure_.catalog();
   if (!catalog) return;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include "cos/value_reader.h"
 #include "platform/process.h"
@@ -149,7 +150,10 @@ struct Model {
   static Dict dict(std::span<cos::parser::PendingEntry<Object>> entries) {
     std::vector<Dictionary::Entry> out;
     out.reserve(entries.size());
-    for (auto& e : entries) out.emplace_back(std::string(e.key), std::move(e.value));
+    // Each key made in its place, not made and then moved there.
+    for (auto& e : entries)
+      out.emplace_back(std::piecewise_construct, std::forward_as_tuple(e.key),
+                       std::forward_as_tuple(std::move(e.value)));
     return Dictionary::from_distinct(std::move(out));
   }
   static bool is_dict(const Object& object) { return object.as_dictionary() != nullptr; }
@@ -197,7 +201,11 @@ constexpr auto kPageNode = static_cast<std::uint8_t>(Structure::Brief::PageNode)
 constexpr auto kAnnotation = static_cast<std::uint8_t>(Structure::Brief::Annotation);
 
 // Objects that each thread reading ahead reads at least, and in one task.
-constexpr std::size_t kBriefPerReader = 128;
+// A brief reading takes a few microseconds: a helper pays for its start,
+// its stack and its own heap's first pages in processor time only over
+// some thousands of them (fewer made a summary of a file of 1,500 pages
+// take a third more processor time on an idle machine than on one thread).
+constexpr std::size_t kBriefPerReader = 2048;
 constexpr std::size_t kBriefChunk = 32;
 
 }  // namespace

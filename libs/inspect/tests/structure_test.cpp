@@ -363,6 +363,40 @@ TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
   EXPECT_FALSE(view.damaged());
 }
 
+TEST(LazyStructure, AnnotationsThatSeveralPagesListAreEachPagesInBrief) {
+  // Pages copied from one file share their list: a link, a note and a reply
+  // to it, kept read from the first page that lists them to the last, the
+  // note let go early by the replies that name it; a page between lists
+  // the reply and the link alone.
+  cos::testing::TestFile f;
+  for (const auto& [num, body] : testing::document_objects(
+           {{3, "/Annots 14 0 R"}, {4, "/Annots [12 0 R 10 0 R]"}, {5, "/Annots 14 0 R"}, {6, "/Annots 14 0 R"}}))
+    f.object(num, body);
+  f.object(10, "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /A << /S /GoTo /D [5 0 R /Fit] >> /Border [0 0 0] >>");
+  f.object(11, "<< /Type /Annot /Subtype /Text /Rect [5 6 7 8] /NM (n1) /Contents (note) /P 3 0 R >>");
+  f.object(12, "<< /Type /Annot /Subtype /Text /Rect [5 6 7 8] /IRT 11 0 R /Contents (reply) >>");
+  f.object(14, "[10 0 R 11 0 R 12 0 R]");
+  f.xref_table("/Size 15 /Root 1 0 R");
+  const cos::SharedBuffer bytes = f.buffer();
+
+  const auto whole = testing::open_view(bytes, Reader::Lazy);
+  ASSERT_TRUE(whole);
+  const DocInfo expected = testing::walk(*whole, Scope::Summary);
+  ASSERT_EQ(expected.links.size(), 4u);
+  ASSERT_EQ(expected.annotations.size(), 7u);
+  for (const bool summary : {true, false}) {
+    SCOPED_TRACE(summary ? "summary" : "overview");
+    const auto brief = testing::open_view(bytes, Reader::Lazy);
+    ASSERT_TRUE(brief);
+    auto& view = dynamic_cast<LazyStructure&>(*brief);
+    view.read_in_brief(summary);
+    view.read_annotations_in_brief(true);
+    const Scope scope = summary ? Scope::Summary : Scope::Full;
+    EXPECT_EQ(testing::walk(view, scope), testing::walk(*whole, scope));
+    EXPECT_FALSE(view.damaged());
+  }
+}
+
 TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {
   // Enough pages and annotations to be read ahead: each page lists its own
   // link and its neighbour's (listed on both, read once), some a note kept in

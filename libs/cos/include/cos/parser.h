@@ -36,8 +36,8 @@ inline bool is_white(std::uint8_t b) { return byte_class::kTable[b] == byte_clas
 inline bool is_delimiter(std::uint8_t b) { return byte_class::kTable[b] == byte_class::kDelimiter; }
 inline bool is_regular(std::uint8_t b) { return byte_class::kTable[b] == 0; }
 
-// Past the white space and comments of `data` at `p`.
-inline std::size_t skip_white(ByteSpan data, std::size_t p) {
+// Past the white space and comments of `data` at `p`, the general way.
+[[gnu::noinline]] inline std::size_t skip_white_on(ByteSpan data, std::size_t p) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
   while (p < n) {
@@ -53,6 +53,17 @@ inline std::size_t skip_white(ByteSpan data, std::size_t p) {
   return p;
 }
 
+// Past the white space and comments of `data` at `p`. Most calls stand at
+// a token or one white byte before it: those are told here, without a call.
+[[gnu::always_inline]] inline std::size_t skip_white(ByteSpan data, std::size_t p) {
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  const auto plain = [](std::uint8_t b) { return byte_class::kTable[b] != byte_class::kWhite && b != '%'; };
+  if (p >= n || plain(d[p])) return p;
+  if (p + 1 < n && d[p] != '%' && plain(d[p + 1])) return p + 1;
+  return skip_white_on(data, p);
+}
+
 class Lexer {
  public:
   Lexer(ByteSpan data, std::uint64_t pos);
@@ -65,7 +76,7 @@ class Lexer {
   std::uint8_t peek() const { return data_[pos_]; }
 
   // Skips white space and comments.
-  void skip_ws();
+  [[gnu::always_inline]] void skip_ws();
   // The token at pos (possibly empty), without skipping first.
   std::string_view token();
   // After skipping: moves past `keyword` when it stands there as a whole word.
@@ -98,7 +109,7 @@ class Lexer {
   // `value` as an integer, or the reference "value G R" that it begins.
   Number reference_or(std::int64_t value);
   // Past the white space and comments at `p`.
-  std::size_t skip_ws_from(std::size_t p) const;
+  [[gnu::always_inline]] std::size_t skip_ws_from(std::size_t p) const;
   CosResult<PdfString> literal_string();
   CosResult<PdfString> hex_string();
   // true, false or null (nullopt).
@@ -114,9 +125,9 @@ class Lexer {
 };
 
 // In the header: every value and every token of a container starts here.
-inline void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
+[[gnu::always_inline]] inline void Lexer::skip_ws() { pos_ = skip_ws_from(pos_); }
 
-inline std::size_t Lexer::skip_ws_from(std::size_t p) const { return skip_white(data_, p); }
+[[gnu::always_inline]] inline std::size_t Lexer::skip_ws_from(std::size_t p) const { return skip_white(data_, p); }
 
 // Answers the value of an indirect /Length, or nothing.
 using LengthResolver = std::function<std::optional<std::uint64_t>(std::uint32_t, std::uint16_t)>;

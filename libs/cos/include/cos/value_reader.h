@@ -171,7 +171,7 @@ struct KnownDigits {
 // whole number followed by a generation and R is the reference it begins.
 // Its end, or kNotSkipped. `known`, when given, is what the look-ahead of
 // the number before found, and takes what this one's finds.
-inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
+[[gnu::always_inline]] inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
   std::size_t digits = 0;
@@ -260,6 +260,8 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
         if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
           if (depth + 1 > max_depth) return kNotSkipped;
           p = skip_number(data, p, &known);
+        } else if (c == '/' && depth + 1 <= max_depth) {
+          for (++p; p < n && is_regular(d[p]);) ++p;
         } else {
           p = skip_value(data, p, depth + 1, max_depth);
         }
@@ -276,7 +278,15 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
           for (++p; p < n && is_regular(d[p]);) ++p;
           p = skip_white(data, p);
           if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') continue;
-          p = skip_value(data, p, depth + 1, max_depth);
+          // A number or a name is passed over here, as the call would.
+          const std::uint8_t c = p < n ? d[p] : 0;
+          if (p < n && depth + 1 <= max_depth && (c == '-' || c == '.' || (c >= '0' && c <= '9'))) {
+            p = skip_number(data, p);
+          } else if (p < n && depth + 1 <= max_depth && c == '/') {
+            for (++p; p < n && is_regular(d[p]);) ++p;
+          } else {
+            p = skip_value(data, p, depth + 1, max_depth);
+          }
           if (p == kNotSkipped) return p;
         }
       }
