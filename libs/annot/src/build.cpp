@@ -511,6 +511,10 @@ std::optional<std::string> build_key(const cos::Dict& dict) {
       cos::writer::serialize(*value, written);
     }
   }
+  // Past a kilobyte (a hostile colour or name), the look is drawn anew each
+  // time rather than a key that large kept for every note.
+  constexpr std::size_t kMaxKey = 1024;
+  if (written.size() > kMaxKey) return std::nullopt;
   return std::string(written.begin(), written.end());
 }
 

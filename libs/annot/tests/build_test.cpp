@@ -257,7 +257,7 @@ TEST(Build, IconKeysAreEqualOnlyWhereTheDrawingsAre) {
       "<< /Subtype /FileAttachment /Rect [20 30 20 30] /C [1 1 0] /Name /Comment >>",
       "<< /Subtype /FileAttachment /Rect [20 30 20 30] /Name /Paperclip >>",
   };
-  const auto drawn = [](const Dict& dict) {
+  const auto written = [](const Dict& dict) {
     const auto stream = build(dict);
     return stream ? cos::writer::to_pdf(Object(*stream)) + std::string(stream->data.view()) : std::string("none");
   };
@@ -266,12 +266,13 @@ TEST(Build, IconKeysAreEqualOnlyWhereTheDrawingsAre) {
       const Dict da = parse(a), db = parse(b);
       const auto ka = build_key(da), kb = build_key(db);
       ASSERT_TRUE(ka && kb) << a;
-      if (*ka == *kb) EXPECT_EQ(drawn(da), drawn(db)) << a << "\n" << b;
+      if (*ka == *kb) EXPECT_EQ(written(da), written(db)) << a << "\n" << b;
     }
   }
   EXPECT_EQ(build_key(parse(kIcons[0])), build_key(parse(kIcons[1])));
   EXPECT_FALSE(build_key(parse("<< /Subtype /Square /Rect [0 0 10 10] /C [0 0 0] >>")));
   EXPECT_FALSE(build_key(parse("<< /Subtype /FreeText /Rect [0 0 100 50] /Contents (x) >>")));
+  EXPECT_FALSE(build_key(parse("<< /Subtype /Text /Rect [0 0 0 0] /Name /" + std::string(2000, 'N') + " >>")));
 }
 
 TEST(Build, HighlightIsAlwaysMultiplied) {
