@@ -106,6 +106,12 @@ CliResult<> stdout_stream(const std::function<void(json::Stream&)>& write);
 // a digit), joined with "-" and lower-cased.
 std::string short_key(std::string_view message);
 
+// For a command whose reads run on several threads and whose process ends
+// soon after: each thread's heap grows in large steps rather than page by
+// page, as every step is a system call that stalls the page faults of all
+// the others.
+void grow_heaps_in_large_steps();
+
 // --- Subcommands ---
 
 CliResult<> info(Tokens tokens);

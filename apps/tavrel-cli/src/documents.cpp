@@ -1,6 +1,5 @@
 // The document subcommands: info, render and text.
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <array>
 #include <atomic>
@@ -27,9 +26,6 @@ namespace tavrel::cli {
 namespace {
 
 namespace image_export = engine::image_export;
-
-// Bytes by which a heap of `info` grows at a time.
-constexpr int kHeapStep = 8 << 20;
 
 constexpr std::array<OptionSpec, 1> kInfoOptions{{{"--password"}}};
 constexpr std::array<OptionSpec, 4> kRenderOptions{{{"--page"}, {"--dpi"}, {"--out"}, {"--password"}}};
@@ -70,11 +66,8 @@ CliResult<> info(Tokens tokens) {
   const std::string& file = files.front();
   auto bytes = read(file);
   if (!bytes) return std::unexpected(bytes.error());
-  // The inspection reads on several threads. Each thread's heap then grows
-  // in large steps rather than page by page: every step is a system call
-  // that stalls the page faults of all the others, and this process ends
-  // soon anyway.
-  mallopt(M_TOP_PAD, kHeapStep);
+  // The inspection reads on several threads.
+  grow_heaps_in_large_steps();
   // The summary shows no fonts, so they are not read. What the inspection
   // read is left to the end of the process rather than taken apart.
   std::shared_ptr<const void> reading;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -86,6 +87,12 @@ CliResult<> version() {
     if (auto r = stdout_line(line); !r) return r;
   }
   return {};
+}
+
+void grow_heaps_in_large_steps() {
+  // Bytes by which a heap grows at a time.
+  constexpr int kHeapStep = 8 << 20;
+  mallopt(M_TOP_PAD, kHeapStep);
 }
 
 CliResult<> stdout_line(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
+#include "cos/writer.h"
 #include "one_line.h"
 #include "platform/text.h"
 
@@ -492,6 +493,29 @@ Rgb stamp_color(StampKind kind) {
     case StampKind::Witness: return {0.85, 0.35, 0.05};
     default: return {0.1, 0.3, 0.7};
   }
+}
+
+std::optional<std::string> build_key(const cos::Dict& dict) {
+  const auto kind = dict.name("Subtype");
+  if (kind != "Text" && kind != "FileAttachment") return std::nullopt;
+  // What build and icon read of an icon's dictionary, each entry as its
+  // key and value written; of its rectangle, only whether it has four
+  // numbers.
+  const auto rect = nums(dict, "Rect");
+  cos::Buffer written;
+  written.push_back(rect && rect->size() == 4 ? '4' : '-');
+  for (const std::string_view key : {"Subtype", "Measure", "LVMeasureValue", "BE", "CA", "C", "BS", "Border", "Name"}) {
+    if (const cos::Object* value = dict.get(key)) {
+      cos::writer::write_name(key, written);
+      written.push_back(' ');
+      cos::writer::serialize(*value, written);
+    }
+  }
+  // Past a kilobyte (a hostile colour or name), the look is drawn anew each
+  // time rather than a key that large kept for every note.
+  constexpr std::size_t kMaxKey = 1024;
+  if (written.size() > kMaxKey) return std::nullopt;
+  return std::string(written.begin(), written.end());
 }
 
 std::optional<cos::Stream> build(const cos::Dict& dict) {

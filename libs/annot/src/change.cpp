@@ -52,14 +52,20 @@ namespace {
 // comment itself is left as it is.
 AnnotResult<cos::ObjRef> add_normal(cos::Document& doc, const cos::Dict& dict, const cos::Dict& ap,
                                     SharedAppearances* shared) {
+  // An icon drawn alike earlier in the run is that stream: drawing and
+  // writing it again for each of 100,000 notes was most of flattening them.
+  const cos::Object* image = dict.get("LVPictureImage");
+  const bool picture = image && image->as_bool() == true;
+  std::optional<std::string> key = shared && !picture ? appearance::build_key(dict) : std::nullopt;
+  if (key)
+    if (const auto earlier = shared->drawn(*key)) return *earlier;
   std::optional<cos::Stream> stream = appearance::build(dict);
   if (!stream) {
     const auto subtype = dict.name("Subtype");
     return std::unexpected(AnnotError::not_restylable(subtype ? platform::utf8_lossy(*subtype) : std::string()));
   }
   // A Fill & Sign picture keeps the turn that orienting it stored.
-  const cos::Object* image = dict.get("LVPictureImage");
-  if (image && image->as_bool() == true) {
+  if (picture) {
     if (const cos::Object* normal = ap.get("N")) {
       const cos::SharedObject old = doc.resolve(*normal);
       const cos::Stream* old_stream = old ? old->as_stream() : nullptr;
@@ -70,7 +76,10 @@ AnnotResult<cos::ObjRef> add_normal(cos::Document& doc, const cos::Dict& dict, c
   // Within a run whose comments leave the page together, one stream serves
   // every comment drawn alike; otherwise each gets a number of its own (an
   // alike one still held once in memory).
-  return shared ? shared->add(doc, std::move(*stream)) : add_appearance(doc, cos::Object(std::move(*stream)));
+  if (!shared) return add_appearance(doc, cos::Object(std::move(*stream)));
+  const cos::ObjRef made = shared->add(doc, std::move(*stream));
+  if (key) shared->note_drawn(std::move(*key), made);
+  return made;
 }
 
 cos::Dict appearance_entries(const cos::Document& doc, const cos::Dict& dict) {
@@ -107,6 +116,11 @@ cos::ObjRef SharedAppearances::add(cos::Document& doc, cos::Stream stream) {
   const cos::ObjRef made{doc.add(cos::Object(std::move(stream))), 0};
   made_.emplace(std::move(key), made);
   return made;
+}
+
+std::optional<cos::ObjRef> SharedAppearances::drawn(const std::string& key) const {
+  if (const auto it = drawn_.find(key); it != drawn_.end()) return it->second;
+  return std::nullopt;
 }
 
 AnnotResult<> set_appearance(cos::Document& doc, cos::ObjRef annot_ref) {

@@ -239,6 +239,42 @@ TEST(Build, NothingForWhatCannotBeDrawn) {
   for (const char* text : kRefused) EXPECT_FALSE(build(parse(text))) << text;
 }
 
+// A run over many notes draws each look once under its key: two
+// dictionaries with one key must draw alike, and notes told apart only by
+// what is not drawn (place, text, author) share a key.
+TEST(Build, IconKeysAreEqualOnlyWhereTheDrawingsAre) {
+  const char* const kIcons[] = {
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 1 0] /Name /Comment /Contents (one) /T (A) /NM (c1) >>",
+      "<< /Subtype /Text /Rect [400 700 420 720] /C [1 1 0] /Name /Comment /Contents (two) /T (B) /M (D:2026) >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [0 0 1] /Name /Comment >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 1 0] /Name /Key >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 1 0] /Name /Comment /CA 0.5 >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 1 0] /Name /Comment /BE << /S /C >> >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 1 0] /Name /Comment /Measure << >> >>",
+      "<< /Subtype /Text /Rect [20 30 20] /C [1 1 0] /Name /Comment >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] /C [1 0] /Name /Comment >>",
+      "<< /Subtype /Text /Rect [20 30 20 30] >>",
+      "<< /Subtype /FileAttachment /Rect [20 30 20 30] /C [1 1 0] /Name /Comment >>",
+      "<< /Subtype /FileAttachment /Rect [20 30 20 30] /Name /Paperclip >>",
+  };
+  const auto written = [](const Dict& dict) {
+    const auto stream = build(dict);
+    return stream ? cos::writer::to_pdf(Object(*stream)) + std::string(stream->data.view()) : std::string("none");
+  };
+  for (const char* a : kIcons) {
+    for (const char* b : kIcons) {
+      const Dict da = parse(a), db = parse(b);
+      const auto ka = build_key(da), kb = build_key(db);
+      ASSERT_TRUE(ka && kb) << a;
+      if (*ka == *kb) EXPECT_EQ(written(da), written(db)) << a << "\n" << b;
+    }
+  }
+  EXPECT_EQ(build_key(parse(kIcons[0])), build_key(parse(kIcons[1])));
+  EXPECT_FALSE(build_key(parse("<< /Subtype /Square /Rect [0 0 10 10] /C [0 0 0] >>")));
+  EXPECT_FALSE(build_key(parse("<< /Subtype /FreeText /Rect [0 0 100 50] /Contents (x) >>")));
+  EXPECT_FALSE(build_key(parse("<< /Subtype /Text /Rect [0 0 0 0] /Name /" + std::string(2000, 'N') + " >>")));
+}
+
 TEST(Build, HighlightIsAlwaysMultiplied) {
   const auto stream =
       build(parse("<< /Subtype /Highlight /Rect [0 0 10 10] /QuadPoints [0 10 10 10 0 0 10 0] "

@@ -1,6 +1,7 @@
 #include "cos/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <limits>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "cos/security.h"
 #include "cos/value_reader.h"
 #include "document_internals.h"
+#include "platform/thread.h"
 
 namespace tavrel::cos {
 namespace {
@@ -243,6 +245,58 @@ CosResult<SharedObject> Document::load_from_file(std::uint32_t num) const {
   auto shared = std::make_shared<const Object>(std::move(*loaded));
   if (auto r = insert_locked(*object_cache_, num, shared); !r) return std::unexpected(std::move(r.error()));
   return shared;
+}
+
+void Document::read_ahead(std::vector<std::uint32_t> numbers, std::size_t threads) const {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::erase_if(numbers, [this](std::uint32_t num) { return overlay_.contains(num); });
+  {
+    auto lock = object_cache_->lock();
+    if (lock.poisoned()) return;
+    std::erase_if(numbers, [&](std::uint32_t num) { return lock->contains(num); });
+  }
+  if (numbers.empty()) return;
+  // Each thread keeps what it read and all go into the cache under one
+  // lock: taken for every object, the lock (and the cache growing under
+  // it) kept the threads waiting on each other.
+  constexpr std::size_t kTake = 512;
+  threads = std::clamp<std::size_t>(threads, 1, (numbers.size() + kTake - 1) / kTake);
+  std::vector<std::vector<std::pair<std::uint32_t, SharedObject>>> read(threads);
+  std::atomic<std::size_t> next{0};
+  platform::run_parallel(threads, threads, [&](std::size_t task) {
+    auto& mine = read[task];
+    for (std::size_t at; (at = next.fetch_add(kTake)) < numbers.size();) {
+      for (std::size_t i = at; i < std::min(numbers.size(), at + kTake); ++i) {
+        if (CosResult<Object> loaded = load_object(numbers[i]))
+          mine.emplace_back(numbers[i], std::make_shared<const Object>(std::move(*loaded)));
+      }
+    }
+  });
+  auto lock = object_cache_->lock();
+  if (lock.poisoned()) return;
+  try {
+    lock->reserve(lock->size() + numbers.size());
+    for (auto& part : read)
+      for (auto& [num, object] : part) lock->try_emplace(num, std::move(object));
+  } catch (...) {
+    lock.mark_poisoned();
+    throw;
+  }
+}
+
+void Document::let_go(std::span<const std::uint32_t> numbers) const {
+  // Released after the lock.
+  std::vector<SharedObject> taken;
+  taken.reserve(numbers.size());
+  auto lock = object_cache_->lock();
+  if (lock.poisoned()) return;
+  for (const std::uint32_t num : numbers) {
+    if (auto it = lock->find(num); it != lock->end()) {
+      taken.push_back(std::move(it->second));
+      lock->erase(it);
+    }
+  }
 }
 
 std::optional<std::uint64_t> Document::resolve_length(std::uint32_t num) const {

@@ -84,5 +84,67 @@ TEST(Threads, ReadersOfOneDocumentAndItsClonesAgree) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+// Objects read ahead on several threads are those try_get gives, kept
+// under their own numbers; what is in memory or edited already stays as it
+// is, what cannot be read is left for try_get; letting go empties the
+// cache of them only.
+TEST(Threads, ReadAheadKeepsWhatTryGetGivesAndLettingGoDropsIt) {
+  testing::TestFile file;
+  for (std::uint32_t n = 1; n <= 3000; ++n) {
+    if (n % 5 == 0) {
+      file.object(
+          n, fmt::format("<< /Length {} 0 R /N {} >>\nstream\n{}\nendstream", 10000 + n, n, std::string(n % 23, 'y')));
+      file.object(10000 + n, std::to_string(n % 23));
+    } else if (n % 5 != 3) {
+      file.object(n, fmt::format("<< /Type /Annot /Rect [{} 0 10 10] /Contents (note {}) /P 1 0 R >>", n, n));
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::string>> members;
+  for (std::uint32_t n = 3; n <= 3000; n += 5) members.emplace_back(n, fmt::format("[{} (member)]", n));
+  file.object_stream(20000, members);
+  file.entry(30000, XrefEntry::in_use(999999, 0));  // nowhere
+
+  std::vector<std::uint32_t> numbers{30000};
+  for (std::uint32_t n = 3000; n >= 1; --n) numbers.push_back(n);
+  numbers.push_back(42);  // twice
+  std::vector<std::optional<Object>> expected;
+  {
+    const Document alone = file.document();
+    for (const std::uint32_t n : numbers) {
+      auto r = alone.try_get(n);
+      expected.push_back(r ? std::optional<Object>(**r) : std::nullopt);
+    }
+  }
+  ASSERT_FALSE(expected.front());
+
+  Document doc = file.document();
+  const SharedObject earlier = doc.get(10);
+  doc.set(11, 0, Object(std::int64_t{7}));
+  doc.read_ahead(numbers, 4);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::uint32_t n = numbers[i];
+    const auto held = doc.held(n);
+    if (n == 11) {
+      EXPECT_EQ(*doc.get(11), Object(std::int64_t{7}));
+    } else if (!expected[i]) {
+      EXPECT_FALSE(held) << n;
+      EXPECT_FALSE(doc.try_get(n)) << n;
+    } else {
+      ASSERT_TRUE(held && *held) << n;
+      EXPECT_EQ(***held, *expected[i]) << n;
+    }
+  }
+  EXPECT_EQ(doc.held(10).value().value(), earlier);
+
+  const SharedObject kept = doc.get(12);
+  const Document clone = doc.clone();
+  doc.let_go(std::vector<std::uint32_t>{10, 12, 13, 11});
+  for (const std::uint32_t n : {10u, 12u, 13u}) EXPECT_FALSE(clone.held(n)) << n;
+  EXPECT_TRUE(doc.held(14));
+  EXPECT_EQ(*doc.get(11), Object(std::int64_t{7}));
+  EXPECT_EQ(*doc.get(12), *kept);
+  EXPECT_EQ(*doc.get(10), *earlier);
+}
+
 }  // namespace
 }  // namespace tavrel::cos

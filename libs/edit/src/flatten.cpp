@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -260,6 +261,39 @@ EditResult<void> redraw_fields(cos::Document& doc, const std::vector<model::Page
     }
   }
   return {};
+}
+
+// --- Reading ahead ---
+
+// Below this many annotations the threads cost more than they save.
+constexpr std::size_t kAheadAtLeast = 4096;
+constexpr std::size_t kAheadThreads = 4;
+
+// The annotations of the pages to flatten are read on several threads
+// before the passes read them one by one: on a page of 100,000 comments
+// reading them was most of the flattening. They are what the passes would
+// have read; the numbers read are given (none below the threshold).
+std::vector<std::uint32_t> read_annotations_ahead(const cos::Document& doc, const std::vector<model::Page>& pages,
+                                                  const std::vector<std::size_t>& indexes) {
+  std::vector<std::uint32_t> numbers;
+  std::vector<bool> listed(pages.size(), false);
+  for (const std::size_t index : indexes) {
+    if (listed[index]) continue;
+    listed[index] = true;
+    const cos::SharedObject page = doc.get(pages[index].id.num);
+    const cos::Object* annots_entry = entries_of(*page).get("Annots");
+    cos::SharedObject annots_holder;
+    const cos::Array* list = annots_entry ? followed(doc, *annots_entry, annots_holder)->as_array() : nullptr;
+    if (!list) continue;
+    for (const cos::Object& item : *list)
+      if (const auto ref = item.as_ref()) numbers.push_back(ref->num);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  if (numbers.size() < kAheadAtLeast) return {};
+  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  doc.read_ahead(numbers, std::min(cores, kAheadThreads));
+  return numbers;
 }
 
 // --- Field tree ---
@@ -530,6 +564,7 @@ EditResult<std::size_t> flatten_which(cos::Document& doc, const std::vector<std:
   const std::vector<model::Page> pages = model::pages(doc);
   for (const std::size_t index : indexes)
     if (index >= pages.size()) return std::unexpected(EditError::page_missing(index));
+  const std::vector<std::uint32_t> ahead = read_annotations_ahead(doc, pages, indexes);
   if (selection.fields && !selection.fill_sign_only && helpers.redraw_field) {
     if (auto r = redraw_fields(doc, pages, indexes, selection, helpers); !r) return std::unexpected(r.error());
   }
@@ -543,6 +578,9 @@ EditResult<std::size_t> flatten_which(cos::Document& doc, const std::vector<std:
   if (!removed_widgets.empty()) {
     if (auto r = prune_form(doc, removed_widgets); !r) return std::unexpected(r.error());
   }
+  // The annotations have left their pages: kept, 100,000 of them held about
+  // 200 MB through the reading of the new state that follows.
+  doc.let_go(ahead);
   return drawn;
 }
 

@@ -2,6 +2,10 @@
 // Fill & Sign flattening where there is nothing to flatten leaves no step.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <set>
+
 #include "cos/document.h"
 #include "engine_fixture.h"
 #include "forms/listing.h"
@@ -66,6 +70,39 @@ TEST(FlattenRows, NotesDrawnAlikeShareOneAppearance) {
   // The notes leave the page: they are not stored again with the appearance
   // drawn for them.
   for (const std::uint32_t note : {4u, 5u, 6u}) EXPECT_FALSE(graph.is_edited(note)) << note;
+}
+
+// A page of thousands of notes (each with its pop-up) is read on several
+// threads; the notes are drawn as one at a time would draw them, and once
+// they have left the page none is held in memory any longer.
+TEST(FlattenRows, ManyNotesLeaveNothingHeld) {
+  constexpr std::uint32_t kNotes = 2100, kFirst = 4;
+  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+  std::string annots;
+  for (std::uint32_t n = kFirst; n < kFirst + 2 * kNotes; ++n) annots += std::to_string(n) + " 0 R ";
+  bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+  for (std::uint32_t i = 0; i < kNotes; ++i) {
+    const std::uint32_t note = kFirst + 2 * i;
+    bodies.push_back(
+        fmt::format("<< /Type /Annot /Subtype /Text /Rect [{0} {0} {0} {0}] /C [{1} 1 0] /Contents "
+                    "(note {2}) /Popup {3} 0 R >>",
+                    20 + i % 500, i % 2, i, note + 1));
+    bodies.push_back(fmt::format("<< /Type /Annot /Subtype /Popup /Rect [300 0 500 90] /Parent {} 0 R >>", note));
+  }
+  Session session;
+  const DocId id = *session.open("notes.pdf", std::nullopt, testing::pdf_of(bodies, "/Root 1 0 R"), std::nullopt);
+  ASSERT_TRUE(session.apply(id, Edit::Flatten{true, false}));
+  const cos::Document& graph = session.get(id)->editor->graph;
+  const cos::SharedObject page = graph.get(3);
+  EXPECT_FALSE(page->dict_of()->get("Annots"));
+  const cos::Dict& xobjects = *page->dict_of()->get("Resources")->as_dict()->get("XObject")->as_dict();
+  ASSERT_EQ(xobjects.size(), kNotes);
+  std::set<std::uint32_t> streams;
+  for (const auto& [name, value] : xobjects) streams.insert(value.as_ref()->num);
+  EXPECT_EQ(streams.size(), 2u);
+  std::size_t held = 0;
+  for (std::uint32_t n = kFirst; n < kFirst + 2 * kNotes; ++n) held += graph.held(n).has_value();
+  EXPECT_EQ(held, 0u);
 }
 
 // An XFA form with one filled text field and its datasets.

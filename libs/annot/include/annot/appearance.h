@@ -155,4 +155,10 @@ inline constexpr std::uint64_t kMaxPieces = 1'000'000;
 // Square, Circle, Redact, Polygon, PolyLine and FreeText.
 std::optional<cos::Stream> build(const cos::Dict& dict);
 
+// For the icons, whose drawing reads a few entries only: those entries as
+// written, equal for two dictionaries that build draws alike, so that a run
+// over many notes draws each look once. None for the other kinds, which
+// read their rectangle, text or geometry, and for entries over a kilobyte.
+std::optional<std::string> build_key(const cos::Dict& dict);
+
 }  // namespace tavrel::annot::appearance

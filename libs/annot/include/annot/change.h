@@ -39,8 +39,14 @@ class SharedAppearances {
   // stream added as a new object.
   cos::ObjRef add(cos::Document& doc, cos::Stream stream);
 
+  // The stream drawn earlier in this run for an icon whose drawn entries
+  // are `key` (appearance::build_key), and keeping one so drawn.
+  std::optional<cos::ObjRef> drawn(const std::string& key) const;
+  void note_drawn(std::string key, cos::ObjRef made) { drawn_.emplace(std::move(key), made); }
+
  private:
   std::unordered_map<std::string, cos::ObjRef> made_;
+  std::unordered_map<std::string, cos::ObjRef> drawn_;
 };
 
 // As above, an appearance equal to one already in `shared` taken from there.

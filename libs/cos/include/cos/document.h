@@ -187,6 +187,15 @@ class Document {
   // For scans that tell many objects apart by a few entries. Nothing when
   // the object must be read the general way (try_get).
   std::optional<Object> stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const;
+  // Loads and keeps those of `numbers` not in memory yet, on up to
+  // `threads` threads, as try_get would one by one; one that cannot be read
+  // is left for try_get to give its error. For a pass about to read many
+  // objects that need nothing of each other.
+  void read_ahead(std::vector<std::uint32_t> numbers, std::size_t threads) const;
+  // Takes the objects under `numbers` out of the shared cache (what still
+  // holds one keeps it; a later read loads it again): for a pass that read
+  // many objects it leaves no longer used.
+  void let_go(std::span<const std::uint32_t> numbers) const;
   // As try_get, with Null for any error. The generation is not compared.
   SharedObject get(std::uint32_t num, std::uint16_t gen = 0) const;
   SharedObject get(ObjRef ref) const { return get(ref.num, ref.gen); }
