@@ -301,6 +301,9 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
   platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
     if (task == 0) {
       inspected = inspect_source(opening);
+      // The overview's reading is let go by now: given back too, before
+      // the graph reads that run on make their lists.
+      ::malloc_trim(0);
     } else {
       read_graph(reads, *parsed, source, task);
       // The objects the reads loaded (every page and field of a large file)
