@@ -34,6 +34,15 @@ std::string error_text(const auto& result) {
   }
 }
 
+// Two views of the bytes: one read in full, and one that reads the
+// annotations and fields in brief.
+std::pair<std::unique_ptr<Structure>, std::unique_ptr<Structure>> full_and_brief(const cos::SharedBuffer& bytes) {
+  auto whole = testing::open_view(bytes, Reader::Lazy);
+  auto brief = testing::open_view(bytes, Reader::Lazy);
+  if (auto* lazy = dynamic_cast<LazyStructure*>(brief.get())) lazy->read_annotations_in_brief(true);
+  return {std::move(whole), std::move(brief)};
+}
+
 TEST(Convert, EachKindMapsToItsCounterpart) {
   cos::Dict repeated;
   repeated.entries_mut() = {{"A", cos::Object(1)}, {"B", cos::Object::name("x")}, {"A", cos::Object(2)}};
@@ -345,12 +354,9 @@ TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
   f.object(16, "<< /Subtype /Text /NM (elsewhere) >>");
   f.object(17, "<< /Subtype /Text /NM (stream) /Length 0 >>\nstream\n\nendstream");
   f.xref_table("/Size 18 /Root 1 0 R");
-  const cos::SharedBuffer bytes = f.buffer();
-  const auto whole = testing::open_view(bytes, Reader::Lazy);
-  const auto brief = testing::open_view(bytes, Reader::Lazy);
+  const auto [whole, brief] = full_and_brief(f.buffer());
   ASSERT_TRUE(whole && brief);
   auto& view = dynamic_cast<LazyStructure&>(*brief);
-  view.read_annotations_in_brief(true);
   const DocInfo read = testing::walk(view);
   EXPECT_EQ(read, testing::walk(*whole));
   std::vector<std::optional<std::string>> answered;
@@ -383,12 +389,9 @@ TEST(LazyStructure, FormFieldsAreReadInBriefAndLetGo) {
   f.object(21, "<< /T (c) /FT /Ch /Kids [20 0 R] >>");
   f.object(22, "<< /T (top) /FT /Tx /Kids [13 0 R] >>");
   f.xref_table("/Size 23 /Root 1 0 R");
-  const cos::SharedBuffer bytes = f.buffer();
-  const auto whole = testing::open_view(bytes, Reader::Lazy);
-  const auto brief = testing::open_view(bytes, Reader::Lazy);
+  const auto [whole, brief] = full_and_brief(f.buffer());
   ASSERT_TRUE(whole && brief);
   auto& view = dynamic_cast<LazyStructure&>(*brief);
-  view.read_annotations_in_brief(true);
   const DocInfo read = testing::walk(view);
   EXPECT_EQ(read, testing::walk(*whole));
   std::vector<std::string> names;
