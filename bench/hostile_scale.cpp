@@ -361,7 +361,7 @@ void BM_ListSignaturesOfALargeForm(benchmark::State& state) {
   if (in.empty()) return state.SkipWithError("the form could not be signed");
   const std::string steps = script(folder(), "list-form-" + std::to_string(state.range(0)) + ".json",
                                    open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
-  versus(state, {TAVREL_CLI, "run", "--script", steps}, {"qpdf", "--check", in});
+  versus(state, {cli(TAVREL_CLI), "run", "--script", steps}, {"qpdf", "--check", in});
 }
 BENCHMARK(BM_ListSignaturesOfALargeForm)->Arg(2'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
