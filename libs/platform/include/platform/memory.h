@@ -8,4 +8,9 @@ namespace tavrel::platform {
 // buffer no longer uses at its end. Touched again, they read as zeros.
 void release_pages(const void* from, const void* to);
 
+// What the process freed goes back to the system (malloc_trim), one caller
+// at a time: threads that end side by side and each give back what they let
+// go need not walk the allocator's arenas at once.
+void give_back_freed();
+
 }  // namespace tavrel::platform
