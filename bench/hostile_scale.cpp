@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -332,35 +333,37 @@ void BM_ListDamagedSignature(benchmark::State& state) {
 }
 BENCHMARK(BM_ListDamagedSignature)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The form of 200,000 fields signed in a new field by the console, then
-// given a text field in an update saved to its own path.
-const std::string& signed_large_form() {
-  static const std::string path = [] {
-    const std::string form = (folder().path / "form.pdf").string();
-    const std::string id = (folder().path / "form-id.p12").string();
-    const std::string out = (folder().path / "signed-form.pdf").string();
-    tavrel::bench::write_file(form, make_form(2'000));
-    const std::string steps = script(
-        folder(), "sign-form.json",
-        "{\"tool\": \"sign_id_create\", \"args\": {\"name\": \"Bench\", \"password\": \"bench-pw\", \"path\": \"" + id +
-            "\", \"key\": \"p256\"}},\n " + open_step(form) +
-            ",\n {\"tool\": \"sign_document\", \"args\": {\"doc\": 1, \"id\": \"" + id +
-            "\", \"password\": \"bench-pw\", \"page\": 1, \"rect\": [400, 20, 580, 60], \"out\": \"" + out +
-            "\"}},\n {\"tool\": \"form_add_field\", \"args\": {\"doc\": 1, \"page\": 2, \"type\": \"text\", "
-            "\"rect\": [400, 20, 580, 40]}},\n {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
-    return run({TAVREL_CLI, "run", "--script", steps}, std::chrono::seconds(600)).ms < 0 ? std::string() : out;
-  }();
-  return path;
+// The form of 100 fields a page on `pages` pages signed in a new field by
+// the console, then given a text field in an update saved to its own path.
+std::string signed_large_form(int pages) {
+  static std::map<int, std::string> made;
+  if (auto found = made.find(pages); found != made.end()) return found->second;
+  const std::string tag = std::to_string(pages);
+  const std::string form = (folder().path / ("form-" + tag + ".pdf")).string();
+  const std::string id = (folder().path / "form-id.p12").string();
+  const std::string out = (folder().path / ("signed-form-" + tag + ".pdf")).string();
+  tavrel::bench::write_file(form, make_form(pages));
+  const std::string steps =
+      script(folder(), "sign-form-" + tag + ".json",
+             "{\"tool\": \"sign_id_create\", \"args\": {\"name\": \"Bench\", \"password\": \"bench-pw\", \"path\": \"" +
+                 id + "\", \"key\": \"p256\"}},\n " + open_step(form) +
+                 ",\n {\"tool\": \"sign_document\", \"args\": {\"doc\": 1, \"id\": \"" + id +
+                 "\", \"password\": \"bench-pw\", \"page\": 1, \"rect\": [400, 20, 580, 60], \"out\": \"" + out +
+                 "\"}},\n {\"tool\": \"form_add_field\", \"args\": {\"doc\": 1, \"page\": 2, \"type\": \"text\", "
+                 "\"rect\": [400, 20, 580, 40]}},\n {\"tool\": \"doc_save\", \"args\": {\"doc\": 1}}");
+  const bool signed_ok = run({TAVREL_CLI, "run", "--script", steps}, std::chrono::seconds(600)).ms >= 0;
+  return made[pages] = signed_ok ? out : std::string();
 }
 
+// The argument is the form's pages (2,000: 200,000 fields).
 void BM_ListSignaturesOfALargeForm(benchmark::State& state) {
-  const std::string& in = signed_large_form();
+  const std::string in = signed_large_form(static_cast<int>(state.range(0)));
   if (in.empty()) return state.SkipWithError("the form could not be signed");
-  const std::string steps =
-      script(folder(), "list-form.json", open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
-  versus(state, {TAVREL_CLI, "run", "--script", steps}, {"qpdf", "--check", in});
+  const std::string steps = script(folder(), "list-form-" + std::to_string(state.range(0)) + ".json",
+                                   open_step(in) + ",\n {\"tool\": \"sign_list\", \"args\": {\"doc\": 1}}");
+  versus(state, {cli(TAVREL_CLI), "run", "--script", steps}, {"qpdf", "--check", in});
 }
-BENCHMARK(BM_ListSignaturesOfALargeForm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListSignaturesOfALargeForm)->Arg(2'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void picture_document(benchmark::State& state, const std::string& in, const char* name) {
   if (in.empty()) return state.SkipWithError("the picture could not be written");

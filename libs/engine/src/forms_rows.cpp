@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "cos/document.h"
@@ -14,6 +15,7 @@
 #include "forms/tab_order.h"
 #include "forms/value.h"
 #include "js_runner.h"
+#include "platform/memory.h"
 
 namespace tavrel::engine {
 namespace {
@@ -122,8 +124,23 @@ void plug_forms(Features& features) {
     forms::Listing listing = forms::fields_with_adopted(doc);
     FieldList list;
     list.adopted = listing.adopted;
-    list.fields.reserve(listing.fields.size());
-    for (forms::Field& field : listing.fields) list.fields.push_back(engine_field(doc, std::move(field)));
+    std::vector<forms::Field>& fields = listing.fields;
+    list.fields.reserve(fields.size());
+    // From the last, each listed record let go once it is converted and the
+    // room it took given back a few pages at a time: a form of a few hundred
+    // thousand fields then never holds both lists whole.
+    constexpr std::size_t kGivenBack = std::size_t{1} << 20;
+    const auto end_of = [&] { return reinterpret_cast<const char*>(fields.data() + fields.size()); };
+    const char* released = end_of();
+    while (!fields.empty()) {
+      list.fields.push_back(engine_field(doc, std::move(fields.back())));
+      fields.pop_back();
+      if (released - end_of() >= static_cast<std::ptrdiff_t>(kGivenBack)) {
+        platform::release_pages(end_of(), released);
+        released = end_of();
+      }
+    }
+    std::ranges::reverse(list.fields);
     return list;
   };
   features.forms.field_look = [](const cos::Document& doc,

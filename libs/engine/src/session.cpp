@@ -1,7 +1,6 @@
 #include "engine/session.h"
 
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "ocr_rows.h"
 #include "optimizer.h"
 #include "organize_rows.h"
+#include "platform/memory.h"
 #include "platform/thread.h"
 #include "preflight_rows.h"
 #include "printing.h"
@@ -301,6 +301,9 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
   platform::run_parallel(parsed ? 4 : 1, 4, [&](std::size_t task) {
     if (task == 0) {
       inspected = inspect_source(opening);
+      // The overview's reading is let go by now: given back too, before
+      // the graph reads that run on make their lists.
+      platform::give_back_freed();
     } else {
       read_graph(reads, *parsed, source, task);
       // The objects the reads loaded (every page and field of a large file)
@@ -309,7 +312,7 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
       if (graph_reads.fetch_sub(1) == 1) parsed->forget_loaded();
       // What this read let go goes back to the system rather than staying
       // held beside the overview still being read.
-      ::malloc_trim(0);
+      platform::give_back_freed();
     }
   });
   if (!inspected) return std::unexpected(inspected.error());

@@ -10,6 +10,7 @@
 #include "engine_fixture.h"
 #include "forms/author.h"
 #include "forms/button.h"
+#include "forms/listing.h"
 #include "forms_rows.h"
 #include "raw_png.h"
 
@@ -344,6 +345,43 @@ TEST(FormsFeature, ButtonActionsTravelUnread) {
   const auto* action = std::any_cast<forms::af::ButtonAction>(&*fields[0].button_action);
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(*action, (forms::af::ButtonAction{forms::af::ButtonAction::Named{"NextPage"}}));
+}
+
+// More records than the megabyte the conversion gives back at a time: the
+// engine's list holds every field of the form's listing, in its order.
+TEST(FormsFeature, ALargeFormListsEveryFieldInOrder) {
+  constexpr std::uint32_t kFields = 3'000;
+  cos::testing::TestFile f;
+  std::string refs;
+  for (std::uint32_t i = 0; i < kFields; ++i) refs += std::to_string(10 + i) + " 0 R ";
+  f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + "] >> >>");
+  f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  f.object(3, "<< /Type /Page /Parent 2 0 R /Annots [" + refs + "] >>");
+  for (std::uint32_t i = 0; i < kFields; ++i) {
+    const std::string n = std::to_string(i);
+    f.object(10 + i,
+             "<< /Subtype /Widget /FT /Tx /T (f" + n + ") /V (v" + n + ") /Rect [0 " + n + " 10 " +
+                 std::to_string(i + 1) + "]" +
+                 (i % 3 ? "" : " /AA << /V << /S /JavaScript /JS (AFRange_Validate\\(true,0,true,9\\);) >> >>") +
+                 " >>");
+  }
+  f.xref_table("/Size " + std::to_string(10 + kFields) + " /Root 1 0 R");
+  Session session;
+  const DocId id = *session.open("large.pdf", std::nullopt, f.buffer(), std::nullopt);
+  const Document& doc = *session.get(id);
+  const std::vector<forms::Field> listed = forms::fields(doc.editor->graph);
+  ASSERT_EQ(listed.size(), kFields);
+  ASSERT_EQ(doc.fields->size(), kFields);
+  for (std::size_t i = 0; i < kFields; ++i) {
+    const FormField& field = (*doc.fields)[i];
+    EXPECT_EQ(field.name, listed[i].name);
+    EXPECT_EQ(field.ref, listed[i].object);
+    EXPECT_EQ(field.values, listed[i].value);
+    EXPECT_EQ(field.actions, listed[i].actions);
+    ASSERT_EQ(field.widgets.size(), 1u);
+    EXPECT_EQ(field.widgets[0].tab, listed[i].widgets[0].tab);
+  }
+  EXPECT_EQ((*doc.fields)[kFields - 1].name, "f2999");
 }
 
 // Field properties through the engine: one step each, refusals and batches

@@ -134,8 +134,9 @@ Rect read_rect(const cos::Document& doc, const cos::Dict& dict) {
   return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
 
-std::optional<Widget> read_widget(const cos::Document& doc, cos::ObjRef ref, FieldKind kind, const PageMap& pages) {
-  const cos::SharedObject object = doc.get(ref);
+// The widget `ref`, read already as `object`.
+std::optional<Widget> read_widget(const cos::Document& doc, cos::ObjRef ref, const cos::SharedObject& object,
+                                  FieldKind kind, const PageMap& pages) {
   const cos::Dict* dict = dict_of(object);
   if (!dict) return std::nullopt;
   Widget widget;
@@ -237,7 +238,8 @@ std::string Field::export_for_state(std::string_view state) const {
 }
 
 void add_widget(const cos::Document& doc, Field& field, cos::ObjRef widget, const PageMap& pages) {
-  if (auto read = read_widget(doc, widget, field.kind, pages)) field.widgets.push_back(std::move(*read));
+  if (auto read = read_widget(doc, widget, detail::read_apart(doc, widget), field.kind, pages))
+    field.widgets.push_back(std::move(*read));
 }
 
 Inherited inline_parents(const cos::Document& doc, const cos::Dict& node, const Inherited& top, WalkState& state) {
@@ -254,12 +256,16 @@ Inherited inline_parents(const cos::Document& doc, const cos::Dict& node, const 
   return own;
 }
 
-void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, const PageMap& pages, WalkState& state,
-          std::vector<Field>& out, std::uint32_t depth) {
+namespace {
+
+// As walk, with the node read already when `node` is given: a parent reads
+// its kids to tell fields from widgets, and each is read once.
+void walk_node(const cos::Document& doc, cos::ObjRef ref, cos::SharedObject node, const Inherited& parent,
+               const PageMap& pages, WalkState& state, std::vector<Field>& out, std::uint32_t depth) {
   if (depth > kMaxFieldDepth) return;
   if (!state.visited.insert(ref).second) return;
   if (state.text >= kMaxListingText) return;
-  const cos::SharedObject node = doc.get(ref);
+  if (!node) node = detail::read_apart(doc, ref);
   const cos::Dict* dict = dict_of(node);
   if (!dict) return;
 
@@ -274,16 +280,19 @@ void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, co
         if (auto kid = item.as_ref()) kids.push_back(*kid);
     }
   }
+  std::vector<cos::SharedObject> kid_objects;
+  kid_objects.reserve(kids.size());
   std::vector<bool> named(kids.size());
   bool non_terminal = false;
   for (std::size_t i = 0; i < kids.size(); ++i) {
-    const cos::Dict* kid = dict_of(doc.get(kids[i]));
+    kid_objects.push_back(detail::read_apart(doc, kids[i]));
+    const cos::Dict* kid = dict_of(kid_objects.back());
     named[i] = kid && kid->contains("T");
     non_terminal = non_terminal || named[i];
   }
   if (non_terminal) {
     for (std::size_t i = 0; i < kids.size(); ++i)
-      if (named[i]) walk(doc, kids[i], own, pages, state, out, depth + 1);
+      if (named[i]) walk_node(doc, kids[i], std::move(kid_objects[i]), own, pages, state, out, depth + 1);
     return;
   }
 
@@ -294,8 +303,7 @@ void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, co
   const cos::Object* aa = dict->get("AA");
   cos::SharedObject aa_value = aa ? doc.resolve(*aa) : nullptr;
   if (!dict_of(aa_value) && !merged && kids.size() == 1) {
-    const cos::SharedObject kid = doc.get(kids.front());
-    const cos::Dict* kid_dict = dict_of(kid);
+    const cos::Dict* kid_dict = dict_of(kid_objects.front());
     const cos::Object* kid_aa = kid_dict ? kid_dict->get("AA") : nullptr;
     aa_value = kid_aa ? doc.resolve(*kid_aa) : nullptr;
   }
@@ -308,8 +316,9 @@ void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, co
     if (!state.pages) state.pages = page_refs(doc);
     field.button = af::button_action(doc, *dict, widget_refs, *state.pages);
   }
-  for (const cos::ObjRef w : widget_refs)
-    if (auto widget = read_widget(doc, w, field.kind, pages)) field.widgets.push_back(std::move(*widget));
+  for (std::size_t i = 0; i < widget_refs.size(); ++i)
+    if (auto widget = read_widget(doc, widget_refs[i], merged ? node : kid_objects[i], field.kind, pages))
+      field.widgets.push_back(std::move(*widget));
 
   if (const cos::Object* opt = dict->get("Opt")) {
     const cos::SharedObject resolved = doc.resolve(*opt);
@@ -339,6 +348,13 @@ void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, co
   state.text += text_size(field);
   if (state.text >= kMaxListingText) return;
   out.push_back(std::move(field));
+}
+
+}  // namespace
+
+void walk(const cos::Document& doc, cos::ObjRef ref, const Inherited& parent, const PageMap& pages, WalkState& state,
+          std::vector<Field>& out, std::uint32_t depth) {
+  walk_node(doc, ref, nullptr, parent, pages, state, out, depth);
 }
 
 std::string name_text(std::string_view bytes) {
@@ -457,6 +473,12 @@ std::optional<std::string> script_within(const cos::Document& doc, const cos::Ob
     return platform::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
   }
   return std::nullopt;
+}
+
+cos::SharedObject read_apart(const cos::Document& doc, cos::ObjRef ref) {
+  if (auto held = doc.held(ref.num)) return *held ? std::move(**held) : std::make_shared<const cos::Object>();
+  auto read = doc.read_uncached(ref.num);
+  return std::make_shared<const cos::Object>(read ? std::move(*read) : cos::Object());
 }
 
 std::optional<std::string> full_name_of(const cos::Document& doc, cos::ObjRef ref) {

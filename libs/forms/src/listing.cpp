@@ -23,11 +23,12 @@ namespace {
 // of its tree.
 constexpr std::size_t kMaxClimb = 64;
 
-// Entries made room for at once. The count comes from arrays of references
-// that may repeat or lead nowhere (one /Annots array on every page), and a
-// field record is many times the size of a reference: it must not reserve
-// much.
-constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
+// Entries made room for at once. The count comes from the distinct /Annots
+// arrays, whose references may lead nowhere, and a field record is many
+// times the size of a reference: room never written costs no memory, but it
+// must stay within bounds. A form of a few hundred thousand fields fits
+// without growing the list, which would hold two copies while it moves them.
+constexpr std::size_t kMaxReserved = std::size_t{1} << 20;
 
 // The /Annots array of a page (its own entry, resolved); null when none.
 cos::SharedObject annots_of(const cos::Document& doc, cos::ObjRef page) {
@@ -50,19 +51,23 @@ bool field_widget(const cos::Dict* dict) {
          (dict->contains("FT") || dict->contains("T") || dict->contains("Parent"));
 }
 
-// Whether a page's annotation may be a field's widget. Every annotation of
-// every page is looked at, and most are no widgets: those are told by their
-// stored entries, without being read in full or kept in memory.
-bool may_be_field_widget(const cos::Document& doc, cos::ObjRef annotation) {
-  const auto stored = doc.stored_entries(annotation.num, widget_key);
-  return !stored || field_widget(stored->as_dict());
+// A page's annotation as far as the look for orphan widgets reads it: every
+// annotation of every page is looked at, and most are no widgets, or the
+// widgets of fields walked already. Told by their stored entries, they are
+// neither read in full nor kept in memory; null when it is no field's
+// widget.
+cos::SharedObject maybe_field_widget(const cos::Document& doc, cos::ObjRef annotation) {
+  auto stored = doc.stored_entries(annotation.num, widget_key);
+  if (!stored) return doc.get(annotation);
+  if (!field_widget(stored->as_dict())) return nullptr;
+  return std::make_shared<const cos::Object>(std::move(*stored));
 }
 
 // The top of the orphan widget's tree to walk; none when the widget is not
 // a field's, or belongs to a tree already walked, or its /Parent chain
 // loops or climbs too far.
-std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widget, const WalkState& state) {
-  const cos::SharedObject object = doc.get(widget);
+std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widget, const cos::SharedObject& object,
+                                      const WalkState& state) {
   if (!field_widget(dict_of(object))) return std::nullopt;
   std::unordered_set<cos::ObjRef> seen{widget};
   cos::ObjRef at = widget;
@@ -74,7 +79,7 @@ std::optional<cos::ObjRef> orphan_top(const cos::Document& doc, cos::ObjRef widg
     if (!seen.insert(*parent).second || seen.size() > kMaxClimb) return std::nullopt;
     if (state.visited.contains(*parent)) return std::nullopt;
     at = *parent;
-    node = doc.get(at);
+    node = detail::read_apart(doc, at);
   }
   if (state.visited.contains(at)) return std::nullopt;
   return at;
@@ -86,16 +91,15 @@ using ParentKids = std::unordered_map<cos::ObjRef, std::optional<std::unordered_
 // The field an orphan widget without a name of its own names as its /Parent
 // when that field was walked already, is no widget itself and its /Kids omit
 // the widget (each parent's kids read once, into `kids`).
-std::optional<cos::ObjRef> walked_parent(const cos::Document& doc, cos::ObjRef widget, const WalkState& state,
-                                         ParentKids& kids) {
-  const cos::SharedObject object = doc.get(widget);
+std::optional<cos::ObjRef> walked_parent(const cos::Document& doc, cos::ObjRef widget, const cos::SharedObject& object,
+                                         const WalkState& state, ParentKids& kids) {
   const cos::Dict* dict = dict_of(object);
   if (!field_widget(dict) || dict->contains("T")) return std::nullopt;
   const auto parent = dict->reference("Parent");
   if (!parent || !state.visited.contains(*parent)) return std::nullopt;
   auto [listed, fresh] = kids.try_emplace(*parent);
   if (fresh) {
-    const cos::SharedObject node = doc.get(*parent);
+    const cos::SharedObject node = detail::read_apart(doc, *parent);
     const cos::Dict* parent_dict = dict_of(node);
     // A field merged with its widget keeps to that one.
     if (parent_dict && !parent_dict->contains("Rect")) {
@@ -241,7 +245,6 @@ Listing fields_with_adopted(const cos::Document& doc) {
   // form about as much as reading its fields.
   std::vector<cos::SharedObject> page_annots;
   page_annots.reserve(list.with_key.size());
-  std::size_t annotations = 0;
   // The entries of the arrays, each counted once: the page table is sized
   // to them, which is less than the arrays hold in memory.
   std::size_t entries = 0;
@@ -250,7 +253,6 @@ Listing fields_with_adopted(const cos::Document& doc) {
     page_annots.push_back(annots_of(doc, pages[p]));
     if (!page_annots.back()) continue;
     const std::size_t size = page_annots.back()->as_array()->size();
-    annotations += size;
     if (arrays.insert(page_annots.back().get()).second) entries += size;
   }
   PageMap map;
@@ -263,7 +265,7 @@ Listing fields_with_adopted(const cos::Document& doc) {
     if (const cos::Object* fields = form->get("Fields")) {
       const cos::SharedObject resolved = doc.resolve(*fields);
       if (const cos::Array* items = resolved->as_array()) {
-        const std::size_t expected = std::min(std::max(items->size(), annotations), kMaxReserved);
+        const std::size_t expected = std::min(std::max(items->size(), entries), kMaxReserved);
         state.visited.reserve(expected);
         listing.fields.reserve(expected);
         for (const cos::Object& item : *items)
@@ -292,14 +294,15 @@ Listing fields_with_adopted(const cos::Document& doc) {
       const auto at = map.index(*ref);
       if (!at || looked_at[*at]) continue;
       looked_at[*at] = true;
-      if (!may_be_field_widget(doc, *ref)) continue;
-      if (auto top_ref = orphan_top(doc, *ref, state)) {
+      const cos::SharedObject widget = maybe_field_widget(doc, *ref);
+      if (!widget) continue;
+      if (auto top_ref = orphan_top(doc, *ref, widget, state)) {
         // A top whose /Parent is written in place inherits from it.
-        const cos::SharedObject top_object = doc.get(*top_ref);
+        const cos::SharedObject top_object = detail::read_apart(doc, *top_ref);
         const cos::Dict* top_dict = dict_of(top_object);
         const Inherited inherited = top_dict ? inline_parents(doc, *top_dict, top, state) : top;
         walk(doc, *top_ref, inherited, map, state, listing.fields, 0);
-      } else if (auto parent = walked_parent(doc, *ref, state, parent_kids)) {
+      } else if (auto parent = walked_parent(doc, *ref, widget, state, parent_kids)) {
         if (!tree_fields) {
           tree_fields.emplace();
           for (std::size_t f = 0; f < from_tree; ++f) {

@@ -26,6 +26,12 @@ std::optional<std::string> text_of(const cos::Object& value);
 std::vector<std::string> values_within(const cos::Document& doc, const cos::Object* value, std::uint64_t bound);
 std::optional<std::string> script_within(const cos::Document& doc, const cos::Object& action, std::uint64_t bound);
 
+// The object under `ref` as the document gives it, without adding it to
+// the document's shared cache when it has to be loaded: a listing reads
+// each field once and keeps what it found, and a form of a few hundred
+// thousand fields would otherwise stay in memory whole beside it.
+cos::SharedObject read_apart(const cos::Document& doc, cos::ObjRef ref);
+
 // The full name of the field dictionary a reference names: the /T texts up
 // its /Parent chain (at most 65 dictionaries, cycle-safe) joined with ".";
 // when it has none, the referenced string or name itself.

@@ -211,6 +211,35 @@ TEST(Listing, AnnotationsThatAreNoWidgetsAreNotKeptLoaded) {
   for (const std::size_t at : {1u, 2u}) EXPECT_FALSE(opened->held((*annots)[at].as_ref()->num)) << at;
 }
 
+TEST(Listing, FieldsAndWidgetsAreNotKeptLoaded) {
+  // Kids merged with their widgets, a field with a widget of its own that
+  // holds the field's scripts, and a top field merged with its widget.
+  Doc d;
+  d.pages({"/Annots [10 0 R 12 0 R 13 0 R]"});
+  d.form("/Fields [20 0 R 13 0 R]")
+      .obj(20, "<< /T (Parent) /FT /Tx /Kids [10 0 R 11 0 R] >>")
+      .obj(10, "<< /Subtype /Widget /T (a) /Parent 20 0 R /Rect [0 0 1 1] /V (one) >>")
+      .obj(11, "<< /T (b) /Parent 20 0 R /Kids [12 0 R] >>")
+      .obj(12,
+           "<< /Subtype /Widget /Parent 11 0 R /Rect [0 2 1 3] "
+           "/AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2,0,0,0,\"\",true\\);) >> >> >>")
+      .obj(13, "<< /Subtype /Widget /T (top) /FT /Btn /Rect [0 4 1 5] /AP << /N << /Yes 14 0 R >> >> >>")
+      .stream(14, "");
+  const auto bytes = cos::writer::write_full(d.doc, {});
+  ASSERT_TRUE(bytes);
+  const auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+  ASSERT_TRUE(opened);
+  const std::vector<Field> list = fields(*opened);
+  ASSERT_EQ(names(list), (std::vector<std::string>{"Parent.a", "Parent.b", "top"}));
+  EXPECT_EQ(list[0].value, std::vector<std::string>{"one"});
+  EXPECT_TRUE(std::holds_alternative<af::Format::Number>(list[1].actions.format.value)) << "read from its widget";
+  EXPECT_EQ(list[2].widgets.at(0).on_state, "Yes");
+  for (const Field& field : list) {
+    EXPECT_FALSE(opened->held(field.object.num)) << field.name;
+    for (const Widget& widget : field.widgets) EXPECT_FALSE(opened->held(widget.object.num)) << field.name;
+  }
+}
+
 // Loops back to the root end; a page listed twice is a page at both places.
 TEST(Listing, PageTreeLoopsEndAndEveryPlaceIsAPage) {
   Doc d;

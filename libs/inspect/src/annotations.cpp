@@ -166,14 +166,21 @@ std::optional<std::string> Inspector::reply_target(const Dictionary& d, ReplyTar
   return name;
 }
 
-void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<const Object*>& widgets,
+void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<ListedWidget>& widgets,
                                 ReplyTargets& targets, const Object& entry, const Dictionary* brief,
                                 std::uint64_t page_index, std::uint64_t index) const {
   const Dictionary* d = brief ? brief : dict(entry);
   if (!d) return;
   // Compared as bytes: a known name is one in its UTF-8 text too.
   const std::optional<std::string_view> subtype = name_bytes(*d, "Subtype");
-  if (subtype == "Widget" && entry.as_reference()) widgets.push_back(&entry);
+  if (const ObjRef* id = entry.as_reference(); id && subtype == "Widget") {
+    // What the fields' walk needs of it, taken now: the reading is let go
+    // before that walk.
+    const Object* parent = d->get("Parent");
+    const ObjRef* parent_id = parent ? parent->as_reference() : nullptr;
+    widgets.push_back(
+        {*id, d->contains("FT") || d->contains("T") || parent, parent_id ? std::optional(*parent_id) : std::nullopt});
+  }
   if (!subtype || skipped_kind(*subtype)) return;
 
   if (*subtype == "Link") {
@@ -269,7 +276,7 @@ void Inspector::read_annotation(DocInfo& info, std::vector<Annotation>& comments
   comments.push_back(std::move(a));
 }
 
-void Inspector::read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const {
+void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widgets) const {
   std::vector<Annotation> comments;
   ReplyTargets targets;
   // Each page's annotations in the order the pass below takes them: an

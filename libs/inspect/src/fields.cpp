@@ -1,4 +1,5 @@
 // Form fields, destinations and name trees of the document overview.
+#include <algorithm>
 #include <cmath>
 
 #include "inspect/inspector.h"
@@ -43,13 +44,35 @@ void walk_name_tree(const Inspector& in, const Dictionary& node, std::unordered_
 
 }  // namespace
 
-void Inspector::field(const Object& node, const FieldInherit* inherited, std::vector<Field>& out,
-                      std::unordered_set<ObjRef>& visited, std::uint32_t depth) const {
-  if (depth > kMaxFieldDepth) return;
-  if (const ObjRef* ref = node.as_reference(); ref && !visited.insert(*ref).second) return;
-  const Dictionary* d = dict(node);
-  if (!d) return;
+const Dictionary* Inspector::field_dict(const Object& node) const {
+  if (const ObjRef* ref = node.as_reference())
+    if (const Dictionary* brief = structure_.brief_field(*ref)) return brief;
+  return dict(node);
+}
 
+void Inspector::field(const Object& node, const FieldInherit* inherited, std::vector<Field>& out, FieldWalk& walk,
+                      std::uint32_t depth) const {
+  if (depth > kMaxFieldDepth) return;
+  const ObjRef* ref = node.as_reference();
+  if (ref && !walk.visited.insert(*ref).second) return;
+  const Dictionary* d = field_dict(node);
+  if (!d) return;
+  if (ref) walk.open.push_back(*ref);
+  // The node's reading and its kids' are let go as the node ends, each kid
+  // unless it is a node still being read further up (a file may name a
+  // field among its own descendants).
+  const structure::Array* kids = nullptr;
+  const auto let_go = [&] {
+    if (kids) {
+      for (const Object& kid : *kids)
+        if (const ObjRef* id = kid.as_reference(); id && std::ranges::find(walk.open, *id) == walk.open.end())
+          structure_.done_with_field(*id);
+    }
+    if (ref) {
+      walk.open.pop_back();
+      structure_.done_with_field(*ref);
+    }
+  };
   FieldInherit own;
   const std::string parent_name = inherited ? inherited->full_name : std::string();
   if (auto t = text(*d, "T")) {
@@ -65,15 +88,15 @@ void Inspector::field(const Object& node, const FieldInherit* inherited, std::ve
     own.flags = inherited->flags;
   }
 
-  const structure::Array* kids = nullptr;
   if (const Object* k = d->get("Kids")) kids = resolve(*k).as_array();
   if (kids) {
     std::vector<const Object*> named;
     for (const Object& kid : *kids) {
-      if (const Dictionary* kd = dict(kid); kd && kd->contains("T")) named.push_back(&kid);
+      if (const Dictionary* kd = field_dict(kid); kd && kd->contains("T")) named.push_back(&kid);
     }
     if (!named.empty()) {
-      for (const Object* kid : named) field(*kid, &own, out, visited, depth + 1);
+      for (const Object* kid : named) field(*kid, &own, out, walk, depth + 1);
+      let_go();
       return;
     }
   }
@@ -108,7 +131,7 @@ void Inspector::field(const Object& node, const FieldInherit* inherited, std::ve
   if (d->contains("Rect")) {
     widget = d;
   } else if (kids && !kids->empty()) {
-    widget = dict(kids->front());
+    widget = field_dict(kids->front());
   }
 
   if (widget) {
@@ -131,6 +154,7 @@ void Inspector::field(const Object& node, const FieldInherit* inherited, std::ve
   }
   result.tooltip = text(*d, "TU");
   out.push_back(std::move(result));
+  let_go();
 }
 
 DestView DestView::from_operands(std::optional<std::string_view> kind,

@@ -197,8 +197,25 @@ bool annotation_key(std::string_view key) {
   return key.empty() || !one_of(key, kKeys);
 }
 
+// The entries that the overview reads of a field and of its first widget,
+// and the parent that an orphan widget climbs to.
+bool field_key(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"T", "FT", "Ff", "Kids", "V", "Rect", "P", "AA", "A", "TU", "Parent"};
+  return !key.empty() && one_of(key, kKeys);
+}
+
 constexpr auto kPageNode = static_cast<std::uint8_t>(Structure::Brief::PageNode);
 constexpr auto kAnnotation = static_cast<std::uint8_t>(Structure::Brief::Annotation);
+constexpr auto kField = static_cast<std::uint8_t>(Structure::Brief::Field);
+
+bool (*keep_for(Structure::Brief as))(std::string_view) {
+  switch (as) {
+    case Structure::Brief::PageNode: return page_tree_key;
+    case Structure::Brief::Annotation: return annotation_key;
+    case Structure::Brief::Field: return field_key;
+  }
+  return annotation_key;
+}
 
 // Objects that each thread reading ahead reads at least, and in one task.
 // A brief reading takes a few microseconds: a helper pays for its start,
@@ -253,7 +270,7 @@ void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
   const std::size_t readers = readers_for(todo.size());
   if (readers < 2) return;
   const auto kind = static_cast<std::uint8_t>(as);
-  bool (*keep)(std::string_view) = as == Brief::PageNode ? page_tree_key : annotation_key;
+  bool (*keep)(std::string_view) = keep_for(as);
   const std::size_t chunks = (todo.size() + kBriefChunk - 1) / kBriefChunk;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
@@ -288,9 +305,15 @@ Result<const Dictionary*> LazyStructure::get_page_node(ObjRef id) const {
 
 const Dictionary* LazyStructure::brief_annotation(ObjRef id) const { return brief(id, kAnnotation, annotation_key); }
 
-void LazyStructure::done_with_annotation(ObjRef id) const {
+void LazyStructure::done_with_annotation(ObjRef id) const { let_go(id, kAnnotation); }
+
+const Dictionary* LazyStructure::brief_field(ObjRef id) const { return brief(id, kField, field_key); }
+
+void LazyStructure::done_with_field(ObjRef id) const { let_go(id, kField); }
+
+void LazyStructure::let_go(ObjRef id, std::uint8_t kind) const {
   Slot* found = brief_annotations_ ? slot(id.num) : nullptr;
-  if (!found || found->brief_as != kAnnotation || generation(*found) != id.gen) return;
+  if (!found || found->brief_as != kind || generation(*found) != id.gen) return;
   found->brief.reset();
   found->brief_as = 0;
 }

@@ -162,6 +162,10 @@ const Dictionary* Structure::brief_annotation(ObjRef) const { return nullptr; }
 
 void Structure::done_with_annotation(ObjRef) const {}
 
+const Dictionary* Structure::brief_field(ObjRef) const { return nullptr; }
+
+void Structure::done_with_field(ObjRef) const {}
+
 void Structure::brief_ahead(std::span<const ObjRef>, Brief) const {}
 
 Result<const Dictionary*> Structure::catalog() const {

@@ -57,7 +57,7 @@ void Inspector::fill(DocInfo& info, Scope scope) const {
 
   read_page_labels(root, info);
   read_outline(root, info);
-  std::vector<const Object*> widgets;
+  std::vector<ListedWidget> widgets;
   read_annotations(info, widgets);
   read_fields(root, info, widgets);
   if (std::ranges::any_of(info.fields, &Field::has_actions)) info.has_javascript = true;
@@ -74,44 +74,41 @@ void Inspector::fill(DocInfo& info, Scope scope) const {
   read_names(root, info);
 }
 
-void Inspector::read_fields(const Dictionary& catalog, DocInfo& info, std::span<const Object* const> widgets) const {
-  std::unordered_set<ObjRef> seen;
+void Inspector::read_fields(const Dictionary& catalog, DocInfo& info, std::span<const ListedWidget> widgets) const {
+  FieldWalk walk;
   if (const Dictionary* form = dict_entry(catalog, "AcroForm")) {
     if (const structure::Array* fields = array_entry(*form, "Fields")) {
-      for (const Object& node : *fields) field(node, nullptr, info.fields, seen, 0);
+      for (const Object& node : *fields) field(node, nullptr, info.fields, walk, 0);
     }
   }
 
   // Fields that only their widgets lead to, found through the pages in
   // ascending order so that the list is the same from run to run.
-  for (const Object* listed : widgets) {
-    const Object& element = *listed;
-    const ObjRef* widget_id = element.as_reference();
-    const Dictionary* widget = dict(element);
-    if (!widget_id || !widget) continue;
-    if (!widget->contains("FT") && !widget->contains("T") && !widget->contains("Parent")) continue;
-
-    std::unordered_set<ObjRef> chain{*widget_id};
-    const Object* current = &element;
+  const std::unordered_set<ObjRef>& seen = walk.visited;
+  for (const ListedWidget& widget : widgets) {
+    if (!widget.of_field) continue;
+    std::unordered_set<ObjRef> chain{widget.id};
+    ObjRef top = widget.id;
+    std::optional<ObjRef> parent_id = widget.parent;
     bool skip = false;
-    for (;;) {
-      const Dictionary* node = dict(*current);
+    while (parent_id) {
+      if (!chain.insert(*parent_id).second || chain.size() >= kMaxWidgetChain || seen.contains(*parent_id)) {
+        skip = true;
+        break;
+      }
+      top = *parent_id;
+      const Dictionary* node = field_dict(Object(top));
       if (!node) {
         skip = true;
         break;
       }
       const Object* parent = node->get("Parent");
-      const ObjRef* parent_id = parent ? parent->as_reference() : nullptr;
-      if (!parent_id) break;
-      if (!chain.insert(*parent_id).second || chain.size() >= kMaxWidgetChain || seen.contains(*parent_id)) {
-        skip = true;
-        break;
-      }
-      current = parent;
+      const ObjRef* next = parent ? parent->as_reference() : nullptr;
+      parent_id = next ? std::optional(*next) : std::nullopt;
     }
-    if (skip) continue;
-    const ObjRef* top = current->as_reference();
-    if (top && !seen.contains(*top)) field(*current, nullptr, info.fields, seen, 0);
+    if (!skip && !seen.contains(top)) field(Object(top), nullptr, info.fields, walk, 0);
+    // No field is being read here: what the climb read is let go.
+    for (const ObjRef& climbed : chain) structure_.done_with_field(climbed);
   }
 }
 

@@ -23,11 +23,11 @@ class Walk : public ::testing::TestWithParam<Reader> {
   // The fields under each element of the form's /Fields.
   std::vector<Field> fields() const {
     std::vector<Field> out;
-    std::unordered_set<ObjRef> visited;
+    FieldWalk walk;
     auto catalog = view_->catalog();
     const Dictionary* form = in().dict(*(*catalog)->get("AcroForm"));
     for (const Object& root : *in().resolve(*form->get("Fields")).as_array()) {
-      in().field(root, nullptr, out, visited, 0);
+      in().field(root, nullptr, out, walk, 0);
     }
     return out;
   }

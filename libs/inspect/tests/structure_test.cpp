@@ -34,6 +34,15 @@ std::string error_text(const auto& result) {
   }
 }
 
+// Two views of the bytes: one read in full, and one that reads the
+// annotations and fields in brief.
+std::pair<std::unique_ptr<Structure>, std::unique_ptr<Structure>> full_and_brief(const cos::SharedBuffer& bytes) {
+  auto whole = testing::open_view(bytes, Reader::Lazy);
+  auto brief = testing::open_view(bytes, Reader::Lazy);
+  if (auto* lazy = dynamic_cast<LazyStructure*>(brief.get())) lazy->read_annotations_in_brief(true);
+  return {std::move(whole), std::move(brief)};
+}
+
 TEST(Convert, EachKindMapsToItsCounterpart) {
   cos::Dict repeated;
   repeated.entries_mut() = {{"A", cos::Object(1)}, {"B", cos::Object::name("x")}, {"A", cos::Object(2)}};
@@ -312,7 +321,7 @@ TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   // nothing so.
   EXPECT_EQ(*view.get_page_node({3, 0}), full);
   EXPECT_EQ(view.brief_annotation({4, 0}), nullptr);
-  EXPECT_EQ(view.brief_annotation({12, 0}), nullptr) << "read in full for the form";
+  EXPECT_NE(view.brief_annotation({12, 0}), nullptr) << "the form's walk let its reading go";
   EXPECT_EQ(whole->brief_annotation({11, 0}), nullptr);
   EXPECT_EQ(*whole->get_page_node({4, 0}), *whole->get_dictionary({4, 0}));
 
@@ -345,12 +354,9 @@ TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
   f.object(16, "<< /Subtype /Text /NM (elsewhere) >>");
   f.object(17, "<< /Subtype /Text /NM (stream) /Length 0 >>\nstream\n\nendstream");
   f.xref_table("/Size 18 /Root 1 0 R");
-  const cos::SharedBuffer bytes = f.buffer();
-  const auto whole = testing::open_view(bytes, Reader::Lazy);
-  const auto brief = testing::open_view(bytes, Reader::Lazy);
+  const auto [whole, brief] = full_and_brief(f.buffer());
   ASSERT_TRUE(whole && brief);
   auto& view = dynamic_cast<LazyStructure&>(*brief);
-  view.read_annotations_in_brief(true);
   const DocInfo read = testing::walk(view);
   EXPECT_EQ(read, testing::walk(*whole));
   std::vector<std::optional<std::string>> answered;
@@ -395,6 +401,40 @@ TEST(LazyStructure, AnnotationsThatSeveralPagesListAreEachPagesInBrief) {
     EXPECT_EQ(testing::walk(view, scope), testing::walk(*whole, scope));
     EXPECT_FALSE(view.damaged());
   }
+}
+
+TEST(LazyStructure, FormFieldsAreReadInBriefAndLetGo) {
+  // A parent naming itself among its kids, a field merged with its widget
+  // and listed again at the top, a field whose widget is a kid of its own, a
+  // top field naming a parent read before, an orphan widget and a widget
+  // whose /Parent was read already.
+  cos::testing::TestFile f;
+  for (const auto& [num, body] : testing::document_objects({{3, "/Annots [10 0 R 12 0 R 13 0 R 14 0 R]"}},
+                                                           "/AcroForm << /Fields [20 0 R 10 0 R 21 0 R] >>"))
+    f.object(num, body);
+  f.object(10,
+           "<< /Type /Annot /Subtype /Widget /T (a) /Rect [0 0 1 1] /P 3 0 R /V (one) /AP << >> /MK << >> "
+           "/AA << /F << /S /JavaScript /JS (x) >> >> >>");
+  f.object(11, "<< /T (b) /FT /Btn /Ff 65536 /Kids [12 0 R] /TU (press) >>");
+  f.object(12, "<< /Subtype /Widget /Rect [2 2 3 3] /P 3 0 R /Parent 11 0 R /A << /S /ResetForm >> >>");
+  f.object(13, "<< /Subtype /Widget /FT /Tx /T (orphan) /Rect [4 4 5 5] /Parent 22 0 R >>");
+  f.object(14, "<< /Subtype /Widget /Rect [6 6 7 7] /Parent 20 0 R >>");
+  f.object(20, "<< /T (p) /FT /Tx /Kids [10 0 R 11 0 R 20 0 R] >>");
+  f.object(21, "<< /T (c) /FT /Ch /Kids [20 0 R] >>");
+  f.object(22, "<< /T (top) /FT /Tx /Kids [13 0 R] >>");
+  f.xref_table("/Size 23 /Root 1 0 R");
+  const auto [whole, brief] = full_and_brief(f.buffer());
+  ASSERT_TRUE(whole && brief);
+  auto& view = dynamic_cast<LazyStructure&>(*brief);
+  const DocInfo read = testing::walk(view);
+  EXPECT_EQ(read, testing::walk(*whole));
+  std::vector<std::string> names;
+  for (const Field& field : read.fields) names.push_back(field.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"p.a", "p.b", "top.orphan"}));
+  // No field stays read, in brief or in full.
+  for (const std::uint32_t num : {10, 11, 12, 13, 20, 21, 22})
+    EXPECT_NE(view.brief_annotation({num, 0}), nullptr) << num;
+  EXPECT_FALSE(view.damaged());
 }
 
 TEST(LazyStructure, ReadingAheadInBriefChangesNothingASummarySees) {

@@ -38,7 +38,23 @@ struct Pending {
   std::size_t parent;
   cos::Object object;
   std::optional<std::string> field_type;
+  // What `object` leads to, when its parent read it already.
+  cos::SharedObject read;
 };
+
+// The entries the walk reads of every node.
+bool node_key(std::string_view key) { return key == "T" || key == "FT" || key == "Kids"; }
+
+// The node `item` leads to, with only those entries when the file stores it
+// plainly: every field of a form is read, and none is kept in the
+// document's memory for that (a form of a few hundred thousand fields would
+// hold them all). A signature field is read in full.
+cos::SharedObject brief_node(const cos::Document& doc, const cos::Object& item) {
+  if (const auto ref = item.as_ref())
+    if (auto stored = doc.stored_entries(ref->num, node_key))
+      return std::make_shared<const cos::Object>(std::move(*stored));
+  return doc.resolve(item);
+}
 
 }  // namespace
 
@@ -81,17 +97,17 @@ std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budge
   std::vector<Pending> stack;
   std::unordered_set<cos::ObjRef> visited;
   std::uint64_t name_bytes = 0;
-  for (auto it = roots->rbegin(); it != roots->rend(); ++it) stack.push_back({kNoParent, *it, std::nullopt});
+  for (auto it = roots->rbegin(); it != roots->rend(); ++it) stack.push_back({kNoParent, *it, std::nullopt, nullptr});
 
   while (!stack.empty()) {
     Pending item = std::move(stack.back());
     stack.pop_back();
     const std::optional<cos::ObjRef> reference = item.object.as_ref();
     if (reference && !visited.insert(*reference).second) continue;
-    const cos::SharedObject resolved = doc.resolve(item.object);
+    const cos::SharedObject resolved = item.read ? std::move(item.read) : brief_node(doc, item.object);
     const cos::Dict* found = resolved->dict_of();
     if (!found) continue;
-    // Held by `resolved`; copied only for a signature field.
+    // Held by `resolved`.
     const cos::Dict& dict = *found;
 
     const std::optional<std::string> partial = text(doc, dict, "T");
@@ -104,27 +120,31 @@ std::vector<Field> sig_fields(const cos::Document& doc, std::uint64_t name_budge
     std::optional<std::string> field_type = item.field_type;
     if (const auto own = dict.name("FT")) field_type = std::string(*own);
 
-    std::vector<cos::Object> children;
+    std::vector<std::pair<cos::Object, cos::SharedObject>> children;
     std::vector<cos::Object> widget_candidates;
     if (const cos::Object* kids_entry = dict.get("Kids")) {
       const cos::SharedObject kids = doc.resolve(*kids_entry);
       if (const cos::Array* kids_array = kids->as_array()) {
         for (const cos::Object& kid : *kids_array) {
-          const cos::SharedObject resolved_kid = doc.resolve(kid);
+          cos::SharedObject resolved_kid = brief_node(doc, kid);
           const cos::Dict* kid_dict = resolved_kid->dict_of();
           if (kid_dict && kid_dict->contains("T"))
-            children.push_back(kid);
+            children.push_back({kid, std::move(resolved_kid)});
           else
             widget_candidates.push_back(kid);
         }
       }
     }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({name, *it, field_type});
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.push_back({name, std::move(it->first), field_type, std::move(it->second)});
 
     if (field_type != "Sig" || !partial) continue;
     if (steps[name].length > name_budget - name_bytes) break;
     name_bytes += steps[name].length;
-    Field field{full_name(steps, name), dict, {}, reference};
+    const cos::SharedObject whole = reference ? doc.resolve(item.object) : resolved;
+    const cos::Dict* whole_dict = whole->dict_of();
+    if (!whole_dict) continue;
+    Field field{full_name(steps, name), *whole_dict, {}, reference};
     if (field.dict.name("Subtype") == std::optional<std::string_view>("Widget"))
       field.widgets.emplace_back(reference, field.dict);
     for (const cos::Object& candidate : widget_candidates) {

@@ -72,6 +72,18 @@ TEST(SigFields, FormsOfEveryShape) {
   for (const Case& c : cases) EXPECT_EQ(listed(sig_fields(document(c.bodies))), c.expected) << c.name;
 }
 
+TEST(SigFields, OtherFieldsAreReadWithoutBeingKept) {
+  const cos::Document doc =
+      document({"<< /AcroForm << /Fields [2 0 R 3 0 R] >> >>", "<< /FT /Tx /T (Text) /Kids [4 0 R 5 0 R] >>",
+                "<< /FT /Sig /T (Sig) /Subtype /Widget /Rect [0 0 9 9] /V 6 0 R /F 4 >>",
+                "<< /T (a) /Subtype /Widget /Rect [0 0 1 1] /V (x) >>",
+                "<< /Subtype /Widget /Parent 2 0 R /Rect [0 2 1 3] >>", "<< /Type /Sig /Contents <00> >>"});
+  const std::vector<Field> fields = sig_fields(doc);
+  ASSERT_EQ(listed(fields), "Sig@3 [3]");
+  EXPECT_TRUE(fields[0].dict.contains("Rect") && fields[0].dict.contains("F")) << "the signature field in full";
+  for (const std::uint32_t num : {2, 4, 5}) EXPECT_FALSE(doc.held(num)) << num;
+}
+
 TEST(SigFields, ADeepKidsChain) {
   constexpr int kDepth = 100'000;
   cos::Document doc = cos::Document::new_empty();

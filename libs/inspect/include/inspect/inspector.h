@@ -48,6 +48,25 @@ struct FieldInherit {
   std::optional<std::int64_t> flags;
 };
 
+// What the calls of one inspection's field walk share.
+struct FieldWalk {
+  // Every field node entered.
+  std::unordered_set<ObjRef> visited;
+  // The nodes being read, outermost first: a node's reading is let go when
+  // it ends, and not by a node below it that names it again.
+  std::vector<ObjRef> open;
+};
+
+// A widget that a page's /Annots lists by reference, with what the walk
+// of the fields reads of it.
+struct ListedWidget {
+  ObjRef id;
+  // Whether it has /FT, /T or /Parent.
+  bool of_field = false;
+  // Its /Parent, when that is a reference.
+  std::optional<ObjRef> parent;
+};
+
 // Destination name (raw bytes) to the destination as stored.
 using NamedDests = std::unordered_map<std::string, const Object*>;
 
@@ -98,10 +117,10 @@ class Inspector {
 
   // --- Form fields, destinations, name trees ---
 
-  // Appends the terminal fields under `node`. `visited` is shared by all the
+  // Appends the terminal fields under `node`. `walk` is shared by all the
   // calls of one inspection.
-  void field(const Object& node, const FieldInherit* inherited, std::vector<Field>& out,
-             std::unordered_set<ObjRef>& visited, std::uint32_t depth) const;
+  void field(const Object& node, const FieldInherit* inherited, std::vector<Field>& out, FieldWalk& walk,
+             std::uint32_t depth) const;
   // The page and view that a destination (explicit, named or in an action)
   // leads to.
   std::optional<Destination> dest(const Object& destination, std::uint32_t depth) const;
@@ -127,18 +146,20 @@ class Inspector {
   void read_page_labels(const Dictionary& catalog, DocInfo& info) const;
   void read_outline(const Dictionary& catalog, DocInfo& info) const;
   // Also gives the widget annotations listed by reference, in page order.
-  void read_annotations(DocInfo& info, std::vector<const Object*>& widgets) const;
+  void read_annotations(DocInfo& info, std::vector<ListedWidget>& widgets) const;
   // The /NM of each comment that replies were found to answer, by its id.
   using ReplyTargets = std::unordered_map<ObjRef, std::optional<std::string>>;
   // One entry of page `page_index`'s /Annots, at `index`, read from `brief`
   // when the view gave it in brief.
-  void read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<const Object*>& widgets,
+  void read_annotation(DocInfo& info, std::vector<Annotation>& comments, std::vector<ListedWidget>& widgets,
                        ReplyTargets& targets, const Object& entry, const Dictionary* brief, std::uint64_t page_index,
                        std::uint64_t index) const;
   // The /NM of the comment that the annotation `d` replies to.
   std::optional<std::string> reply_target(const Dictionary& d, ReplyTargets& targets) const;
   // The fields of the form, then those that only these widgets lead to.
-  void read_fields(const Dictionary& catalog, DocInfo& info, std::span<const Object* const> widgets) const;
+  void read_fields(const Dictionary& catalog, DocInfo& info, std::span<const ListedWidget> widgets) const;
+  // A field node's dictionary, in brief where the view reads fields so.
+  const Dictionary* field_dict(const Object& node) const;
   void read_layers(const Dictionary& catalog, DocInfo& info) const;
   void read_fonts(DocInfo& info) const;
   void read_names(const Dictionary& catalog, DocInfo& info) const;

@@ -55,6 +55,11 @@ class LazyStructure final : public Structure {
   // Lets an annotation's brief reading go, so that a walk over many holds
   // only those it has read ahead and not yet taken.
   void done_with_annotation(ObjRef id) const override;
+  // Read and let go so too, while annotations are read in brief: a form's
+  // fields are mostly its widgets, and a walk over a few hundred thousand
+  // then holds only the fields it is in.
+  const Dictionary* brief_field(ObjRef id) const override;
+  void done_with_field(ObjRef id) const override;
   // In brief, reads those of `ids` not read yet on several threads, when
   // there are kBriefAheadFrom of them and processors to spare (as
   // prefetch counts them); a reading that throws is left to be read when
@@ -68,9 +73,9 @@ class LazyStructure final : public Structure {
   // summary, which reads nothing else of its pages and annotations, not for
   // an overview that reads the pages' resources too (off by default).
   void read_in_brief(bool on) { brief_ = brief_annotations_ = on; }
-  // Whether brief_annotation reads in brief, whatever read_in_brief says of
-  // page nodes: an overview reads nothing of an annotation that a summary
-  // does not read either.
+  // Whether brief_annotation and brief_field read in brief, whatever
+  // read_in_brief says of page nodes: an overview reads nothing of an
+  // annotation or a field that a summary does not read either.
   void read_annotations_in_brief(bool on) { brief_annotations_ = on; }
 
   // Reads and converts every live object ahead of a walk, on several
@@ -133,6 +138,8 @@ class LazyStructure final : public Structure {
   std::vector<bool> named_annotations() const;
   // Reads the slot in brief as `kind`; touches no other slot.
   void read_brief(Slot& slot, std::uint8_t kind, bool (*keep)(std::string_view)) const;
+  // Lets go of the reading of `id` in brief as `kind`, if it is one.
+  void let_go(ObjRef id, std::uint8_t kind) const;
 
   cos::Document doc_;
   Dictionary trailer_;

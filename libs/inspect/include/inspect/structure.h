@@ -309,11 +309,18 @@ class Structure {
   // let that reading go (the pointer is then no longer valid) and read it
   // again if it is asked for once more. By default it does nothing.
   virtual void done_with_annotation(ObjRef id) const;
+  // A form field's dictionary in brief: the object under `id` when it is a
+  // dictionary, with only the entries that the overview reads of a field
+  // and of its first widget (/T, /FT, /Ff, /Kids, /V, /Rect, /P, /AA, /A,
+  // /TU), and /Parent; nothing where the view reads no field so.
+  // done_with_field lets it go as done_with_annotation does.
+  virtual const Dictionary* brief_field(ObjRef id) const;
+  virtual void done_with_field(ObjRef id) const;
   // Tells the view that a walk is about to ask for each of `ids` as a page
-  // node (get_page_node) or an annotation (brief_annotation), so that it may
-  // read them ahead, all at once; by default it does nothing. Worth calling
-  // from kBriefAheadFrom of them.
-  enum class Brief : std::uint8_t { PageNode = 1, Annotation = 2 };
+  // node (get_page_node), an annotation (brief_annotation) or a field
+  // (brief_field), so that it may read them ahead, all at once; by default
+  // it does nothing. Worth calling from kBriefAheadFrom of them.
+  enum class Brief : std::uint8_t { PageNode = 1, Annotation = 2, Field = 3 };
   virtual void brief_ahead(std::span<const ObjRef> ids, Brief as) const;
   // The dictionary that the trailer's /Root references.
   virtual Result<const Dictionary*> catalog() const;

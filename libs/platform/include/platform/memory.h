@@ -1,0 +1,16 @@
+// Giving memory back to the system while the allocation that holds it stays.
+#pragma once
+
+namespace tavrel::platform {
+
+// The whole pages within [from, to) go back to the system: memory the caller
+// owns and whose contents it no longer needs, such as the room a large
+// buffer no longer uses at its end. Touched again, they read as zeros.
+void release_pages(const void* from, const void* to);
+
+// What the process freed goes back to the system (malloc_trim), one caller
+// at a time: threads that end side by side and each give back what they let
+// go need not walk the allocator's arenas at once.
+void give_back_freed();
+
+}  // namespace tavrel::platform

@@ -1,0 +1,25 @@
+#include "platform/memory.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace tavrel::platform {
+
+void release_pages(const void* from, const void* to) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / page * page;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void give_back_freed() {
+  static std::mutex one_at_a_time;
+  const std::lock_guard lock(one_at_a_time);
+  ::malloc_trim(0);
+}
+
+}  // namespace tavrel::platform
