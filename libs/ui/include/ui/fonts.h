@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/guarded.h"
+#include "platform/mapping.h"
 #include "ui/types.h"
 
 namespace tavrel::ui {
@@ -24,6 +25,10 @@ class FaceFile {
   // The file's bytes: the copy in use, else read now; null when the file is
   // gone, unreadable or larger than the limit.
   SharedBytes read() const;
+  // The file mapped in place of a copy, for readers that touch a small part
+  // of it (the glyph atlas takes a few hundred of its glyphs): only the pages
+  // read cost memory. Null under the same conditions as read().
+  std::shared_ptr<const platform::FileMapping> map() const;
   // Whether a copy is in use.
   bool in_memory() const;
   const std::filesystem::path& path() const { return path_; }
