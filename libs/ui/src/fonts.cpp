@@ -112,10 +112,11 @@ void Context::Impl::rebuild_fonts() {
     font_sizes.clear();
   }
   font_sizes["proportional"].insert(pixel_size(kDefaultFontSize, ppp));
+  // Only the family most text is in is built ahead: every face of every
+  // family at every size made the start-up's atlas build several times what
+  // the first frames draw, and each size is built when a frame first asks.
   if (preload_fonts) {
-    for (const auto& [family, faces] : font_defs.families) {
-      for (float points : kPreloadedFontSizes) font_sizes[family].insert(pixel_size(points, ppp));
-    }
+    for (float points : kPreloadedFontSizes) font_sizes["proportional"].insert(pixel_size(points, ppp));
   }
   atlas->Clear();
   // Lines are drawn as polygons, so that the atlas holds nothing but glyphs

@@ -70,8 +70,9 @@ struct FontId {
   friend bool operator==(const FontId&, const FontId&) = default;
 };
 
-// The sizes in points whose glyphs every family has ready from the first
-// frame on (other sizes are built on first use, a frame later).
+// The sizes in points whose glyphs the "proportional" family has ready from
+// the first frame on (other families and sizes are built on first use, a
+// frame later).
 inline constexpr float kPreloadedFontSizes[] = {10.5f, 11, 12, 12.5f, 13, 13.5f, 14, 17};
 
 }  // namespace tavrel::ui
