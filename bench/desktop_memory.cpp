@@ -1,11 +1,13 @@
 // bench-deps: tavrel::cos tavrel::json z
 // The desktop window's resident memory against the peer viewer mupdf-gl
 // (Debian package mupdf), in the same run, each program alone on a virtual
-// display (Xvfb) of its own with the same file: a small paper of 14 pages of
-// text and a scan of 600 pages of one image each. A program counts once it has
-// shown its first page and its memory has settled (no change of 1 MiB over
-// three seconds): the median of three starts, in MiB, and tavrel's figure as a
-// ratio of the peer's; beside it the peak (VmHWM) of the same starts.
+// display (Xvfb) of 1280 x 1024 with the same file: a small paper of 14 pages
+// of text and a scan of 600 pages of one image each. A program counts once it
+// has shown its first page and its memory has settled (no change of 1 MiB
+// over three seconds): the median of three starts, in MiB, and tavrel's
+// figure as a ratio of the peer's; beside it the peak (VmHWM) of the same
+// starts. The paged case first pages through the whole paper with the
+// keyboard (Page Down 14 times, real X input to both programs).
 //
 // BM_DesktopOpenToFirstPage times, over the control channel, `ui.open` of the
 // paper in a started empty window until the first page's image is in view
@@ -35,6 +37,7 @@
 #include "json/read.h"
 #include "line_client.h"
 #include "virtual_display.h"
+#include "x_input.h"
 
 namespace tavrel::bench {
 namespace {
@@ -184,21 +187,44 @@ struct Memory {
   double peak = 0;
 };
 
-Memory median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home) {
+// The screen of the memory figures.
+constexpr const char* kScreen = "1280x1024x24";
+
+// Page Down, `times` over, to the window under the pointer at the screen's
+// middle, once the program has shown its first page.
+void page_through(const std::string& display, int times) {
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  desktop::testing::XInput input(display);
+  if (!input.ready()) return;
+  input.move_to(640, 512);
+  constexpr unsigned long kPageDown = 0xff56;
+  for (int i = 0; i < times; ++i) {
+    input.key(kPageDown, true);
+    input.key(kPageDown, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+Memory median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home,
+                       int pages = 0) {
   std::vector<double> settled;
   std::vector<double> peaks;
   for (int run = 0; run < 3; ++run) {
     fs::remove_all(home);
     Running program(args, display, home);
+    if (pages > 0) page_through(display, pages);
     settled.push_back(settled_resident(program.pid));
     peaks.push_back(status_bytes(program.pid, "VmHWM:"));
   }
   return {median(settled), median(peaks)};
 }
 
-void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
-  const fs::path& file = scan ? files().scan : files().paper;
-  desktop::VirtualDisplay x;
+enum class Case { Paper, PaperPaged, Scan };
+
+void BM_DesktopResidentMemory(benchmark::State& state, Case which) {
+  const fs::path& file = which == Case::Scan ? files().scan : files().paper;
+  const int pages = which == Case::PaperPaged ? 14 : 0;
+  desktop::VirtualDisplay x(kScreen);
   if (!x.error().empty()) {
     state.SkipWithError(x.error().c_str());
     return;
@@ -207,8 +233,8 @@ void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
   Memory ours;
   Memory peer;
   for (auto _ : state) {
-    ours = median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel");
-    peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf");
+    ours = median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel", pages);
+    peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf", pages);
   }
   if (ours.settled == 0 || peer.settled == 0) {
     state.SkipWithError(peer.settled == 0 ? "mupdf-gl did not run (package mupdf)" : "tavrel ended early");
@@ -221,8 +247,9 @@ void BM_DesktopResidentMemory(benchmark::State& state, bool scan) {
   state.counters["mupdf_gl_peak_MiB"] = peer.peak / (1 << 20);
   state.counters["peak_ratio"] = ours.peak / peer.peak;
 }
-BENCHMARK_CAPTURE(BM_DesktopResidentMemory, paper, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_DesktopResidentMemory, scan, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_DesktopResidentMemory, paper, Case::Paper)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_DesktopResidentMemory, paper_paged, Case::PaperPaged)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_DesktopResidentMemory, scan, Case::Scan)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The control file's port and token, once the window has written it.
 std::optional<std::pair<int, std::string>> control_of(const fs::path& path) {
@@ -322,7 +349,7 @@ bool page_in_view(control::testing::LineClient& client, int id) {
 }
 
 void BM_DesktopOpenToFirstPage(benchmark::State& state) {
-  desktop::VirtualDisplay x;
+  desktop::VirtualDisplay x(kScreen);
   if (!x.error().empty()) {
     state.SkipWithError(x.error().c_str());
     return;

@@ -15,7 +15,8 @@ namespace tavrel::desktop {
 // An Xvfb server on a free display number, for the life of the object.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  // `screen` as Xvfb takes it: width x height x depth.
+  explicit VirtualDisplay(const char* screen = "1920x1080x24") {
     int fds[2];
     if (::pipe(fds) != 0) {
       error_ = "pipe failed";
@@ -30,7 +31,7 @@ class VirtualDisplay {
       ::dup2(null, 1);
       ::dup2(null, 2);
       ::close(fds[0]);
-      ::execlp(TAVREL_XVFB, TAVREL_XVFB, "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+      ::execlp(TAVREL_XVFB, TAVREL_XVFB, "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -44,6 +44,12 @@ SharedBytes FaceFile::read() const {
   return shared;
 }
 
+std::shared_ptr<const platform::FileMapping> FaceFile::map() const {
+  auto mapped = platform::FileMapping::open(path_);
+  if (!mapped || (*mapped)->size() == 0 || (*mapped)->size() > max_bytes_) return nullptr;
+  return *std::move(mapped);
+}
+
 bool FaceFile::in_memory() const { return !copy_.lock()->expired(); }
 
 FontDefinitions FontDefinitions::defaults() {
@@ -106,10 +112,11 @@ void Context::Impl::rebuild_fonts() {
     font_sizes.clear();
   }
   font_sizes["proportional"].insert(pixel_size(kDefaultFontSize, ppp));
+  // Only the family most text is in is built ahead: every face of every
+  // family at every size made the start-up's atlas build several times what
+  // the first frames draw, and each size is built when a frame first asks.
   if (preload_fonts) {
-    for (const auto& [family, faces] : font_defs.families) {
-      for (float points : kPreloadedFontSizes) font_sizes[family].insert(pixel_size(points, ppp));
-    }
+    for (float points : kPreloadedFontSizes) font_sizes["proportional"].insert(pixel_size(points, ppp));
   }
   atlas->Clear();
   // Lines are drawn as polygons, so that the atlas holds nothing but glyphs
@@ -117,8 +124,14 @@ void Context::Impl::rebuild_fonts() {
   atlas->Flags |= ImFontAtlasFlags_NoBakedLines;
   fonts.clear();
   std::set<const void*> ours;
-  // The faces read from their files for this build, let go once it is done.
-  std::map<std::string, SharedBytes> held;
+  // The faces' bytes for this build, let go once it is done: a face kept in
+  // memory as it is, one read on use mapped rather than copied whole.
+  struct Held {
+    SharedBytes bytes;
+    std::shared_ptr<const platform::FileMapping> mapping;
+    std::span<const std::uint8_t> view;
+  };
+  std::map<std::string, Held> held;
   auto add_family = [&](const std::string& family, int px) -> ImFont* {
     ImFont* font = nullptr;
     const auto fam = font_defs.families.find(family);
@@ -128,9 +141,17 @@ void Context::Impl::rebuild_fonts() {
         const auto data = font_defs.data.find(face);
         if (data == font_defs.data.end()) continue;
         auto [at, fresh] = held.try_emplace(face);
-        if (fresh) at->second = data->second.get();
-        const SharedBytes& bytes = at->second;
-        if (!bytes || bytes->empty()) continue;
+        Held& bytes = at->second;
+        if (fresh) {
+          const FontData& source = data->second;
+          if (!source.bytes && source.file && !source.file->in_memory()) bytes.mapping = source.file->map();
+          if (bytes.mapping) {
+            bytes.view = {bytes.mapping->data(), static_cast<std::size_t>(bytes.mapping->size())};
+          } else if ((bytes.bytes = source.get())) {
+            bytes.view = *bytes.bytes;
+          }
+        }
+        if (bytes.view.empty()) continue;
         const ShapingFont* parsed = shaper.font(font_defs, face);
         if (font == nullptr) first = parsed;
         ImFontConfig cfg;
@@ -142,9 +163,10 @@ void Context::Impl::rebuild_fonts() {
         cfg.FontNo = data->second.index;
         cfg.SizePixels =
             font == nullptr ? static_cast<float>(px) : fallback_pixels(first, parsed, static_cast<float>(px));
-        ours.insert(bytes->data());
-        ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()),
-                                                static_cast<int>(bytes->size()), cfg.SizePixels, &cfg, kGlyphRanges);
+        ours.insert(bytes.view.data());
+        ImFont* f =
+            atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.view.data()),
+                                        static_cast<int>(bytes.view.size()), cfg.SizePixels, &cfg, kGlyphRanges);
         if (font == nullptr) font = f;
       }
     }

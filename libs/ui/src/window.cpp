@@ -469,6 +469,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       if (drew_since_trim && (!delay || *delay >= 1)) {
         const auto since = Clock::now() - last_trim;
         if (since >= kTrimEvery) {
+          app->idle();
           ::malloc_trim(0);
           drew_since_trim = false;
           last_trim = Clock::now();

@@ -1,5 +1,6 @@
 // The themes' design tokens and style, and the interface fonts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,32 @@ TEST(ThemeFonts, TheCjkFaceIsReadWhenItsLettersAreDrawn) {
   h.ctx().set_fonts(d);
   h.frames(2, [&](Ui& ui) { ui.label("Open a document"); });
   EXPECT_FALSE(file->in_memory());
+}
+
+// A face read on use gives the glyph atlas its letters from the file mapped
+// in place; a file past its reading limit gives none (the toolkit's own face,
+// which has no Greek, stands in).
+TEST(ThemeFonts, AFaceReadOnUseFillsTheAtlasFromItsFile) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tavrel-ui-face-" + std::to_string(::getpid()) + ".ttf");
+  const std::span<const std::uint8_t> inter = fonts::ui_faces::inter_regular();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(inter.data()), static_cast<std::streamsize>(inter.size()));
+  const std::string greek = "\u03A9\u03B1";
+  for (const auto& [limit, missing] : {std::pair{inter.size(), 0u}, std::pair{inter.size() - 1, 2u}}) {
+    FontDefinitions d;
+    const auto file = std::make_shared<const FaceFile>(path, limit);
+    d.data["Inter-on-disk"] = FontData{nullptr, 0, file};
+    d.families["proportional"] = {"Inter-on-disk"};
+    d.families["monospace"] = {"Inter-on-disk"};
+    Harness h;
+    h.ctx().set_fonts(d);
+    h.ctx().missing_glyphs({"proportional", 13}, greek);
+    h.frames(2, [&](Ui& ui) { ui.label(greek); });
+    EXPECT_EQ(h.ctx().missing_glyphs({"proportional", 13}, greek), missing) << limit;
+    EXPECT_FALSE(file->in_memory());
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(ThemeFonts, NativeNamesAndAHebrewFileNameHaveEveryGlyph) {

@@ -194,6 +194,13 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
   return &pool_source_;
 }
 
+// The released rasters kept for the next renders are pages already on their
+// way to the screen twice over: an idle window holds none of them.
+void TavrelApp::idle() {
+  render::set_recycled_raster_bytes(0);
+  render::set_recycled_raster_bytes(recycled_raster_bytes);
+}
+
 // The frame's render requests become the active view's work list, handed to
 // its pool only when it changed; finished renders come in. Views of other
 // tabs give up their images and queued work.

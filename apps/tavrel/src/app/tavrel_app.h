@@ -442,6 +442,7 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   // Stores persist() under "tavrel".
   void save(ui::Storage& storage) override;
   double auto_save_interval() const override { return 30.0; }
+  void idle() override;
   std::array<float, 4> clear_color() const override;
   bool keeps_toolkit_memory() const override { return true; }
 

@@ -1,12 +1,13 @@
 // The view against a real render pool: a document swept page by page at
 // 60 frames a second stays within every budget and settles with nothing
-// pending.
+// pending, and gives back the rasters it kept once idle.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "canvas_fakes.h"
+#include "render/request.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -90,6 +91,11 @@ TEST(CanvasPool, ASweepAtSixtyFramesASecondStaysWithinBudgetsAndSettles) {
   for (std::size_t p : {0u, 1u, 2u}) EXPECT_TRUE(view.page_textures.contains(p)) << p;
   EXPECT_TRUE(view.text_layers.contains(0) && view.text_layers.contains(1));
   EXPECT_EQ(view.tiles.size(), 2u);
+  // The rasters released after upload were kept for the next renders; once
+  // the window is idle it holds none beside the textures.
+  EXPECT_GT(render::recycled_raster_bytes(), 0u);
+  app.idle();
+  EXPECT_EQ(render::recycled_raster_bytes(), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/guarded.h"
+#include "platform/mapping.h"
 #include "ui/types.h"
 
 namespace tavrel::ui {
@@ -24,6 +25,10 @@ class FaceFile {
   // The file's bytes: the copy in use, else read now; null when the file is
   // gone, unreadable or larger than the limit.
   SharedBytes read() const;
+  // The file mapped in place of a copy, for readers that touch a small part
+  // of it (the glyph atlas takes a few hundred of its glyphs): only the pages
+  // read cost memory. Null under the same conditions as read().
+  std::shared_ptr<const platform::FileMapping> map() const;
   // Whether a copy is in use.
   bool in_memory() const;
   const std::filesystem::path& path() const { return path_; }
@@ -65,8 +70,9 @@ struct FontId {
   friend bool operator==(const FontId&, const FontId&) = default;
 };
 
-// The sizes in points whose glyphs every family has ready from the first
-// frame on (other sizes are built on first use, a frame later).
+// The sizes in points whose glyphs the "proportional" family has ready from
+// the first frame on (other families and sizes are built on first use, a
+// frame later).
 inline constexpr float kPreloadedFontSizes[] = {10.5f, 11, 12, 12.5f, 13, 13.5f, 14, 17};
 
 }  // namespace tavrel::ui
