@@ -40,9 +40,9 @@ cos::SharedBuffer make_document() {
 std::size_t walk_fields(const structure::Structure& view) {
   const inspect::Inspector in(view);
   std::vector<inspect::Field> out;
-  std::unordered_set<cos::ObjRef> visited;
+  inspect::FieldWalk walk;
   const auto* form = in.dict(*(*view.catalog())->get("AcroForm"));
-  for (const auto& root : *in.resolve(*form->get("Fields")).as_array()) in.field(root, nullptr, out, visited, 0);
+  for (const auto& root : *in.resolve(*form->get("Fields")).as_array()) in.field(root, nullptr, out, walk, 0);
   return out.size() == kPages && out.back().page == kPages - 1 ? out.size() : 0;
 }
 

@@ -67,12 +67,18 @@ template <class Byte>
   return total;
 }
 
+// Two sums; a plain aggregate, so the vector clones below call no
+// constructor that only the default target would emit.
+struct Sums {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+};
+
 // The sums of first(i) and of second(i) over [from, to) in one pass.
 template <class First, class Second>
-[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sum_byte_pairs(std::size_t from, std::size_t to,
-                                                                                     First first, Second second) {
+[[gnu::always_inline]] inline Sums sum_byte_pairs(std::size_t from, std::size_t to, First first, Second second) {
   constexpr std::size_t kBlock = std::size_t{1} << 24;
-  std::pair<std::uint64_t, std::uint64_t> total{0, 0};
+  Sums total{0, 0};
   for (std::size_t start = from; start < to; start += kBlock) {
     const std::size_t end = std::min(to, start + kBlock);
     std::uint32_t a = 0, b = 0;
@@ -92,9 +98,8 @@ template <class First, class Second>
 }
 
 // What the row costs filtered by Sub and by Up, read in one pass.
-[[gnu::always_inline]] inline std::pair<std::uint64_t, std::uint64_t> sub_up_costs(const std::uint8_t* row,
-                                                                                   const std::uint8_t* above,
-                                                                                   std::size_t length, unsigned bpp) {
+[[gnu::always_inline]] inline Sums sub_up_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
+                                                unsigned bpp) {
   const std::size_t lead = std::min<std::size_t>(bpp, length);
   auto plain = [&](std::size_t i) { return magnitude(row[i]); };
   auto sub = [&](std::size_t i) { return magnitude(static_cast<std::uint8_t>(row[i] - row[i - bpp])); };
