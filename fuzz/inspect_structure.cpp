@@ -26,9 +26,9 @@ void walk(const structure::Structure& view, const cos::SharedBuffer& bytes) {
   if (const auto* form_entry = cat.get("AcroForm")) {
     if (const auto* form = in.dict(*form_entry); form && form->get("Fields")) {
       std::vector<inspect::Field> fields;
-      std::unordered_set<cos::ObjRef> visited;
+      inspect::FieldWalk walk;
       if (const auto* roots = in.resolve(*form->get("Fields")).as_array()) {
-        for (const auto& root : *roots) in.field(root, nullptr, fields, visited, 0);
+        for (const auto& root : *roots) in.field(root, nullptr, fields, walk, 0);
       }
     }
   }
