@@ -119,9 +119,6 @@ CliResult<> run(Tokens tokens) {
   if (!session) return std::unexpected(session.error());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i] != "--script") continue;
-    // A script's tools read on several threads (opening, refreshing after
-    // an edit), and the process ends with the script.
-    grow_heaps_in_large_steps();
     if (i + 1 < tokens.size()) return run_script(**session, tokens[i + 1]);
     break;
   }
