@@ -1,7 +1,6 @@
 // Derived data after a change: only what the change's scope names is
 // rebuilt; every derived value is replaced whole, never changed in place.
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "info_entry.h"
 #include "model/page.h"
 #include "object_layer.h"
+#include "platform/memory.h"
 #include "platform/thread.h"
 #include "render/interpreter.h"
 
@@ -151,7 +151,7 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected, c
     if (task == 2) signatures = validate(doc, *bytes);
     // What this read let go goes back to the system rather than staying
     // held in its thread's heap beside what the others still read.
-    ::malloc_trim(0);
+    platform::give_back_freed();
   });
   if (read) {
     if (!*read) return std::unexpected(EditError::reopen_failed(read->error().display()));

@@ -1,6 +1,5 @@
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "fonts/faces.h"
 #include "fonts/ui_faces.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "ui/text.h"
@@ -214,7 +214,7 @@ void Context::Impl::rebuild_fonts() {
   atlas->ClearTexData();
   // The atlas's copies (tens of MB) were freed amid the heap: they go back
   // to the system now rather than stay with the process.
-  ::malloc_trim(0);
+  platform::give_back_freed();
   fonts_dirty = false;
   fonts_ppp = ppp;
 }

@@ -5,7 +5,6 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 
 #include "context_impl.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "ui/app.h"
 #include "ui/modifier_keys.h"
@@ -470,7 +470,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
         const auto since = Clock::now() - last_trim;
         if (since >= kTrimEvery) {
           app->idle();
-          ::malloc_trim(0);
+          platform::give_back_freed();
           drew_since_trim = false;
           last_trim = Clock::now();
         } else {
