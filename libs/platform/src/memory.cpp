@@ -16,6 +16,13 @@ void release_pages(const void* from, const void* to) {
   if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void ask_large_pages(const void* from, const void* to) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / kLargePage * kLargePage;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 void give_back_freed() {
   static std::mutex one_at_a_time;
   const std::lock_guard lock(one_at_a_time);

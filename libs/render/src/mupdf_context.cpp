@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/memory.h"
 #include "render/fonts.h"
 
 namespace tavrel::render {
@@ -114,6 +115,11 @@ void* counted_malloc(void* user, std::size_t size) {
     credit(account, size);
     return nullptr;
   }
+  // A block of several mebibytes (a group or mask the size of the page)
+  // is cleared or filled at once: in 4 KiB pages a page-sized group at
+  // 150 dpi cost 2,000 faults, a tenth of a one-page render's processor time.
+  constexpr std::size_t kLarge = std::size_t{4} << 20;
+  if (size >= kLarge) platform::ask_large_pages(raw, static_cast<char*>(raw) + size + sizeof(Header));
   auto* header = new (raw) Header{size, account};
   return header + 1;
 }

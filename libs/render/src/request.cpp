@@ -1,7 +1,6 @@
 #include "render/request.h"
 
 #include <fmt/format.h>
-#include <sys/mman.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/guarded.h"
+#include "platform/memory.h"
 
 namespace tavrel::render {
 namespace {
@@ -77,8 +77,7 @@ Rgba* fresh_raster(std::size_t bytes) {
   if (bytes < 2 * kLargePage) return static_cast<Rgba*>(std::malloc(bytes));
   void* data = nullptr;
   if (::posix_memalign(&data, kLargePage, bytes) != 0) return nullptr;
-  // Advice only: where it is refused the memory comes in small pages.
-  ::madvise(data, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
+  platform::ask_large_pages(data, static_cast<char*>(data) + bytes);
   return static_cast<Rgba*>(data);
 }
 

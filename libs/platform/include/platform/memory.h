@@ -8,6 +8,12 @@ namespace tavrel::platform {
 // buffer no longer uses at its end. Touched again, they read as zeros.
 void release_pages(const void* from, const void* to);
 
+// Asks that the whole 2 MiB pages within [from, to) be given as such when
+// first touched: a fresh block of several mebibytes then costs a fault for
+// each 2 MiB instead of each 4 KiB. Advice only: where the system gives no
+// large pages the memory comes in small pages as before.
+void ask_large_pages(const void* from, const void* to);
+
 // What the process freed goes back to the system (malloc_trim), one caller
 // at a time: threads that end side by side and each give back what they let
 // go need not walk the allocator's arenas at once.
