@@ -189,14 +189,25 @@ void write_filtered(int type, const std::uint8_t* row, const std::uint8_t* above
   return sub <= up ? 1 : 2;
 }
 
+// Whether some pixel of the row is neither fully transparent nor opaque.
+// Read a pixel at a time as a word, so that the loop becomes vector code
+// (a page's every row is read here, nearly always opaque).
+[[gnu::target_clones("avx2", "default")]] bool partly_transparent(const std::uint8_t* row, std::size_t pixels) {
+  // Alpha 255 and 0 become 0 here.
+  std::uint32_t partial = 0;
+  for (std::size_t x = 0; x < pixels; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + x * 4, 4);
+    partial |= ((pixel >> 24) + 1) & 0xFE;
+  }
+  return partial != 0;
+}
+
 // Straight colour from premultiplied, into `out`: c × 255 / alpha, rounded,
 // at most 255; fully transparent and opaque pixels stay as they are. The
 // row itself when none of its pixels needs it.
 const std::uint8_t* straight_row(const std::uint8_t* row, std::size_t pixels, std::uint8_t* out) {
-  // Alpha 255 and 0 become 0 and 1 here.
-  unsigned partial = 0;
-  for (std::size_t x = 0; x < pixels; ++x) partial |= static_cast<std::uint8_t>(row[x * 4 + 3] + 1) >> 1;
-  if (partial == 0) return row;
+  if (!partly_transparent(row, pixels)) return row;
   std::memcpy(out, row, pixels * 4);
   for (std::size_t x = 0; x < pixels; ++x) {
     std::uint8_t* p = out + x * 4;
