@@ -117,7 +117,8 @@ void* counted_malloc(void* user, std::size_t size) {
   }
   // A block of several mebibytes (a group or mask the size of the page)
   // is cleared or filled at once: in 4 KiB pages a page-sized group at
-  // 150 dpi cost 2,000 faults, a tenth of a one-page render's processor time.
+  // 150 dpi cost 1,500 faults more, 5-7 % of a one-page render's processor
+  // time.
   constexpr std::size_t kLarge = std::size_t{4} << 20;
   if (size >= kLarge) platform::ask_large_pages(raw, static_cast<char*>(raw) + size + sizeof(Header));
   auto* header = new (raw) Header{size, account};
