@@ -1,7 +1,6 @@
 // Shaping through HarfBuzz. A face's shaping data is made once and then only
 // read, so shaping needs no lock; the Arabic face is parsed once for the
 // process and shared by every thread.
-#include <dlfcn.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "fonts/faces.h"
 #include "fonts/shaping.h"
 #include "platform/guarded.h"
+#include "platform/shared_library.h"
 
 namespace tavrel::fonts {
 
@@ -31,29 +31,7 @@ namespace {
   X(hb_unicode_script) X(hb_script_from_string) X(hb_script_get_horizontal_direction) X(hb_shape)
 // clang-format on
 
-struct HarfBuzz {
-#define TAVREL_HARFBUZZ_POINTER(name) decltype(&::name) name = nullptr;
-  TAVREL_HARFBUZZ_FUNCTIONS(TAVREL_HARFBUZZ_POINTER)
-#undef TAVREL_HARFBUZZ_POINTER
-};
-
-// The library's functions, or null when it or one of them is missing.
-const HarfBuzz* load_harfbuzz() {
-  static const std::optional<HarfBuzz> loaded = []() -> std::optional<HarfBuzz> {
-    void* module = dlopen("libharfbuzz.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return std::nullopt;
-    HarfBuzz lib;
-    bool complete = true;
-#define TAVREL_HARFBUZZ_LOOKUP(name)                                    \
-  lib.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name)); \
-  complete = complete && lib.name != nullptr;
-    TAVREL_HARFBUZZ_FUNCTIONS(TAVREL_HARFBUZZ_LOOKUP)
-#undef TAVREL_HARFBUZZ_LOOKUP
-    if (!complete) return std::nullopt;
-    return lib;
-  }();
-  return loaded ? &*loaded : nullptr;
-}
+TAVREL_SHARED_LIBRARY(HarfBuzz, load_harfbuzz, "libharfbuzz.so.0", TAVREL_HARFBUZZ_FUNCTIONS)
 
 // Only reached once ShapingFace::make has loaded the library.
 const HarfBuzz& hb() { return *load_harfbuzz(); }
