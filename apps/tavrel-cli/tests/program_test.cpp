@@ -221,6 +221,37 @@ TEST(CliProgram, InfoLoadsTheFallbackReaderOnlyWhenItRuns) {
             plain.out.substr(plain.out.find("\"first_page_pt\"")));
 }
 
+// HarfBuzz and what it brings (GLib, Graphite, FreeType's shared library)
+// are loaded when text is first shaped, not at every start; the shaping they
+// then do still works inside the program.
+TEST(CliProgram, ShapingLibrariesLoadOnlyWhenTextIsShaped) {
+  TempDir dir;
+  const std::string pdf = (dir / "letter.pdf").string();
+  write_file(pdf, letter_pages(1));
+  const std::string add = R"({"doc": 1, "page": 1, "at": [300, 100], "text": "مرحبا بالعالم"})";
+  write_file(dir / "requests",
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"doc_open","arguments":{"path":")" +
+                 pdf + "\"}}}\n" +
+                 R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"page_add_text","arguments":)" +
+                 add + "}}\n");
+  ::setenv("LD_DEBUG", "files", 1);
+  const CliRun help = run_cli({"--help"});
+  const CliRun info = run_cli({"info", pdf});
+  platform::RunOptions options;
+  options.capture_errors = true;
+  options.input_file = (dir / "requests").string();
+  const auto shaped = platform::run_captured({TAVREL_CLI, "mcp"}, options);
+  ::unsetenv("LD_DEBUG");
+  ASSERT_EQ(info.code, 0) << info.err;
+  for (const std::string_view library : {"libharfbuzz", "libglib", "libgraphite2", "libfreetype"}) {
+    EXPECT_EQ(help.err.find(library), std::string::npos) << library;
+    EXPECT_EQ(info.err.find(library), std::string::npos) << library;
+  }
+  ASSERT_TRUE(shaped && shaped->exit);
+  EXPECT_NE(shaped->err.find("libharfbuzz"), std::string::npos);
+  EXPECT_NE(shaped->out.find(R"("undo":"Add text")"), std::string::npos) << shaped->out;
+}
+
 TEST(CliProgram, InfoOfProtectedFile) {
   const std::string file = std::string(TAVREL_CORPUS_DIR) + "/qpdf/enc-R3,V2,U=view,O=master.pdf";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus";

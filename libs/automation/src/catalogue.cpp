@@ -3,11 +3,13 @@
 // expression of nested initialisers took the compiler minutes.
 #include "automation/tools.h"
 
+#include <array>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "json/read.h"
+#include "platform/packed_texts.h"
 
 namespace tavrel::automation::tools {
 namespace {
@@ -749,18 +751,51 @@ constexpr Entry kEntries[] = {
 
 static_assert(std::size(kEntries) == kToolCount);
 
+// The table above is read only by the compiler: the program holds its texts
+// packed (name, title, description, schema and command of each entry) and its
+// flags, none of which needs relocating at start.
+enum Text : std::size_t { kName, kTitle, kDescription, kSchema, kCommand, kTextsPerEntry };
+constexpr auto kEntryTexts = [] {
+  std::array<std::string_view, kToolCount * kTextsPerEntry> texts{};
+  for (std::size_t i = 0; i < kToolCount; ++i) {
+    const Entry& e = kEntries[i];
+    const std::size_t at = i * kTextsPerEntry;
+    texts[at + kName] = e.name;
+    texts[at + kTitle] = e.title;
+    texts[at + kDescription] = e.description;
+    texts[at + kSchema] = e.schema;
+    if (e.command) texts[at + kCommand] = e.command;
+  }
+  return texts;
+}();
+constexpr auto kTexts = platform::pack_texts<platform::packed_bytes(kEntryTexts)>(kEntryTexts);
+
+struct Flags {
+  bool command;
+  bool read_only;
+  bool destructive;
+};
+constexpr auto kFlags = [] {
+  std::array<Flags, kToolCount> flags{};
+  for (std::size_t i = 0; i < kToolCount; ++i)
+    flags[i] = {kEntries[i].command != nullptr, kEntries[i].read_only, kEntries[i].destructive};
+  return flags;
+}();
+
 }  // namespace
 
 std::vector<ToolDef> tools() {
   std::vector<ToolDef> list;
   list.reserve(kToolCount);
-  for (const Entry& e : kEntries) {
-    auto schema = json::parse(e.schema);
+  for (std::size_t i = 0; i < kToolCount; ++i) {
+    const auto text = [i](Text t) { return kTexts[i * kTextsPerEntry + t]; };
+    auto schema = json::parse(text(kSchema));
     // The texts are fixed at build time, and every listing in the tests parses them all.
-    if (!schema) throw std::logic_error("tool catalogue: bad input schema of " + std::string(e.name));
-    list.push_back(ToolDef{e.name, e.title, e.description, std::move(*schema),
-                           e.command ? std::optional<std::string_view>(e.command) : std::nullopt, e.read_only,
-                           e.destructive});
+    if (!schema) throw std::logic_error("tool catalogue: bad input schema of " + std::string(text(kName)));
+    const Flags& f = kFlags[i];
+    list.push_back(ToolDef{text(kName), text(kTitle), text(kDescription), std::move(*schema),
+                           f.command ? std::optional<std::string_view>(text(kCommand)) : std::nullopt, f.read_only,
+                           f.destructive});
   }
   return list;
 }

@@ -32,12 +32,11 @@ using cos::followed;
 using dicts::dict_copy;
 using dicts::not_dictionary;
 
-// What a non-dictionary reads as.
-const cos::Dict kNoEntries;
-
 const cos::Dict& entries_of(const cos::Object& object) {
+  // What a non-dictionary reads as; made on first use, not at every start.
+  static const cos::Dict no_entries;
   const cos::Dict* dict = object.dict_of();
-  return dict ? *dict : kNoEntries;
+  return dict ? *dict : no_entries;
 }
 
 cos::Dict* dict_mut(cos::Object& object) {

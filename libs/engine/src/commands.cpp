@@ -1,13 +1,18 @@
 #include "engine/commands.h"
 
 #include <array>
+#include <utility>
+
+#include "platform/packed_texts.h"
 
 namespace tavrel::engine::commands {
 namespace {
 
 using R = Enablement::Kind;
 
-const std::array<CommandSpec, 186> kTable = {{
+// Read only by the compiler: the program holds the rows packed below, which
+// need no relocation at start, and makes the table from them on first use.
+constexpr std::array<CommandSpec, 186> kTable = {{
     {"File", "file.open", "Open…", "folder-open", Shortcut{"O", true, false, false}, R::Always, true},
     {"File", "file.open_recent", "Open Recent", "clock", std::nullopt, R::Always, true},
     {std::nullopt, "file.clear_recent", "Clear Recent Files", "trash-2", std::nullopt, R::Always, true},
@@ -214,6 +219,63 @@ const std::array<CommandSpec, 186> kTable = {{
     {"Help", "help.about", "About Tavrel", "info", std::nullopt, R::Always, true},
 }};
 
+// Each row's menu, id, label, icon and shortcut key; then what else it holds.
+enum Text : std::size_t { kMenu, kId, kLabel, kIcon, kKey, kTextsPerRow };
+constexpr auto kRowTexts = [] {
+  std::array<std::string_view, kTable.size() * kTextsPerRow> texts{};
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    const CommandSpec& row = kTable[i];
+    const std::size_t at = i * kTextsPerRow;
+    if (row.menu) texts[at + kMenu] = *row.menu;
+    texts[at + kId] = row.id;
+    texts[at + kLabel] = row.label;
+    texts[at + kIcon] = row.icon;
+    if (row.shortcut) texts[at + kKey] = row.shortcut->key;
+  }
+  return texts;
+}();
+constexpr auto kTexts = platform::pack_texts<platform::packed_bytes(kRowTexts)>(kRowTexts);
+
+struct RowData {
+  bool menu = false;
+  bool shortcut = false;
+  Shortcut keys;  // its key empty here: the key is among the texts
+  Enablement rule = R::Always;
+  bool in_text_fields = true;
+};
+constexpr auto kRowData = [] {
+  std::array<RowData, kTable.size()> data{};
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    const CommandSpec& row = kTable[i];
+    data[i].menu = row.menu.has_value();
+    data[i].shortcut = row.shortcut.has_value();
+    if (row.shortcut) data[i].keys = {{}, row.shortcut->command, row.shortcut->shift, row.shortcut->control};
+    data[i].rule = row.rule;
+    data[i].in_text_fields = row.in_text_fields;
+  }
+  return data;
+}();
+
+CommandSpec row_of(std::size_t i) {
+  const auto text = [i](Text t) { return kTexts[i * kTextsPerRow + t]; };
+  const RowData& d = kRowData[i];
+  CommandSpec row{std::nullopt, text(kId), text(kLabel), text(kIcon), std::nullopt, d.rule, d.in_text_fields};
+  if (d.menu) row.menu = text(kMenu);
+  if (d.shortcut) {
+    row.shortcut = d.keys;
+    row.shortcut->key = text(kKey);
+  }
+  return row;
+}
+
+const std::array<CommandSpec, kTable.size()>& rows() {
+  static const std::array<CommandSpec, kTable.size()> made = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<CommandSpec, kTable.size()>{row_of(I)...};
+  }
+  (std::make_index_sequence<kTable.size()>{});
+  return made;
+}
+
 bool bit(const DocumentFacts& d, std::uint32_t mask) {
   return (static_cast<std::uint32_t>(d.permissions) & mask) == mask;
 }
@@ -237,10 +299,10 @@ std::string Shortcut::label(bool mac) const {
   return out;
 }
 
-std::span<const CommandSpec> table() { return kTable; }
+std::span<const CommandSpec> table() { return rows(); }
 
 const CommandSpec* command(std::string_view id) {
-  for (const CommandSpec& row : kTable) {
+  for (const CommandSpec& row : rows()) {
     if (row.id == id) return &row;
   }
   return nullptr;

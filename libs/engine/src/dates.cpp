@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "cos/writer.h"
 #include "fonts/written.h"
+#include "platform/packed_texts.h"
 #include "platform/text.h"
 
 namespace tavrel::engine {
 namespace dates {
 
-const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
+namespace {
+
+// Read only by the compiler: the program holds these texts packed, which
+// need no relocation at start, and makes the languages from them on first use.
+constexpr std::array<DateLanguage, DateLanguages::size()> kLanguages = {{
     {"en",
      "English",
      {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
@@ -150,6 +156,61 @@ const std::array<DateLanguage, 17> DATE_LANGUAGES = {{
      std::array<std::string_view, 12>{"stycznia", "lutego", "marca", "kwietnia", "maja", "czerwca", "lipca", "sierpnia",
                                       "września", "października", "listopada", "grudnia"}},
 }};
+
+// Each language's code and name, then its months, short months, weekdays,
+// short weekdays and genitive months (empty where it has none).
+constexpr std::size_t kTextsPerLanguage = 2 + 12 + 12 + 7 + 7 + 12;
+constexpr auto kLanguageTexts = [] {
+  std::array<std::string_view, kLanguages.size() * kTextsPerLanguage> texts{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kLanguages.size(); ++i) {
+    const DateLanguage& l = kLanguages[i];
+    texts[at++] = l.code;
+    texts[at++] = l.name;
+    for (std::size_t k = 0; k < 12; ++k) texts[at++] = l.months[k];
+    for (std::size_t k = 0; k < 12; ++k) texts[at++] = l.months_short[k];
+    for (std::size_t k = 0; k < 7; ++k) texts[at++] = l.weekdays[k];
+    for (std::size_t k = 0; k < 7; ++k) texts[at++] = l.weekdays_short[k];
+    for (std::size_t k = 0; k < 12; ++k) texts[at++] = l.months_genitive ? (*l.months_genitive)[k] : "";
+  }
+  return texts;
+}();
+constexpr auto kTexts = platform::pack_texts<platform::packed_bytes(kLanguageTexts)>(kLanguageTexts);
+constexpr auto kHasGenitive = [] {
+  std::array<bool, kLanguages.size()> has{};
+  for (std::size_t i = 0; i < kLanguages.size(); ++i) has[i] = kLanguages[i].months_genitive.has_value();
+  return has;
+}();
+
+template <std::size_t N>
+std::array<std::string_view, N> texts_from(std::size_t& at) {
+  std::array<std::string_view, N> out;
+  for (std::string_view& text : out) text = kTexts[at++];
+  return out;
+}
+
+DateLanguage language_of(std::size_t i) {
+  std::size_t at = i * kTextsPerLanguage;
+  DateLanguage l;
+  l.code = kTexts[at++];
+  l.name = kTexts[at++];
+  l.months = texts_from<12>(at);
+  l.months_short = texts_from<12>(at);
+  l.weekdays = texts_from<7>(at);
+  l.weekdays_short = texts_from<7>(at);
+  if (kHasGenitive[i]) l.months_genitive = texts_from<12>(at);
+  return l;
+}
+
+}  // namespace
+
+const std::array<DateLanguage, 17>& DateLanguages::all() const {
+  static const std::array<DateLanguage, 17> made = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<DateLanguage, 17>{language_of(I)...};
+  }
+  (std::make_index_sequence<17>{});
+  return made;
+}
 
 namespace {
 

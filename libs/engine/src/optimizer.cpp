@@ -2,6 +2,8 @@
 
 #include <any>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -15,7 +17,7 @@
 namespace tavrel::engine {
 namespace {
 
-const std::string kCancelled = "cancelled";
+constexpr std::string_view kCancelled = "cancelled";
 
 OptimizeStage stage_of(const optimize::Stage& stage) {
   if (stage.kind == optimize::Stage::Kind::Images) return {OptimizeStage::Kind::Images, stage.done, stage.total};
@@ -51,7 +53,7 @@ void plug_optimizer(Features& features) {
     const auto* given = std::any_cast<optimize::OptimizeSettings>(&settings);
     const optimize::OptimizeSettings chosen = given ? *given : optimize::OptimizeSettings{};
     OptimizedBytes out;
-    if (!progress(OptimizeStage{OptimizeStage::Kind::Starting})) return std::unexpected(kCancelled);
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Starting})) return std::unexpected(std::string(kCancelled));
     if (!kinds.empty()) {
       auto removed = remove_hidden_kinds(copy, kinds);
       if (!removed) return std::unexpected(removed.error());
@@ -60,15 +62,16 @@ void plug_optimizer(Features& features) {
     auto counts = optimize::optimize_with_progress(
         copy, chosen, [&](const optimize::Stage& stage) { return progress(stage_of(stage)); });
     if (!counts) {
-      if (counts.error().kind() == optimize::OptimizeError::Kind::Cancelled) return std::unexpected(kCancelled);
+      if (counts.error().kind() == optimize::OptimizeError::Kind::Cancelled)
+        return std::unexpected(std::string(kCancelled));
       return std::unexpected(counts.error().display());
     }
     out.report = *counts;
-    if (!progress(OptimizeStage{OptimizeStage::Kind::Merging})) return std::unexpected(kCancelled);
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Merging})) return std::unexpected(std::string(kCancelled));
     std::vector<cos::ObjRef> live;
     for (std::uint32_t num : copy.object_numbers()) live.push_back({num, copy.generation(num)});
     out.merged = organize::dedupe::dedupe_resources(copy, live, false);
-    if (!progress(OptimizeStage{OptimizeStage::Kind::Writing})) return std::unexpected(kCancelled);
+    if (!progress(OptimizeStage{OptimizeStage::Kind::Writing})) return std::unexpected(std::string(kCancelled));
     // Removed metadata stays removed: no /ModDate brings /Info back; a
     // PDF/A copy's XMP takes the same instant.
     std::optional<std::string> dated = copy.mod_date_withheld() ? std::nullopt : mod_date;

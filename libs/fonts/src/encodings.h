@@ -5,14 +5,17 @@
 #include <array>
 #include <string_view>
 
+#include "platform/short_text.h"
+
 namespace tavrel::fonts::pdf::tables {
 
 extern const std::array<char16_t, 256> kStandardEncoding;
 extern const std::array<char16_t, 256> kWinAnsiEncoding;
 extern const std::array<char16_t, 256> kMacRomanEncoding;
 
+// Held in place, so that the tables need no relocation at start.
 struct GlyphName {
-  std::string_view name;
+  platform::ShortText<15> name;
   char16_t value;
 };
 extern const std::array<GlyphName, 231> kGlyphNames;

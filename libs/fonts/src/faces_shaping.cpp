@@ -12,10 +12,29 @@
 #include "fonts/faces.h"
 #include "fonts/shaping.h"
 #include "platform/guarded.h"
+#include "platform/shared_library.h"
 
 namespace tavrel::fonts {
 
 namespace {
+
+// HarfBuzz, and the GLib, Graphite, FreeType and PNG libraries it brings, are
+// mapped when a face is first made for shaping, so that the commands that
+// never shape start without loading and relocating them.
+// clang-format off
+#define TAVREL_HARFBUZZ_FUNCTIONS(X) \
+  X(hb_blob_create) X(hb_blob_destroy) X(hb_face_count) X(hb_face_create) X(hb_face_destroy) \
+  X(hb_face_get_glyph_count) X(hb_face_get_upem) X(hb_font_create) X(hb_font_destroy) \
+  X(hb_font_make_immutable) X(hb_buffer_create) X(hb_buffer_destroy) X(hb_buffer_add_utf8) \
+  X(hb_buffer_set_script) X(hb_buffer_set_direction) X(hb_buffer_allocation_successful) \
+  X(hb_buffer_get_glyph_infos) X(hb_buffer_get_glyph_positions) X(hb_buffer_get_unicode_funcs) \
+  X(hb_unicode_script) X(hb_script_from_string) X(hb_script_get_horizontal_direction) X(hb_shape)
+// clang-format on
+
+TAVREL_SHARED_LIBRARY(HarfBuzz, load_harfbuzz, "libharfbuzz.so.0", TAVREL_HARFBUZZ_FUNCTIONS)
+
+// Only reached once ShapingFace::make has loaded the library.
+const HarfBuzz& hb() { return *load_harfbuzz(); }
 
 // Whether the offset is within the text and not inside a UTF-8 sequence.
 bool on_boundary(std::string_view text, std::size_t offset) {
@@ -27,10 +46,10 @@ bool on_boundary(std::string_view text, std::size_t offset) {
 // own guess would also set the language from the process's locale.
 hb_script_t first_script(hb_buffer_t* buffer) {
   unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  hb_unicode_funcs_t* unicode = hb_buffer_get_unicode_funcs(buffer);
+  const hb_glyph_info_t* infos = hb().hb_buffer_get_glyph_infos(buffer, &count);
+  hb_unicode_funcs_t* unicode = hb().hb_buffer_get_unicode_funcs(buffer);
   for (unsigned i = 0; i < count; ++i) {
-    const hb_script_t s = hb_unicode_script(unicode, infos[i].codepoint);
+    const hb_script_t s = hb().hb_unicode_script(unicode, infos[i].codepoint);
     if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) return s;
   }
   return HB_SCRIPT_COMMON;
@@ -40,9 +59,9 @@ hb_script_t first_script(hb_buffer_t* buffer) {
 std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* buffer, std::string_view text,
                                                                   double scale) {
   unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_info_t* infos = hb().hb_buffer_get_glyph_infos(buffer, &count);
   unsigned position_count = 0;
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &position_count);
+  const hb_glyph_position_t* positions = hb().hb_buffer_get_glyph_positions(buffer, &position_count);
   count = std::min(count, position_count);
 
   std::vector<std::uint32_t> bounds;
@@ -79,30 +98,30 @@ std::expected<std::vector<ShapedCluster>, GlyphError> clusters_of(hb_buffer_t* b
 struct ShapingFace::Font {
   hb_font_t* font = nullptr;
   unsigned units_per_em = 0;
-  ~Font() { hb_font_destroy(font); }
+  ~Font() { hb().hb_font_destroy(font); }
 };
 
 std::optional<ShapingFace> ShapingFace::make(std::span<const std::uint8_t> bytes, unsigned index) {
-  if (bytes.empty() || bytes.size() > UINT_MAX) return std::nullopt;
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  if (bytes.empty() || bytes.size() > UINT_MAX || load_harfbuzz() == nullptr) return std::nullopt;
+  hb_blob_t* blob = hb().hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   // HarfBuzz reads a single font whatever the index asked for.
-  if (index >= hb_face_count(blob)) {
-    hb_blob_destroy(blob);
+  if (index >= hb().hb_face_count(blob)) {
+    hb().hb_blob_destroy(blob);
     return std::nullopt;
   }
-  hb_face_t* face = hb_face_create(blob, index);
-  hb_blob_destroy(blob);
+  hb_face_t* face = hb().hb_face_create(blob, index);
+  hb().hb_blob_destroy(blob);
   // Bytes that are not a font give HarfBuzz's empty face: no glyphs.
-  if (hb_face_get_glyph_count(face) == 0) {
-    hb_face_destroy(face);
+  if (hb().hb_face_get_glyph_count(face) == 0) {
+    hb().hb_face_destroy(face);
     return std::nullopt;
   }
   auto* font = new Font;
-  font->units_per_em = hb_face_get_upem(face);
-  font->font = hb_font_create(face);
-  hb_face_destroy(face);
-  hb_font_make_immutable(font->font);
+  font->units_per_em = hb().hb_face_get_upem(face);
+  font->font = hb().hb_font_create(face);
+  hb().hb_face_destroy(face);
+  hb().hb_font_make_immutable(font->font);
   return ShapingFace(font);
 }
 
@@ -123,24 +142,25 @@ std::expected<ShapedText, GlyphError> ShapingFace::shape(std::string_view text, 
   if (text.size() > INT_MAX / 4) return std::unexpected(GlyphError::Unusable);
   const double scale = 1.0 / (font_->units_per_em == 0 ? 1 : font_->units_per_em);
 
-  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_t* buffer = hb().hb_buffer_create();
   const int length = static_cast<int>(text.size());
-  hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
-  const hb_script_t hb_script =
-      script.empty() ? first_script(buffer) : hb_script_from_string(script.data(), static_cast<int>(script.size()));
-  hb_buffer_set_script(buffer, hb_script);
+  hb().hb_buffer_add_utf8(buffer, text.data(), length, 0, length);
+  const hb_script_t hb_script = script.empty()
+                                    ? first_script(buffer)
+                                    : hb().hb_script_from_string(script.data(), static_cast<int>(script.size()));
+  hb().hb_buffer_set_script(buffer, hb_script);
   hb_direction_t dir = direction == Direction::RightToLeft   ? HB_DIRECTION_RTL
                        : direction == Direction::LeftToRight ? HB_DIRECTION_LTR
-                                                             : hb_script_get_horizontal_direction(hb_script);
+                                                             : hb().hb_script_get_horizontal_direction(hb_script);
   if (dir != HB_DIRECTION_RTL) dir = HB_DIRECTION_LTR;
-  hb_buffer_set_direction(buffer, dir);
-  hb_shape(font_->font, buffer, nullptr, 0);
-  if (!hb_buffer_allocation_successful(buffer)) {
-    hb_buffer_destroy(buffer);
+  hb().hb_buffer_set_direction(buffer, dir);
+  hb().hb_shape(font_->font, buffer, nullptr, 0);
+  if (!hb().hb_buffer_allocation_successful(buffer)) {
+    hb().hb_buffer_destroy(buffer);
     return std::unexpected(GlyphError::Unusable);
   }
   auto clusters = clusters_of(buffer, text, scale);
-  hb_buffer_destroy(buffer);
+  hb().hb_buffer_destroy(buffer);
   if (!clusters) return std::unexpected(clusters.error());
   return ShapedText{std::move(*clusters), dir == HB_DIRECTION_RTL};
 }

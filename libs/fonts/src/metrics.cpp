@@ -49,8 +49,8 @@ std::optional<char32_t> hex_char(std::string_view s) {
 template <std::size_t N>
 std::optional<char32_t> named(const std::array<tables::GlyphName, N>& table, std::string_view name) {
   auto it = std::lower_bound(table.begin(), table.end(), name,
-                             [](const tables::GlyphName& g, std::string_view n) { return g.name < n; });
-  if (it != table.end() && it->name == name) return it->value;
+                             [](const tables::GlyphName& g, std::string_view n) { return g.name.view() < n; });
+  if (it != table.end() && it->name.view() == name) return it->value;
   return std::nullopt;
 }
 

@@ -42,14 +42,14 @@ void sort_unique(Table& table) {
               table.end());
 }
 
-const std::array<FaceTable, detail::kAfmFaces.size()>& face_tables() {
-  static const std::array<FaceTable, detail::kAfmFaces.size()> tables = [] {
-    std::array<FaceTable, detail::kAfmFaces.size()> out;
+const std::array<FaceTable, detail::kAfmFaceCount>& face_tables() {
+  static const std::array<FaceTable, detail::kAfmFaceCount> tables = [] {
+    std::array<FaceTable, detail::kAfmFaceCount> out;
     for (std::size_t f = 0; f < out.size(); ++f) {
       FaceTable& t = out[f];
-      for (const Glyph& g : detail::kAfmFaces[f]) {
+      for (const Glyph& g : detail::afm_face(f)) {
         if (auto c = pdf::glyph_unicode(g.name)) t.by_char.emplace_back(*c, &g);
-        t.by_name.emplace_back(g.name, &g);
+        t.by_name.emplace_back(g.name.view(), &g);
         if (g.code >= 0 && g.code < 256 && !t.by_code[static_cast<std::size_t>(g.code)])
           t.by_code[static_cast<std::size_t>(g.code)] = &g;
       }

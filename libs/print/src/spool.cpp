@@ -12,12 +12,12 @@
 #include <optional>
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include "cos/document.h"
 #include "model/page.h"
+#include "platform/shared_library.h"
 #include "platform/text.h"
 #include "print/paper.h"
 
@@ -90,29 +90,7 @@ PrintResult<std::string> dry_run(std::span<const std::pair<double, double>> size
   X(cupsGetResponse) X(ippDelete) X(ippGetStatusCode)
 // clang-format on
 
-struct Cups {
-#define TAVREL_CUPS_POINTER(name) decltype(&::name) name = nullptr;
-  TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_POINTER)
-#undef TAVREL_CUPS_POINTER
-};
-
-// The library's functions, or null when it or one of them is missing.
-const Cups* load_cups() {
-  static const std::optional<Cups> loaded = []() -> std::optional<Cups> {
-    void* module = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return std::nullopt;
-    Cups lib;
-    bool complete = true;
-#define TAVREL_CUPS_LOOKUP(name)                                        \
-  lib.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name)); \
-  complete = complete && lib.name != nullptr;
-    TAVREL_CUPS_FUNCTIONS(TAVREL_CUPS_LOOKUP)
-#undef TAVREL_CUPS_LOOKUP
-    if (!complete) return std::nullopt;
-    return lib;
-  }();
-  return loaded ? &*loaded : nullptr;
-}
+TAVREL_SHARED_LIBRARY(Cups, load_cups, "libcups.so.2", TAVREL_CUPS_FUNCTIONS)
 
 // Only reached once connect() has loaded the library.
 const Cups& cups() { return *load_cups(); }

@@ -12,7 +12,11 @@ namespace {
 using keys::DigestAlg;
 
 constexpr std::uint32_t kIterations = 2048;
-const Bytes kIterationCount = der::uint(Bytes{kIterations >> 8, kIterations & 0xFF});
+// Made when a file is written, not at every start.
+const Bytes& iteration_count() {
+  static const Bytes count = der::uint(Bytes{kIterations >> 8, kIterations & 0xFF});
+  return count;
+}
 
 // The name as a BMPString's contents: UTF-16 big-endian, no terminator.
 Bytes bmp_string(std::string_view name) {
@@ -37,7 +41,7 @@ SignResult<Sealed> seal(ByteView plaintext, std::string_view password) {
              *salt, kIterations, 32);
   auto ciphertext = Cipher(Cipher::Aes256Cbc).encrypt(key, *iv, plaintext);
   if (!ciphertext) return std::unexpected(std::move(ciphertext.error()));
-  const Bytes kdf = der::seq({der::oid(oids::kPbkdf2), der::seq({der::tlv(der::kOctetString, *salt), kIterationCount,
+  const Bytes kdf = der::seq({der::oid(oids::kPbkdf2), der::seq({der::tlv(der::kOctetString, *salt), iteration_count(),
                                                                  der::algorithm(oids::kHmacWithSha256, der::null())})});
   const Bytes scheme = der::seq({der::oid(oids::kAes256Cbc), der::tlv(der::kOctetString, *iv)});
   return Sealed{der::algorithm(oids::kPbes2, der::seq({kdf, scheme})), std::move(*ciphertext)};
@@ -94,7 +98,7 @@ SignResult<Bytes> write(const DigitalId& id, std::string_view password) {
   const Bytes mac = hmac(DigestAlg::Sha256, mac_key, auth_safe);
   const Bytes mac_data = der::seq(
       {der::seq({der::algorithm(DigestAlg(DigestAlg::Sha256).oid(), std::nullopt), der::tlv(der::kOctetString, mac)}),
-       der::tlv(der::kOctetString, *salt), kIterationCount});
+       der::tlv(der::kOctetString, *salt), iteration_count()});
   return der::seq({der::uint(Bytes{3}), data_content(auth_safe), mac_data});
 }
 

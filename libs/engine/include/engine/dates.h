@@ -44,8 +44,16 @@ struct DateLanguage {
   std::optional<std::array<std::string_view, 12>> months_genitive;
 };
 
-// The 17 languages; the first, English, is the fallback.
-extern const std::array<DateLanguage, 17> DATE_LANGUAGES;
+// The 17 languages; the first, English, is the fallback. Made on first use
+// from texts that need no relocation at start; read as an array.
+struct DateLanguages {
+  static constexpr std::size_t size() { return 17; }
+  const std::array<DateLanguage, 17>& all() const;
+  const DateLanguage& operator[](std::size_t i) const { return all()[i]; }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+};
+inline constexpr DateLanguages DATE_LANGUAGES{};
 
 inline constexpr std::string_view kDefaultFormat = "m/d/yyyy";
 inline constexpr std::size_t kMaxFormatLength = 64;

@@ -51,8 +51,8 @@ struct ShapedText {
 // threads may shape with one face at once.
 class ShapingFace {
  public:
-  // None when the bytes hold no font at `index` (a face of a collection).
-  // The bytes must outlive the face.
+  // None when the bytes hold no font at `index` (a face of a collection), or
+  // when HarfBuzz cannot be loaded. The bytes must outlive the face.
   static std::optional<ShapingFace> make(std::span<const std::uint8_t> bytes, unsigned index = 0);
 
   ShapingFace(ShapingFace&&) noexcept;
