@@ -96,6 +96,16 @@ constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kPrefetchUpTo = 1'000'000;
 // Objects read by one task of a prefetch.
 constexpr std::size_t kPrefetchChunk = 128;
+
+// A dictionary of type /Annot, or, without a type, one with the /Subtype
+// and /Rect that every annotation has.
+bool reads_as_annotation(const Object& object) {
+  const Dictionary* dict = object.as_dictionary();
+  if (!dict) return false;
+  const Object* type = dict->get("Type");
+  if (const Name* name = type ? type->as_name() : nullptr) return name->bytes == "Annot";
+  return dict->contains("Subtype") && dict->contains("Rect");
+}
 }  // namespace
 
 LazyStructure::LazyStructure(cos::Document doc, Dictionary trailer)
@@ -399,6 +409,14 @@ void LazyStructure::prefetch(std::optional<std::size_t> readers) {
             (void)generation(s);
             const auto entry = doc_.xref_entry(s.num);
             read(entry && entry->kind == cos::XrefEntry::Kind::Compressed ? doc_ : own, s);
+            // An annotation no page names is left to be read when asked
+            // for, as the named ones are: after an incremental save that
+            // took a few hundred thousand marks off their pages, the file
+            // still holds every one of them, and the walk asks for none.
+            if (brief_annotations_ && s.object && reads_as_annotation(*s.object)) {
+              s.object.reset();
+              s.read = false;
+            }
           } catch (...) {
             // Left to be read when asked for, where a failure is handled as
             // every reading's is.

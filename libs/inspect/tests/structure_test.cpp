@@ -256,6 +256,42 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
   }
 }
 
+TEST(LazyStructure, APrefetchLeavesAnnotationsNoPageNamesToBeReadWhenAskedFor) {
+  // As a file saved after its marks were taken off their pages: the marks
+  // (typed, and untyped with /Subtype and /Rect) stay in the file, which
+  // pages name only a note each, whose pop-up no page names either.
+  constexpr std::uint32_t kPages = 3;
+  constexpr std::uint32_t kFirstMark = 100;
+  const std::uint32_t end = kFirstMark + static_cast<std::uint32_t>(kPrefetchFrom);
+  std::map<std::uint32_t, std::string> pages;
+  for (std::uint32_t i = 0; i < kPages; ++i) pages[3 + i] = fmt::format("/Annots [{} 0 R]", 20 + i);
+  cos::testing::TestFile f;
+  for (const auto& [num, body] : testing::document_objects(pages, "")) f.object(num, body);
+  for (std::uint32_t i = 0; i < kPages; ++i) {
+    f.object(20 + i,
+             fmt::format("<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /Contents (n{}) /Popup {} 0 R >>", i, 30 + i));
+    f.object(30 + i, fmt::format("<< /Type /Annot /Subtype /Popup /Rect [9 9 20 20] /Parent {} 0 R >>", 20 + i));
+  }
+  for (std::uint32_t num = kFirstMark; num < end; num += 2) {
+    f.object(num, "<< /Type /Annot /Subtype /Redact /Rect [1 1 5 5] /OverlayText (x) >>");
+    f.object(num + 1, num % 4 == 0 ? "<< /Subtype /Redact /Rect [1 1 5 5] >>" : "<< /Filler 1 /Subtype /X >>");
+  }
+  f.xref_table(fmt::format("/Size {} /Root 1 0 R", end));
+  const auto [whole, brief] = full_and_brief(f.buffer());
+  ASSERT_TRUE(whole && brief);
+  auto& ahead = dynamic_cast<LazyStructure&>(*brief);
+  // Several threads whatever the machine's load.
+  ahead.prefetch(4);
+  // Left to be read (here in brief) when asked for, or read ahead in full.
+  for (const auto& [num, left] : std::initializer_list<std::pair<std::uint32_t, bool>>{
+           {kFirstMark, true}, {kFirstMark + 4, true}, {kFirstMark + 1, true}, {kFirstMark + 3, false}, {30, true}}) {
+    SCOPED_TRACE(num);
+    EXPECT_EQ(ahead.brief_annotation({num, 0}) != nullptr, left);
+  }
+  EXPECT_EQ(testing::walk(ahead), testing::walk(*whole));
+  EXPECT_FALSE(ahead.damaged());
+}
+
 TEST(LazyStructure, ReadingInBriefChangesNothingASummarySees) {
   // Pages and their annotations with entries that no summary reads, a page
   // whose contents are a stream of its own, one that lists itself among its

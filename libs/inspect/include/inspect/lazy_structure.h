@@ -84,7 +84,10 @@ class LazyStructure final : public Structure {
   // read in brief already, and, while annotations are read in brief, the
   // annotations that pages name are left out: the walk reads those in brief
   // a window at a time and lets each go, which holding them all in full
-  // would defeat on a file of a few hundred thousand. An object that
+  // would defeat on a file of a few hundred thousand. So is every other
+  // object that reads as an annotation (/Type /Annot, or /Subtype and /Rect
+  // without a type), such as those an incremental save took off their
+  // pages: the walk asks for few of them, if any. An object that
   // cannot be read counts as damage only once it is asked for, as if it
   // were read then; one whose reading threw is read again when asked for.
   // Encrypted documents are read on demand only: reading decrypts every
