@@ -11,6 +11,7 @@
 #include "inspect/inspector.h"
 #include "platform/float_order.h"
 #include "platform/text.h"
+#include "ref_set.h"
 
 namespace tavrel::inspect {
 
@@ -289,7 +290,7 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
   // A page's few annotations are told apart by a look through those before
   // them; a long list by a set.
   constexpr std::size_t kLookedThrough = 32;
-  std::unordered_set<std::uint64_t> seen;
+  RefSet seen;
   for (const ObjRef& page_id : pages_) {
     auto page = structure_.get_page_node(page_id);
     const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
@@ -302,7 +303,7 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
       if (id && annots->size() <= kLookedThrough) {
         take = std::find(listed.begin() + static_cast<std::ptrdiff_t>(first), listed.end(), *id) == listed.end();
       } else if (id) {
-        take = seen.insert(std::uint64_t{id->num} << 16 | id->gen).second;
+        take = seen.insert(*id);
       }
       taken_entry.push_back(take);
       if (take && id) listed.push_back(*id);
@@ -311,24 +312,13 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
   // Annotations that later pages list too (pages copied from one file share
   // their lists): the uses left of each, so that its reading is kept for
   // them rather than made again, for at most a window of them at a time.
-  // They are found with a table of open addressing at most half full: most
-  // files share none, and a sort or a set of nodes would cost them more.
+  // They are found with a table of open addressing: most files share none,
+  // and a sort or a set of nodes would cost them more.
   std::unordered_map<ObjRef, std::uint32_t> later_uses;
   {
-    std::size_t slots = 16;
-    while (slots < 2 * listed.size()) slots *= 2;
-    // Each listed reference plus one; 0 marks an empty slot.
-    std::vector<std::uint64_t> named(slots, 0);
-    for (const ObjRef& id : listed) {
-      const std::uint64_t key = (std::uint64_t{id.num} << 16 | id.gen) + 1;
-      std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
-      while (named[at] != 0 && named[at] != key) at = (at + 1) & (slots - 1);
-      if (named[at] == key) {
-        ++later_uses[id];
-      } else {
-        named[at] = key;
-      }
-    }
+    RefSet named(listed.size());
+    for (const ObjRef& id : listed)
+      if (!named.insert(id)) ++later_uses[id];
   }
   std::size_t held = 0;
   // Room for a record of each named annotation at once, and for a link of

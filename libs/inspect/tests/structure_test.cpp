@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "inspect/fallback_structure.h"
 #include "inspect/lazy_structure.h"
 #include "inspect_files.h"
+#include "ref_set.h"
 
 namespace tavrel::inspect::structure {
 namespace {
@@ -576,6 +579,26 @@ TEST(LazyStructure, ObjectsReadStraightFromTheFileAreTheObjectLayersConverted) {
   }
   EXPECT_EQ(missing, unreadable);
   EXPECT_EQ(**view.find({kChanged, 0}), Object(*convert(cos::Object(cos::Dict{{"Changed", cos::Object(true)}}), 0)));
+}
+
+// The walks' set of ids answers as a set of nodes does, through its growth,
+// for ids that differ only in their generation and at the ends of both.
+TEST(RefSet, InsertsAsAnOrderedSetDoes) {
+  RefSet ids;
+  std::set<std::pair<std::uint32_t, std::uint16_t>> oracle;
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint32_t num = i % 7 == 0 ? 0xFFFFFFFFu - rng() % 4 : rng() % 4000;
+      const auto gen = static_cast<std::uint16_t>(i % 5 == 0 ? 0xFFFF : rng() % 3);
+      ASSERT_EQ(ids.insert(ObjRef{num, gen}), oracle.emplace(num, gen).second) << num << " " << gen;
+    }
+    EXPECT_EQ(ids.size(), oracle.size());
+    ids.clear();
+    oracle.clear();
+    EXPECT_TRUE(ids.insert(ObjRef{0, 0}));
+    oracle.emplace(0, 0);
+  }
 }
 
 TEST(LazyStructure, AtMost127ReferencesAreFollowed) {

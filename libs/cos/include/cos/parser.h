@@ -55,14 +55,26 @@ inline bool is_regular(std::uint8_t b) { return byte_class::kTable[b] == 0; }
   return p;
 }
 
+namespace byte_class {
+// What skip_white passes over: white space (1) and the '%' of a comment (2).
+inline constexpr std::array<std::uint8_t, 256> kSkipped = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (std::size_t b = 0; b < 256; ++b) t[b] = kTable[b] == kWhite ? 1 : 0;
+  t['%'] = 2;
+  return t;
+}();
+}  // namespace byte_class
+
 // Past the white space and comments of `data` at `p`. Most calls stand at
-// a token or one white byte before it: those are told here, without a call.
+// a token or one white byte before it: those are told here, without a call,
+// by a look-up for each byte.
 [[gnu::always_inline]] inline std::size_t skip_white(ByteSpan data, std::size_t p) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
-  const auto plain = [](std::uint8_t b) { return byte_class::kTable[b] != byte_class::kWhite && b != '%'; };
-  if (p >= n || plain(d[p])) return p;
-  if (p + 1 < n && d[p] != '%' && plain(d[p + 1])) return p + 1;
+  if (p >= n) return p;
+  const std::uint8_t first = byte_class::kSkipped[d[p]];
+  if (first == 0) return p;
+  if (first == 1 && p + 1 < n && byte_class::kSkipped[d[p + 1]] == 0) return p + 1;
   return skip_white_on(data, p);
 }
 
@@ -120,12 +132,15 @@ struct PlainNumber {
   // The digits before the point, then those after it; the token must end
   // there. Past 15 digits the general rules take over.
   const std::size_t whole = p;
-  for (; p < size && digit(d[p]) && p - whole < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+  for (const std::size_t stop = std::min(size, p + 16); p < stop && digit(d[p]); ++p)
+    mantissa = mantissa * 10 + (d[p] - '0');
   std::size_t digits = p - whole, fraction = 0;
   const bool point = p < size && d[p] == '.';
   if (point) {
     const std::size_t after = ++p;
-    for (; p < size && digit(d[p]) && p - after + digits < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
+    for (const std::size_t stop = std::min(size, after + (16 - std::min<std::size_t>(digits, 16)));
+         p < stop && digit(d[p]); ++p)
+      mantissa = mantissa * 10 + (d[p] - '0');
     fraction = p - after;
     digits += fraction;
   }
