@@ -193,45 +193,35 @@ CosResult<Lexer::Number> Lexer::number() {
     n.integer = i;
     return n;
   };
-  if (pos_ == known_at_) {
-    pos_ = known_end_;
-    return reference_or(known_value_);
-  }
+  if (Number usual; usual_number(usual)) return usual;
   const std::uint64_t start = pos_;
   std::int64_t value = 0;
-  std::size_t end = pos_;
-  if (const auto plain = detail::plain_number(data_, end)) {
-    pos_ = end;
-    if (plain->is_real) return real(plain->real);
-    value = plain->integer;
-  } else {
-    const std::string_view tok = token();
-    if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
+  const std::string_view tok = token();
+  if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
 
-    if (tok.find('.') != std::string_view::npos) {
-      std::string s(
-          tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
-      if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
-      const std::size_t len = float_prefix_length(s);
-      if (len == 0) return real(0.0);
-      return real(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
-    }
+  if (tok.find('.') != std::string_view::npos) {
+    std::string s(
+        tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
+    if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
+    const std::size_t len = float_prefix_length(s);
+    if (len == 0) return real(0.0);
+    return real(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
+  }
 
-    std::string_view body = tok;
-    while (!body.empty() && body.front() == '+') body.remove_prefix(1);
-    bool is_int = false;
-    {
-      std::string_view digits = body;
-      if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-      if (all_digits(digits)) {
-        auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-        is_int = ec == std::errc() && p == body.data() + body.size();
-      }
+  std::string_view body = tok;
+  while (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  bool is_int = false;
+  {
+    std::string_view digits = body;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    if (all_digits(digits)) {
+      auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+      is_int = ec == std::errc() && p == body.data() + body.size();
     }
-    if (!is_int) {
-      if (auto f = parse_float(tok)) return real(*f);
-      return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
-    }
+  }
+  if (!is_int) {
+    if (auto f = parse_float(tok)) return real(*f);
+    return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
   }
   if (value < 0) return integer(value);
   return reference_or(value);

@@ -202,6 +202,10 @@ class Lexer {
   // double (or a token read as infinity) is the largest finite value of its
   // sign, one read as NaN is 0.
   CosResult<Number> number();
+  // A number token of the usual forms (a run of digits the look-ahead of the
+  // number before read, or a plain decimal), read as number() reads it;
+  // false, and nothing read, for any other.
+  [[gnu::always_inline]] bool usual_number(Number& out);
   // `value` as an integer, or the reference "value G R" that it begins.
   [[gnu::always_inline]] Number reference_or(std::int64_t value);
   // Past the white space and comments at `p`.
@@ -234,6 +238,35 @@ class Lexer {
   if (p >= n || !is_regular(d[p])) return {reinterpret_cast<const char*>(d) + start, p - start};
   // A '#', which may begin an escape.
   return escaped_name(start, decoded);
+}
+
+[[gnu::always_inline]] inline bool Lexer::usual_number(Number& out) {
+  std::size_t end = pos_;
+  std::int64_t whole = 0;
+  if (pos_ == known_at_) {
+    end = known_end_;
+    whole = known_value_;
+  } else {
+    const auto plain = detail::plain_number(data_, end);
+    if (!plain) return false;
+    if (plain->is_real) {
+      // Finite: at most 15 digits.
+      pos_ = end;
+      out = Number();
+      out.kind = Object::Kind::Real;
+      out.real = plain->real;
+      return true;
+    }
+    whole = plain->integer;
+  }
+  pos_ = end;
+  if (whole < 0) {
+    out = Number();
+    out.integer = whole;
+  } else {
+    out = reference_or(whole);
+  }
+  return true;
 }
 
 [[gnu::always_inline]] inline Lexer::Number Lexer::reference_or(std::int64_t value) {

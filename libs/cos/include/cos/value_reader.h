@@ -449,29 +449,15 @@ class ValueReader {
         return hand_over_string(lx_.hex_string());
       default:
         if (b == '+' || b == '-' || b == '.' || (b >= '0' && b <= '9')) {
-          // The usual forms, as Lexer::number reads them, without its call.
-          std::size_t end = lx_.pos_;
-          std::optional<std::int64_t> whole;
-          if (lx_.pos_ == lx_.known_at_) {
-            end = lx_.known_end_;
-            whole = lx_.known_value_;
-          } else if (const auto plain = b == '+' ? std::nullopt : detail::plain_number(data, end)) {
-            if (plain->is_real) {
-              lx_.pos_ = end;
-              emit(std::in_place_type<typename Model::Real>, static_cast<typename Model::Real>(plain->real));
-              return {};
-            }
-            whole = plain->integer;
-          }
-          if (whole) {
-            lx_.pos_ = end;
-            Lexer::Number n;
-            n.integer = *whole;
-            if (*whole >= 0) n = lx_.reference_or(*whole);
-            if (n.kind == cos::Object::Kind::Reference) {
-              emit(std::in_place_type<ObjRef>, n.ref);
-            } else {
-              emit(std::in_place_type<std::int64_t>, n.integer);
+          // The usual forms without a call; the others by the general rules.
+          Lexer::Number usual;
+          if (lx_.usual_number(usual)) {
+            switch (usual.kind) {
+              case cos::Object::Kind::Real:
+                emit(std::in_place_type<typename Model::Real>, static_cast<typename Model::Real>(usual.real));
+                break;
+              case cos::Object::Kind::Reference: emit(std::in_place_type<ObjRef>, usual.ref); break;
+              default: emit(std::in_place_type<std::int64_t>, usual.integer);
             }
             return {};
           }
