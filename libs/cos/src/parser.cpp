@@ -133,55 +133,6 @@ std::optional<double> parse_float(std::string_view s) {
   return negative ? -value : value;
 }
 
-namespace {
-
-// The value of a plain decimal number, which is what almost every number of
-// a file is: an optional minus, then at most 15 digits with at most one point
-// (an integer when there is none). Both the digits and the power of ten are
-// exact doubles, so their quotient is the correctly rounded value, as
-// std::from_chars gives it. Anything else is left to the general rules.
-struct PlainNumber {
-  bool is_real = false;
-  std::int64_t integer = 0;
-  double real = 0;
-};
-
-// The number token at `p` read as it is scanned; `p` ends past the token
-// when it is such a number.
-std::optional<PlainNumber> plain_number(ByteSpan data, std::size_t& p) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const std::uint8_t* d = data.data();
-  const std::size_t size = data.size();
-  const bool negative = p < size && d[p] == '-';
-  if (negative) ++p;
-  std::uint64_t mantissa = 0;
-  // The digits before the point, then those after it; the token must end
-  // there. Past 15 digits the general rules take over.
-  const std::size_t whole = p;
-  for (; p < size && is_digit(d[p]) && p - whole < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
-  std::size_t digits = p - whole, fraction = 0;
-  const bool point = p < size && d[p] == '.';
-  if (point) {
-    const std::size_t after = ++p;
-    for (; p < size && is_digit(d[p]) && p - after + digits < 16; ++p) mantissa = mantissa * 10 + (d[p] - '0');
-    fraction = p - after;
-    digits += fraction;
-  }
-  if (digits == 0 || digits > 15 || (p < size && is_regular(d[p]))) return std::nullopt;
-  PlainNumber n;
-  if (!point) {
-    n.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
-    return n;
-  }
-  n.is_real = true;
-  const double value = static_cast<double>(mantissa) / kPow10[fraction];
-  n.real = negative ? -value : value;
-  return n;
-}
-
-}  // namespace
-
 Lexer::Lexer(ByteSpan data, std::uint64_t pos) : data_(data), pos_(pos < data.size() ? pos : data.size()) {}
 
 std::string_view Lexer::token() {
@@ -242,89 +193,38 @@ CosResult<Lexer::Number> Lexer::number() {
     n.integer = i;
     return n;
   };
-  if (pos_ == known_at_) {
-    pos_ = known_end_;
-    return reference_or(known_value_);
-  }
+  if (Number usual; usual_number(usual)) return usual;
   const std::uint64_t start = pos_;
   std::int64_t value = 0;
-  std::size_t end = pos_;
-  if (const auto plain = plain_number(data_, end)) {
-    pos_ = end;
-    if (plain->is_real) return real(plain->real);
-    value = plain->integer;
-  } else {
-    const std::string_view tok = token();
-    if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
+  const std::string_view tok = token();
+  if (!platform::is_valid_utf8(tok)) return std::unexpected(CosError::syntax(pos_, "bad number"));
 
-    if (tok.find('.') != std::string_view::npos) {
-      std::string s(
-          tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
-      if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
-      const std::size_t len = float_prefix_length(s);
-      if (len == 0) return real(0.0);
-      return real(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
-    }
+  if (tok.find('.') != std::string_view::npos) {
+    std::string s(
+        tok.substr(tok.find_first_not_of('+') == std::string_view::npos ? tok.size() : tok.find_first_not_of('+')));
+    if (auto dd = s.find("--"); dd != std::string::npos) s.erase(dd, 1);
+    const std::size_t len = float_prefix_length(s);
+    if (len == 0) return real(0.0);
+    return real(parse_float(std::string_view(s).substr(0, len)).value_or(0.0));
+  }
 
-    std::string_view body = tok;
-    while (!body.empty() && body.front() == '+') body.remove_prefix(1);
-    bool is_int = false;
-    {
-      std::string_view digits = body;
-      if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-      if (all_digits(digits)) {
-        auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-        is_int = ec == std::errc() && p == body.data() + body.size();
-      }
+  std::string_view body = tok;
+  while (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  bool is_int = false;
+  {
+    std::string_view digits = body;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    if (all_digits(digits)) {
+      auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+      is_int = ec == std::errc() && p == body.data() + body.size();
     }
-    if (!is_int) {
-      if (auto f = parse_float(tok)) return real(*f);
-      return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
-    }
+  }
+  if (!is_int) {
+    if (auto f = parse_float(tok)) return real(*f);
+    return std::unexpected(CosError::syntax(start, fmt::format("bad number {}", platform::quoted(std::string(tok)))));
   }
   if (value < 0) return integer(value);
   return reference_or(value);
-}
-
-Lexer::Number Lexer::reference_or(std::int64_t value) {
-  // Reference look-ahead: "N G R".
-  const std::uint8_t* d = data_.data();
-  const std::size_t n = data_.size();
-  std::size_t p = skip_ws_from(pos_);
-  if (p < n && is_digit(d[p])) {
-    const std::size_t gen_at = p;
-    std::uint64_t gen = 0;
-    bool digits = true;
-    for (; p < n && is_regular(d[p]); ++p) {
-      if (!is_digit(d[p])) {
-        digits = false;
-      } else if (gen <= 0xFFFFFFFFu) {
-        gen = gen * 10 + (d[p] - '0');
-      }
-    }
-    if (digits) {
-      const std::size_t r = skip_ws_from(p);
-      if (r < n && d[r] == 'R' && (r + 1 >= n || !is_regular(d[r + 1])) && value < (std::int64_t{1} << 32)) {
-        pos_ = r + 1;
-        // A generation beyond 32 bits reads as 0, one beyond 16 bits as 65535.
-        if (gen > 0xFFFFFFFFu) gen = 0;
-        Number ref;
-        ref.kind = Object::Kind::Reference;
-        ref.ref =
-            ObjRef{static_cast<std::uint32_t>(value), static_cast<std::uint16_t>(std::min<std::uint64_t>(gen, 65535))};
-        return ref;
-      }
-      // The digits are most often the next number: remember them.
-      if (p - gen_at <= 9) {
-        known_at_ = gen_at;
-        known_end_ = p;
-        known_value_ = static_cast<std::int64_t>(gen);
-      }
-    }
-  }
-  Number integer;
-  integer.integer = value;
-  return integer;
 }
 
 CosResult<PdfString> Lexer::literal_string() {
@@ -413,22 +313,10 @@ std::string Lexer::name_body() {
   return bytes.data() == decoded.data() ? std::move(decoded) : std::string(bytes);
 }
 
-std::string_view Lexer::name_bytes(std::string& decoded) {
-  // The bytes a name's plain run goes on over: regular ones but '#', one
-  // look-up each.
-  static constexpr std::array<bool, 256> kPlain = [] {
-    std::array<bool, 256> t{};
-    for (std::size_t b = 0; b < 256; ++b) t[b] = byte_class::kTable[b] == 0 && b != '#';
-    return t;
-  }();
+std::string_view Lexer::escaped_name(std::size_t start, std::string& decoded) {
   const std::uint8_t* d = data_.data();
   const std::size_t n = data_.size();
-  const std::size_t start = pos_;
-  std::size_t p = start;
-  while (p < n && kPlain[d[p]]) ++p;
-  pos_ = p;
-  if (p >= n || !is_regular(d[p])) return {reinterpret_cast<const char*>(d) + start, p - start};
-  decoded.assign(reinterpret_cast<const char*>(d) + start, p - start);
+  decoded.assign(reinterpret_cast<const char*>(d) + start, pos_ - start);
   while (pos_ < n && is_regular(d[pos_])) {
     const std::uint8_t b = d[pos_];
     if (b == '#' && pos_ + 2 < n) {

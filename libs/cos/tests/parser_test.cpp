@@ -86,6 +86,11 @@ TEST(Parser, Values) {
       {"/A#20B", Object::name("A B")},
       {"/A#2", Object::name("A#2")},
       {"/A#zz", Object::name("A#zz")},
+      // Escapes on either side of the plain runs' steps of four bytes.
+      {"/ABCDEFG#41", Object::name("ABCDEFGA")},
+      {"/ABCD#41#42", Object::name("ABCDAB")},
+      {"/ABCDEFGHI/J", Object::name("ABCDEFGHI")},
+      {"/ABCDEFGH#4", Object::name("ABCDEFGH#4")},
       {"/ ", Object::name("")},
       {"[]", arr({})},
       {"[ \n ]", arr({})},
@@ -439,23 +444,28 @@ TEST(Parser, LongArraysReadAsShortOnesAtTheirSize) {
 // the others, or nothing when the whole reading gives no dictionary: the
 // values passed over unbuilt end where the reader ends them and fail where it
 // fails, with the same nesting bound.
+bool kept_entry(std::string_view key) { return key != "X"; }
+
+// Object 7 of `data` read whole and with its entries /X left out.
+void expect_whole_less_left_out(ByteSpan data, std::string_view label) {
+  constexpr std::uint32_t kDepth = 6;
+  auto whole = plain_indirect<CosModel>(data, 0, 7, kDepth);
+  auto some = plain_indirect_entries<CosModel>(data, 0, 7, kDepth, kept_entry);
+  if (whole && whole->as_dict()) {
+    Dict expected;
+    for (const auto& [key, value] : whole->as_dict()->entries())
+      if (kept_entry(key)) expected.set(key, value.clone());
+    ASSERT_TRUE(some) << label;
+    EXPECT_EQ(*some, Object(std::move(expected))) << label;
+  } else {
+    EXPECT_FALSE(some) << label;
+  }
+}
+
 TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
-  const auto keep = [](std::string_view key) { return key != "X"; };
   const auto check = [&](const std::string& body) {
     const std::string text = "7 0 obj\n" + body + "\nendobj\n";
-    const ByteSpan data = as_bytes(text);
-    constexpr std::uint32_t kDepth = 6;
-    auto whole = plain_indirect<CosModel>(data, 0, 7, kDepth);
-    auto some = plain_indirect_entries<CosModel>(data, 0, 7, kDepth, keep);
-    if (whole && whole->as_dict()) {
-      Dict expected;
-      for (const auto& [key, value] : whole->as_dict()->entries())
-        if (keep(key)) expected.set(key, value.clone());
-      ASSERT_TRUE(some) << body;
-      EXPECT_EQ(*some, Object(std::move(expected))) << body;
-    } else {
-      EXPECT_FALSE(some) << body;
-    }
+    expect_whole_less_left_out(as_bytes(text), body);
   };
   const std::string values[] = {
       "1",
@@ -532,6 +542,20 @@ TEST(Parser, EntriesLeftOutAreTheWholeReadingLessThem) {
     }
     body += rng() % 4 ? " /A 1 >>" : " >>";
     check(body);
+  }
+}
+
+// An object cut short anywhere, the data ending there, reads within its
+// bytes (the sanitizer build tells a read past them), and its brief reading
+// is still the whole reading less the entries left out.
+TEST(Parser, ObjectsCutShortAnywhereAreReadWithinTheirBytes) {
+  const std::string text =
+      "7 0 obj\n<< /Type /Page /X << /Font << /F1 12 0 R /F#232 -0 0 R >> /ProcSet [/PDF /Text/ImageB] >>"
+      " /MediaBox [0 0 612.5 -792] /X (a\\)b(c\\\\)d\\\n) %c)>>\n /H <41 4> /X [1 2 3 R 4 5 0 R]"
+      " /X <</Y[<<>>[]]>> /N#41me#2 true /Contents 1234567 0 R /X 1234567 >>\nstream\nxx\nendstream";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+    expect_whole_less_left_out(ByteSpan(bytes), text.substr(0, cut));
   }
 }
 

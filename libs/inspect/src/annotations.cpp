@@ -11,6 +11,7 @@
 #include "inspect/inspector.h"
 #include "platform/float_order.h"
 #include "platform/text.h"
+#include "ref_set.h"
 
 namespace tavrel::inspect {
 
@@ -28,10 +29,18 @@ std::int64_t flag_bits(const Object& flags) {
 }
 
 // Annotations read ahead at a time by the pass over every page's, and
-// kept at most for later pages that list them too.
+// whose records are kept at most for later pages that list them too.
 constexpr std::size_t kAnnotationWindow = 16384;
-// Marks a count of later uses whose annotation's reading is being kept.
+// Marks a count of later uses whose annotation's records are being kept.
 constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
+// Where one reading of an annotation put its records (kNone: it made none).
+constexpr std::size_t kNone = std::size_t(-1);
+struct Made {
+  std::size_t link = kNone;
+  std::size_t comment = kNone;
+  std::size_t attachment = kNone;
+  std::size_t widget = kNone;
+};
 
 // Kinds that are neither comments nor links.
 bool skipped_kind(std::string_view subtype) {
@@ -289,7 +298,7 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
   // A page's few annotations are told apart by a look through those before
   // them; a long list by a set.
   constexpr std::size_t kLookedThrough = 32;
-  std::unordered_set<std::uint64_t> seen;
+  RefSet seen;
   for (const ObjRef& page_id : pages_) {
     auto page = structure_.get_page_node(page_id);
     const structure::Array* annots = page ? array_entry(**page, "Annots") : nullptr;
@@ -302,35 +311,26 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
       if (id && annots->size() <= kLookedThrough) {
         take = std::find(listed.begin() + static_cast<std::ptrdiff_t>(first), listed.end(), *id) == listed.end();
       } else if (id) {
-        take = seen.insert(std::uint64_t{id->num} << 16 | id->gen).second;
+        take = seen.insert(*id);
       }
       taken_entry.push_back(take);
       if (take && id) listed.push_back(*id);
     }
   }
   // Annotations that later pages list too (pages copied from one file share
-  // their lists): the uses left of each, so that its reading is kept for
-  // them rather than made again, for at most a window of them at a time.
-  // They are found with a table of open addressing at most half full: most
-  // files share none, and a sort or a set of nodes would cost them more.
+  // their lists): the uses left of each, so that the records its reading
+  // made are copied for them rather than made again, for at most a window of
+  // them at a time (the reading itself is let go at once).
+  // They are found with a table of open addressing: most files share none,
+  // and a sort or a set of nodes would cost them more.
   std::unordered_map<ObjRef, std::uint32_t> later_uses;
   {
-    std::size_t slots = 16;
-    while (slots < 2 * listed.size()) slots *= 2;
-    // Each listed reference plus one; 0 marks an empty slot.
-    std::vector<std::uint64_t> named(slots, 0);
-    for (const ObjRef& id : listed) {
-      const std::uint64_t key = (std::uint64_t{id.num} << 16 | id.gen) + 1;
-      std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
-      while (named[at] != 0 && named[at] != key) at = (at + 1) & (slots - 1);
-      if (named[at] == key) {
-        ++later_uses[id];
-      } else {
-        named[at] = key;
-      }
-    }
+    RefSet named(listed.size());
+    for (const ObjRef& id : listed)
+      if (!named.insert(id)) ++later_uses[id];
   }
   std::size_t held = 0;
+  std::unordered_map<ObjRef, Made> made;
   // Room for a record of each named annotation at once, and for a link of
   // each: growing one step at a time would move every record read so far at
   // each step, and hold both copies while it moves them. Room never written
@@ -353,26 +353,69 @@ void Inspector::read_annotations(DocInfo& info, std::vector<ListedWidget>& widge
     for (std::uint64_t index = 0; index < annots->size(); ++index) {
       if (!taken_entry[entry++]) continue;
       const ObjRef* id = (*annots)[index].as_reference();
+      const auto later = id && !later_uses.empty() ? later_uses.find(*id) : later_uses.end();
+      const bool kept = later != later_uses.end() && (later->second & kHeld);
       if (id && taken++ == ahead) {
         const std::size_t window = std::min(kAnnotationWindow, listed.size() - ahead);
-        if (window >= structure::kBriefAheadFrom)
-          structure_.brief_ahead(std::span(listed).subspan(ahead, window), structure::Structure::Brief::Annotation);
+        if (window >= structure::kBriefAheadFrom) {
+          const std::span<const ObjRef> next = std::span(listed).subspan(ahead, window);
+          if (made.empty()) {
+            structure_.brief_ahead(next, structure::Structure::Brief::Annotation);
+          } else {
+            // Those whose records are kept are not read again.
+            std::vector<ObjRef> unread;
+            unread.reserve(next.size());
+            for (const ObjRef& one : next)
+              if (!made.contains(one)) unread.push_back(one);
+            structure_.brief_ahead(unread, structure::Structure::Brief::Annotation);
+          }
+        }
         ahead += window;
       }
+      if (kept) {
+        // The records an earlier page's reading made, at this page's place.
+        const Made& from = made.at(*id);
+        if (from.widget != kNone) widgets.push_back(ListedWidget(widgets[from.widget]));
+        if (from.link != kNone) {
+          Link link = info.links[from.link];
+          link.page = page_index;
+          info.links.push_back(std::move(link));
+        }
+        if (from.attachment != kNone) {
+          Attachment attachment = info.attachments[from.attachment];
+          attachment.source = AttachmentSource{AttachmentSource::Annotation{page_index, index}};
+          info.attachments.push_back(std::move(attachment));
+        }
+        if (from.comment != kNone) {
+          Annotation comment = comments[from.comment];
+          comment.page = page_index;
+          comment.index = index;
+          comments.push_back(std::move(comment));
+        }
+        // Let go at its last use.
+        if (const std::uint32_t left = (later->second & ~kHeld) - 1; left > 0) {
+          later->second = left | kHeld;
+        } else {
+          made.erase(*id);
+          later_uses.erase(later);
+          --held;
+        }
+        continue;
+      }
+      const Made before{info.links.size(), comments.size(), info.attachments.size(), widgets.size()};
       const Dictionary* brief = id ? structure_.brief_annotation(*id) : nullptr;
       read_annotation(info, comments, widgets, targets, (*annots)[index], brief, page_index, index);
       if (!brief) continue;
-      const auto later = later_uses.empty() ? later_uses.end() : later_uses.find(*id);
       if (later != later_uses.end()) {
-        // A reading kept for a later page is let go at its last use.
-        const bool kept = later->second & kHeld;
-        if ((later->second & ~kHeld) > 0 && (kept || held < kAnnotationWindow)) {
-          if (!kept) ++held;
-          later->second = ((later->second & ~kHeld) - 1) | kHeld;
-          continue;
+        if (later->second > 0 && held < kAnnotationWindow) {
+          ++held;
+          const auto at = [](std::size_t first, std::size_t size) { return size > first ? first : kNone; };
+          made.emplace(*id, Made{at(before.link, info.links.size()), at(before.comment, comments.size()),
+                                 at(before.attachment, info.attachments.size()), at(before.widget, widgets.size())});
+          later->second |= kHeld;
+        } else {
+          later_uses.erase(later);
         }
-        if (kept) --held;
-        later_uses.erase(later);
       }
       structure_.done_with_annotation(*id);
     }

@@ -188,10 +188,9 @@ std::optional<Destination> Inspector::dest(const Object& destination, std::uint3
   if (const auto* n = d.as_name()) key = &n->bytes;
   if (const auto* s = d.as_string()) key = &s->bytes;
   if (key) {
-    auto catalog = structure_.catalog();
-    if (!catalog) return std::nullopt;
+    if (!catalog_) return std::nullopt;
     if (auto it = named_dests_.find(*key); it != named_dests_.end()) return dest(*it->second, depth + 1);
-    const Object* dests = (*catalog)->get("Dests");
+    const Object* dests = catalog_->get("Dests");
     const Dictionary* table = dests ? dict(*dests) : nullptr;
     const Object* found = table ? table->get(*key) : nullptr;
     if (!found) return std::nullopt;

@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 
 #include "cos/document.h"
 #include "inspect/fallback_structure.h"
 #include "inspect/inspector.h"
 #include "inspect/lazy_structure.h"
+#include "ref_set.h"
 #include "render/raster.h"
 
 namespace tavrel::inspect {
@@ -110,9 +110,8 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
     std::int64_t count;
   };
   std::vector<Frame> path;
-  std::unordered_set<ObjRef> seen;
   // A sound tree meets each page and node once: room for them all at once.
-  seen.reserve(pages.size() + 1);
+  RefSet seen(pages.size() + 1);
   std::size_t found = 0;
   // Enters an intermediate node; false when it is not one as the rule says.
   const auto enter = [&](ObjRef id, const structure::Dictionary& node, const ObjRef* parent) {
@@ -130,7 +129,7 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
   const ObjRef* root_id = root ? root->as_reference() : nullptr;
   auto root_node = root_id ? view.get_page_node(*root_id) : structure::Result<const structure::Dictionary*>();
   if (!root_id || !root_node || !enter(*root_id, **root_node, nullptr)) return std::nullopt;
-  seen.insert(*root_id);
+  (void)seen.insert(*root_id);
   while (!path.empty()) {
     Frame& top = path.back();
     if (top.next == top.kids->size()) {
@@ -147,7 +146,7 @@ std::optional<std::size_t> sound_page_count(const Reading& reading) {
       break;
     }
     const ObjRef* kid = (*top.kids)[top.next++].as_reference();
-    if (!kid || !seen.insert(*kid).second) return std::nullopt;
+    if (!kid || !seen.insert(*kid)) return std::nullopt;
     auto node = view.get_page_node(*kid);
     if (!node) return std::nullopt;
     const ObjRef parent = top.id;

@@ -22,6 +22,7 @@ Inspector::Inspector(const structure::Structure& structure) : structure_(structu
 
   auto catalog = structure_.catalog();
   if (!catalog) return;
+  catalog_ = *catalog;
   const auto entry_dict = [&](const Dictionary& dict, std::string_view key) -> const Dictionary* {
     const Object* entry = dict.get(key);
     if (!entry) return nullptr;
@@ -36,6 +37,8 @@ Inspector::Inspector(const structure::Structure& structure) : structure_(structu
 }
 
 const Object& Inspector::resolve(const Object& object) const {
+  // Most values stand in place: nothing to follow.
+  if (!object.as_reference()) return object;
   auto resolved = structure_.dereference(object);
   return resolved ? *resolved->object : object;
 }

@@ -259,6 +259,8 @@ const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep
 void LazyStructure::brief_ahead(std::span<const ObjRef> ids, Brief as) const {
   if (!(as == Brief::PageNode ? brief_ : brief_annotations_) || ids.size() < kBriefAheadFrom || doc_.handlers()[0])
     return;
+  // Too few for two readers however idle the machine: its load is not asked.
+  if (!ahead_readers_ && std::min(kPrefetchThreads, ids.size() / kBriefPerReader) < 2) return;
   const std::size_t idle =
       ahead_readers_ ? 0 : platform::idle_processors().value_or(std::thread::hardware_concurrency());
   const auto readers_for = [&](std::size_t slots) {

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "inspect/fallback_structure.h"
 #include "inspect/lazy_structure.h"
 #include "inspect_files.h"
+#include "ref_set.h"
 
 namespace tavrel::inspect::structure {
 namespace {
@@ -407,9 +410,9 @@ TEST(LazyStructure, RepliesNameTheCommentTheyAnswerWithoutHoldingIt) {
 
 TEST(LazyStructure, AnnotationsThatSeveralPagesListAreEachPagesInBrief) {
   // Pages copied from one file share their list: a link, a note and a reply
-  // to it, kept read from the first page that lists them to the last, the
-  // note let go early by the replies that name it; a page between lists
-  // the reply and the link alone.
+  // to it, an attached file and a widget, each read once and what it gave
+  // kept from the first page that lists it to the last, the note named by
+  // the replies; a page between lists the reply and the link alone.
   cos::testing::TestFile f;
   for (const auto& [num, body] : testing::document_objects(
            {{3, "/Annots 14 0 R"}, {4, "/Annots [12 0 R 10 0 R]"}, {5, "/Annots 14 0 R"}, {6, "/Annots 14 0 R"}}))
@@ -417,15 +420,22 @@ TEST(LazyStructure, AnnotationsThatSeveralPagesListAreEachPagesInBrief) {
   f.object(10, "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /A << /S /GoTo /D [5 0 R /Fit] >> /Border [0 0 0] >>");
   f.object(11, "<< /Type /Annot /Subtype /Text /Rect [5 6 7 8] /NM (n1) /Contents (note) /P 3 0 R >>");
   f.object(12, "<< /Type /Annot /Subtype /Text /Rect [5 6 7 8] /IRT 11 0 R /Contents (reply) >>");
-  f.object(14, "[10 0 R 11 0 R 12 0 R]");
-  f.xref_table("/Size 15 /Root 1 0 R");
+  f.object(14, "[10 0 R 11 0 R 12 0 R 15 0 R 16 0 R]");
+  f.object(
+      15,
+      "<< /Type /Annot /Subtype /FileAttachment /Rect [1 1 2 2] /Contents (file) /FS << /Type /Filespec /F (a.txt) "
+      ">> >>");
+  f.object(16, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (w) /Rect [0 0 9 9] >>");
+  f.xref_table("/Size 17 /Root 1 0 R");
   const cos::SharedBuffer bytes = f.buffer();
 
   const auto whole = testing::open_view(bytes, Reader::Lazy);
   ASSERT_TRUE(whole);
   const DocInfo expected = testing::walk(*whole, Scope::Summary);
   ASSERT_EQ(expected.links.size(), 4u);
-  ASSERT_EQ(expected.annotations.size(), 7u);
+  ASSERT_EQ(expected.annotations.size(), 10u);
+  ASSERT_EQ(expected.attachments.size(), 3u);
+  ASSERT_EQ(expected.fields.size(), 1u);
   for (const bool summary : {true, false}) {
     SCOPED_TRACE(summary ? "summary" : "overview");
     const auto brief = testing::open_view(bytes, Reader::Lazy);
@@ -612,6 +622,26 @@ TEST(LazyStructure, ObjectsReadStraightFromTheFileAreTheObjectLayersConverted) {
   }
   EXPECT_EQ(missing, unreadable);
   EXPECT_EQ(**view.find({kChanged, 0}), Object(*convert(cos::Object(cos::Dict{{"Changed", cos::Object(true)}}), 0)));
+}
+
+// The walks' set of ids answers as a set of nodes does, through its growth,
+// for ids that differ only in their generation and at the ends of both.
+TEST(RefSet, InsertsAsAnOrderedSetDoes) {
+  RefSet ids;
+  std::set<std::pair<std::uint32_t, std::uint16_t>> oracle;
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint32_t num = i % 7 == 0 ? 0xFFFFFFFFu - rng() % 4 : rng() % 4000;
+      const auto gen = static_cast<std::uint16_t>(i % 5 == 0 ? 0xFFFF : rng() % 3);
+      ASSERT_EQ(ids.insert(ObjRef{num, gen}), oracle.emplace(num, gen).second) << num << " " << gen;
+    }
+    EXPECT_EQ(ids.size(), oracle.size());
+    ids.clear();
+    oracle.clear();
+    EXPECT_TRUE(ids.insert(ObjRef{0, 0}));
+    oracle.emplace(0, 0);
+  }
 }
 
 TEST(LazyStructure, AtMost127ReferencesAreFollowed) {

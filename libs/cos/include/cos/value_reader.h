@@ -14,6 +14,7 @@
 //   is_dict(const Object&).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <forward_list>
 #include <functional>
@@ -174,6 +175,7 @@ struct KnownDigits {
 [[gnu::always_inline]] inline std::size_t skip_number(ByteSpan data, std::size_t p, KnownDigits* known = nullptr) {
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
+  const auto digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
   std::size_t digits = 0;
   std::size_t q = 0;
   if (known && known->at == p) {
@@ -183,32 +185,30 @@ struct KnownDigits {
     p = known->end;
     q = known->next;
   } else {
+    // Digits, at most one point, digits: what follows must end the token.
     const bool negative = d[p] == '-';
     if (negative) ++p;
-    bool point = false;
-    bool zero = true;
-    for (; p < n && is_regular(d[p]); ++p) {
-      const std::uint8_t c = d[p];
-      if (c >= '0' && c <= '9') {
-        if (++digits > 15) return kNotSkipped;
-        zero = zero && c == '0';
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        return kNotSkipped;
-      }
+    const std::size_t first = p;
+    while (p < n && digit(d[p])) ++p;
+    digits = p - first;
+    const bool point = p < n && d[p] == '.';
+    if (point) {
+      const std::size_t after = ++p;
+      while (p < n && digit(d[p])) ++p;
+      digits += p - after;
     }
-    if (digits == 0) return kNotSkipped;
+    if (digits == 0 || digits > 15 || (p < n && is_regular(d[p]))) return kNotSkipped;
+    if (point) return p;
     // Minus zero is zero, and may begin a reference as zero does.
-    if (point || (negative && !zero)) return p;
+    if (negative && std::any_of(d + first, d + p, [](std::uint8_t c) { return c != '0'; })) return p;
     q = skip_white(data, p);
   }
   // "N G R": G all digits, then R standing alone. N is below 2^32 with at
   // most nine digits; a longer N is left to the reader, which tells.
-  if (q >= n || d[q] < '0' || d[q] > '9') return p;
+  if (q >= n || !digit(d[q])) return p;
   const std::size_t gen_at = q;
-  for (; q < n && is_regular(d[q]); ++q)
-    if (d[q] < '0' || d[q] > '9') return p;
+  while (q < n && digit(d[q])) ++q;
+  if (q < n && is_regular(d[q])) return p;
   const std::size_t gen_end = q;
   q = skip_white(data, q);
   if (q < n && d[q] == 'R' && (q + 1 >= n || !is_regular(d[q + 1]))) return digits > 9 ? kNotSkipped : q + 1;
@@ -229,9 +229,7 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
   if (p >= n) return kNotSkipped;
   const std::uint8_t b = d[p];
   switch (b) {
-    case '/':
-      for (++p; p < n && is_regular(d[p]);) ++p;
-      return p;
+    case '/': p = regular_end(d, p + 1, n); return p;
     case '(': {
       int nesting = 1;
       for (++p; p < n; ++p) {
@@ -261,7 +259,7 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
           if (depth + 1 > max_depth) return kNotSkipped;
           p = skip_number(data, p, &known);
         } else if (c == '/' && depth + 1 <= max_depth) {
-          for (++p; p < n && is_regular(d[p]);) ++p;
+          p = regular_end(d, p + 1, n);
         } else {
           p = skip_value(data, p, depth + 1, max_depth);
         }
@@ -275,7 +273,7 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
           if (p >= n) return kNotSkipped;
           if (d[p] == '>' && p + 1 < n && d[p + 1] == '>') return p + 2;
           if (d[p] != '/') return kNotSkipped;
-          for (++p; p < n && is_regular(d[p]);) ++p;
+          p = regular_end(d, p + 1, n);
           p = skip_white(data, p);
           if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') continue;
           // A number or a name is passed over here, as the call would.
@@ -283,7 +281,7 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
           if (p < n && depth + 1 <= max_depth && (c == '-' || c == '.' || (c >= '0' && c <= '9'))) {
             p = skip_number(data, p);
           } else if (p < n && depth + 1 <= max_depth && c == '/') {
-            for (++p; p < n && is_regular(d[p]);) ++p;
+            p = regular_end(d, p + 1, n);
           } else {
             p = skip_value(data, p, depth + 1, max_depth);
           }
@@ -301,7 +299,7 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
   }
   if (b == '-' || b == '.' || (b >= '0' && b <= '9')) return skip_number(data, p);
   const std::size_t start = p;
-  while (p < n && is_regular(d[p])) ++p;
+  p = regular_end(d, p, n);
   const std::string_view word(reinterpret_cast<const char*>(d) + start, p - start);
   return word == "true" || word == "false" || word == "null" ? p : kNotSkipped;
 }
@@ -451,6 +449,18 @@ class ValueReader {
         return hand_over_string(lx_.hex_string());
       default:
         if (b == '+' || b == '-' || b == '.' || (b >= '0' && b <= '9')) {
+          // The usual forms without a call; the others by the general rules.
+          Lexer::Number usual;
+          if (lx_.usual_number(usual)) {
+            switch (usual.kind) {
+              case cos::Object::Kind::Real:
+                emit(std::in_place_type<typename Model::Real>, static_cast<typename Model::Real>(usual.real));
+                break;
+              case cos::Object::Kind::Reference: emit(std::in_place_type<ObjRef>, usual.ref); break;
+              default: emit(std::in_place_type<std::int64_t>, usual.integer);
+            }
+            return {};
+          }
           auto n = lx_.number();
           if (!n) return std::unexpected(std::move(n.error()));
           switch (n->kind) {

@@ -165,6 +165,8 @@ class Inspector {
   void read_names(const Dictionary& catalog, DocInfo& info) const;
 
   const structure::Structure& structure_;
+  // The document's catalog, found once: every named destination looks in it.
+  const Dictionary* catalog_ = nullptr;
   std::unordered_map<ObjRef, std::uint64_t> page_index_;
   // The page index's ids by ascending index.
   std::vector<ObjRef> pages_;
