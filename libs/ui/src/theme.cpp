@@ -42,10 +42,6 @@ constexpr Tokens kDark{
     6, true};
 // clang-format on
 
-SharedBytes shared(std::span<const std::uint8_t> bytes) {
-  return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-}
-
 std::optional<SharedBytes> read_limited(const std::filesystem::path& path, std::uintmax_t limit) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -219,10 +215,13 @@ FontId medium(float size) { return {"medium", size}; }
 FontDefinitions font_definitions_for() {
   static const FontDefinitions defs = [] {
     FontDefinitions d = FontDefinitions::defaults();
-    d.data["Inter"] = {shared(fonts::ui_faces::inter_regular()), 0};
-    d.data["Inter-Medium"] = {shared(fonts::ui_faces::inter_medium()), 0};
-    d.data["Inter-SemiBold"] = {shared(fonts::ui_faces::inter_semibold()), 0};
-    d.data["JetBrainsMono"] = {shared(fonts::ui_faces::jetbrains_mono()), 0};
+    // The compiled-in faces as every context already holds them: one copy
+    // of each for the process.
+    const FontDefinitions builtin = FontDefinitions::builtin();
+    d.data["Inter"] = builtin.data.at("Inter-Regular");
+    d.data["Inter-Medium"] = builtin.data.at("Inter-Medium");
+    d.data["Inter-SemiBold"] = builtin.data.at("Inter-SemiBold");
+    d.data["JetBrainsMono"] = builtin.data.at("JetBrainsMono-Regular");
     auto& proportional = d.families["proportional"];
     proportional.insert(proportional.begin(), "Inter");
     auto& mono = d.families["monospace"];
