@@ -37,13 +37,25 @@ bool in_glyph_ranges(char32_t c) {
   return false;
 }
 
-FontData embedded(std::span<const std::uint8_t> bytes) {
-  return {std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()), 0};
-}
+FontData embedded(std::span<const std::uint8_t> bytes) { return {compiled_in_face(bytes), 0}; }
 
 int pixel_size(float points, float ppp) { return std::max(1, static_cast<int>(std::lround(points * ppp))); }
 
 }  // namespace
+
+FaceBytes face_bytes(SharedBytes copy) {
+  if (!copy) return nullptr;
+  struct Kept {
+    SharedBytes copy;
+    std::span<const std::uint8_t> view;
+  };
+  auto kept = std::make_shared<const Kept>(Kept{copy, std::span<const std::uint8_t>(*copy)});
+  return FaceBytes(kept, &kept->view);
+}
+
+FaceBytes compiled_in_face(std::span<const std::uint8_t> bytes) {
+  return std::make_shared<const std::span<const std::uint8_t>>(bytes);
+}
 
 SharedBytes FaceFile::read() const {
   auto copy = copy_.lock();
@@ -190,7 +202,7 @@ void Context::Impl::rebuild_fonts() {
   // The faces' bytes for this build, let go once it is done: a face kept in
   // memory as it is, one read on use mapped rather than copied whole.
   struct Held {
-    SharedBytes bytes;
+    FaceBytes bytes;
     std::shared_ptr<const platform::FileMapping> mapping;
     std::span<const std::uint8_t> view;
   };

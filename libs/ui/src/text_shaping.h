@@ -23,7 +23,7 @@ namespace tavrel::ui {
 // One face of the font definitions, parsed for shaping and drawing.
 struct ShapingFont {
   FontData source;
-  SharedBytes bytes;  // keeps the bytes the faces read in place
+  FaceBytes bytes;  // keeps the bytes the faces read in place
   std::optional<fonts::ParsedFace> parsed;
   std::optional<fonts::ShapingFace> shaper;
   // Pixels per em for a size of one pixel when the face is sized so that

@@ -287,7 +287,7 @@ std::optional<Found> first_mapping_alef(std::span<const std::filesystem::path> c
     for (unsigned index = 0; index < 16; ++index) {
       const auto face = fonts::ParsedFace::parse(**bytes, index);
       if (!face) continue;
-      if (face->glyph_index(0x0627)) return Found{path, FontData{*bytes, static_cast<int>(index)}};
+      if (face->glyph_index(0x0627)) return Found{path, FontData{face_bytes(*bytes), static_cast<int>(index)}};
     }
   }
   return std::nullopt;
