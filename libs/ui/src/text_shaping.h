@@ -29,8 +29,9 @@ struct ShapingFont {
   // Pixels per em for a size of one pixel when the face is sized so that
   // its ascent plus descent fill the size (as the toolkit sizes a face).
   double em_scale = 1;
-  // Reads and parses the face unless it is ready; false when it cannot be.
-  bool load();
+  // Reads (or takes `from`) and parses the face unless it is ready; false
+  // when it cannot be.
+  bool load(FaceBytes from = nullptr);
 };
 
 // The size in pixels at which the toolkit draws `face` in a family whose

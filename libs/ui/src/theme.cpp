@@ -98,18 +98,25 @@ struct ScriptFaces {
 const ScriptFaces& script_faces() {
   static const ScriptFaces faces = [] {
     ScriptFaces f;
-    // Each file read once here, to offer only faces that can be read.
-    std::map<std::filesystem::path, std::pair<std::shared_ptr<const FaceFile>, SharedBytes>> files;
+    // Each file mapped once here, to offer only faces that can be read: the
+    // parse touches a few pages of its tables, where reading the CJK
+    // collection whole put 19 MiB on the window's start.
+    std::map<std::filesystem::path,
+             std::pair<std::shared_ptr<const FaceFile>, std::shared_ptr<const platform::FileMapping>>>
+        files;
     auto load = [&](const char* family) -> std::optional<FontData> {
       auto at = installed_face(family);
       if (!at) return std::nullopt;
       auto [it, fresh] = files.try_emplace(at->first);
-      auto& [file, bytes] = it->second;
+      auto& [file, mapping] = it->second;
       if (fresh) {
         file = std::make_shared<const FaceFile>(at->first, kMaxScriptFaceBytes);
-        bytes = file->read();
+        mapping = file->map();
       }
-      if (!bytes || !fonts::ParsedFace::parse(*bytes, static_cast<unsigned>(at->second))) return std::nullopt;
+      if (!mapping || !fonts::ParsedFace::parse({mapping->data(), static_cast<std::size_t>(mapping->size())},
+                                                static_cast<unsigned>(at->second))) {
+        return std::nullopt;
+      }
       return FontData{nullptr, at->second, file};
     };
     f.hebrew = load("Noto Sans Hebrew");
