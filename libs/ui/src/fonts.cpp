@@ -57,6 +57,17 @@ FaceBytes compiled_in_face(std::span<const std::uint8_t> bytes) {
   return std::make_shared<const std::span<const std::uint8_t>>(bytes);
 }
 
+FaceBytes mapped_face(std::shared_ptr<const platform::FileMapping> mapping) {
+  if (!mapping) return nullptr;
+  struct Kept {
+    std::shared_ptr<const platform::FileMapping> mapping;
+    std::span<const std::uint8_t> view;
+  };
+  const std::span<const std::uint8_t> view(mapping->data(), static_cast<std::size_t>(mapping->size()));
+  auto kept = std::make_shared<const Kept>(Kept{std::move(mapping), view});
+  return FaceBytes(kept, &kept->view);
+}
+
 SharedBytes FaceFile::read() const {
   auto copy = copy_.lock();
   if (SharedBytes bytes = copy->lock()) return bytes;

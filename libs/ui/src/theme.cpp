@@ -42,17 +42,6 @@ constexpr Tokens kDark{
     6, true};
 // clang-format on
 
-std::optional<SharedBytes> read_limited(const std::filesystem::path& path, std::uintmax_t limit) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > limit) return std::nullopt;
-  auto bytes = platform::read_file(path, static_cast<std::size_t>(limit));
-  if (!bytes) return std::nullopt;
-  return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
-}
-
 FcConfig* fontconfig() {
   static FcConfig* config = [] { return FcInit() ? FcConfigGetCurrent() : nullptr; }();
   return config;
@@ -289,12 +278,15 @@ namespace system_fonts {
 
 std::optional<Found> first_mapping_alef(std::span<const std::filesystem::path> candidates) {
   for (const std::filesystem::path& path : candidates) {
-    const auto bytes = read_limited(path, kMaxFallbackBytes);
-    if (!bytes) continue;
+    // Mapped, not read: the window keeps the face for its run, and only the
+    // pages its glyphs are read from cost memory.
+    auto mapping = platform::FileMapping::open(path);
+    if (!mapping || (*mapping)->size() == 0 || (*mapping)->size() > kMaxFallbackBytes) continue;
+    const FaceBytes bytes = mapped_face(*std::move(mapping));
     for (unsigned index = 0; index < 16; ++index) {
-      const auto face = fonts::ParsedFace::parse(**bytes, index);
+      const auto face = fonts::ParsedFace::parse(*bytes, index);
       if (!face) continue;
-      if (face->glyph_index(0x0627)) return Found{path, FontData{face_bytes(*bytes), static_cast<int>(index)}};
+      if (face->glyph_index(0x0627)) return Found{path, FontData{bytes, static_cast<int>(index)}};
     }
   }
   return std::nullopt;

@@ -48,6 +48,9 @@ using FaceBytes = std::shared_ptr<const std::span<const std::uint8_t>>;
 FaceBytes face_bytes(SharedBytes copy);
 // Bytes that live as long as the program.
 FaceBytes compiled_in_face(std::span<const std::uint8_t> bytes);
+// The bytes of a mapped file, which they keep mapped: only the pages read
+// cost memory. Null for null.
+FaceBytes mapped_face(std::shared_ptr<const platform::FileMapping> mapping);
 
 struct FontData {
   // The face's file as kept in memory; null when it is read on use (file).
