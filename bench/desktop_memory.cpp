@@ -17,6 +17,9 @@
 // resizes and screenshots over the control channel) and reports how much it
 // grew between minute 2 and minute 5: a cache that fills stops at its bound
 // early, a leak goes on growing. TAVREL_SOAK_SECONDS shortens the run.
+//
+// TAVREL_BENCH_SMAPS=FOLDER keeps each settled program's /proc smaps there
+// (PROGRAM-CASE-RUN.smaps), to see which mappings hold the figure.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -205,8 +208,18 @@ void page_through(const std::string& display, int times) {
   }
 }
 
+// A copy of the process's smaps as `name` in TAVREL_BENCH_SMAPS, if set.
+void keep_smaps(pid_t pid, const std::string& name) {
+  const char* folder = std::getenv("TAVREL_BENCH_SMAPS");
+  if (!folder || !*folder) return;
+  fs::create_directories(folder);
+  // Read as a stream: a /proc file reports no size to copy.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::ofstream(fs::path(folder) / (name + ".smaps")) << in.rdbuf();
+}
+
 Memory median_resident(const std::vector<std::string>& args, const std::string& display, const fs::path& home,
-                       int pages = 0) {
+                       const std::string& name, int pages = 0) {
   std::vector<double> settled;
   std::vector<double> peaks;
   for (int run = 0; run < 3; ++run) {
@@ -215,6 +228,7 @@ Memory median_resident(const std::vector<std::string>& args, const std::string& 
     if (pages > 0) page_through(display, pages);
     settled.push_back(settled_resident(program.pid));
     peaks.push_back(status_bytes(program.pid, "VmHWM:"));
+    keep_smaps(program.pid, name + "-" + std::to_string(run));
   }
   return {median(settled), median(peaks)};
 }
@@ -222,6 +236,7 @@ Memory median_resident(const std::vector<std::string>& args, const std::string& 
 enum class Case { Paper, PaperPaged, Scan };
 
 void BM_DesktopResidentMemory(benchmark::State& state, Case which) {
+  const std::string name = which == Case::Scan ? "scan" : which == Case::PaperPaged ? "paged" : "paper";
   const fs::path& file = which == Case::Scan ? files().scan : files().paper;
   const int pages = which == Case::PaperPaged ? 14 : 0;
   desktop::VirtualDisplay x(kScreen);
@@ -233,8 +248,9 @@ void BM_DesktopResidentMemory(benchmark::State& state, Case which) {
   Memory ours;
   Memory peer;
   for (auto _ : state) {
-    ours = median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel", pages);
-    peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf", pages);
+    ours =
+        median_resident({TAVREL_DESKTOP, file.string()}, x.display(), homes.path / "tavrel", "tavrel-" + name, pages);
+    peer = median_resident({"mupdf-gl", file.string()}, x.display(), homes.path / "mupdf", "mupdf-" + name, pages);
   }
   if (ours.settled == 0 || peer.settled == 0) {
     state.SkipWithError(peer.settled == 0 ? "mupdf-gl did not run (package mupdf)" : "tavrel ended early");

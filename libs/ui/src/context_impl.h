@@ -2,6 +2,7 @@
 // Only .cpp files of this library include it (it brings in Dear ImGui).
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -149,6 +150,16 @@ struct Context::Impl {
   float fonts_ppp = 0;
   TextureHandle font_texture;
   TextShaper shaper;
+  // The characters the atlas holds glyphs for: a common set to begin with,
+  // then each one a text hands the toolkit, from the frame after it first
+  // does (every size of every family for every character of the ranges was
+  // a 4096 x 2048 atlas and tens of MB of build). `glyphs_seen` are those
+  // texts asked for; the replacement glyph is built once one of them has no
+  // glyph, as that is what it shows.
+  std::bitset<0x10000> glyphs_wanted = common_glyphs();
+  std::bitset<0x10000> glyphs_seen;
+  std::vector<ImWchar> glyph_ranges;
+  static std::bitset<0x10000> common_glyphs();
 
   // Layout: widgets side by side inside Ui::horizontal (left to right),
   // Ui::horizontal_right_to_left (from `right` leftwards) or
@@ -202,6 +213,11 @@ struct Context::Impl {
   void update_input(const RawInput& raw, std::vector<Event> events);
   void feed_toolkit();
   void rebuild_fonts();
+  // Asks for glyphs of the characters of `text`, which the toolkit draws or
+  // measures: a character not in the atlas yet is built for the next frame.
+  void want_glyphs(std::string_view text);
+  // Asks for the replacement glyph when a built font lacks `c`.
+  void check_glyph(char32_t c);
   // The font atlas, one byte of coverage a pixel.
   TextureHandle load_coverage_texture(std::string_view debug_name, int width, int height,
                                       std::span<const std::uint8_t> coverage);

@@ -1,6 +1,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <bitset>
 #include <cfloat>
 #include <cmath>
 #include <set>
@@ -26,13 +27,46 @@ const ImWchar kGlyphRanges[] = {
 
 constexpr float kDefaultFontSize = 14;
 
-FontData embedded(std::span<const std::uint8_t> bytes) {
-  return {std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()), 0};
+// What the toolkit shows for a character it has no glyph for.
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool in_glyph_ranges(char32_t c) {
+  for (const ImWchar* r = kGlyphRanges; r[0] != 0; r += 2) {
+    if (c >= r[0] && c <= r[1]) return true;
+  }
+  return false;
 }
+
+FontData embedded(std::span<const std::uint8_t> bytes) { return {compiled_in_face(bytes), 0}; }
 
 int pixel_size(float points, float ppp) { return std::max(1, static_cast<int>(std::lround(points * ppp))); }
 
 }  // namespace
+
+FaceBytes face_bytes(SharedBytes copy) {
+  if (!copy) return nullptr;
+  struct Kept {
+    SharedBytes copy;
+    std::span<const std::uint8_t> view;
+  };
+  auto kept = std::make_shared<const Kept>(Kept{copy, std::span<const std::uint8_t>(*copy)});
+  return FaceBytes(kept, &kept->view);
+}
+
+FaceBytes compiled_in_face(std::span<const std::uint8_t> bytes) {
+  return std::make_shared<const std::span<const std::uint8_t>>(bytes);
+}
+
+FaceBytes mapped_face(std::shared_ptr<const platform::FileMapping> mapping) {
+  if (!mapping) return nullptr;
+  struct Kept {
+    std::shared_ptr<const platform::FileMapping> mapping;
+    std::span<const std::uint8_t> view;
+  };
+  const std::span<const std::uint8_t> view(mapping->data(), static_cast<std::size_t>(mapping->size()));
+  auto kept = std::make_shared<const Kept>(Kept{std::move(mapping), view});
+  return FaceBytes(kept, &kept->view);
+}
 
 SharedBytes FaceFile::read() const {
   auto copy = copy_.lock();
@@ -51,6 +85,58 @@ std::shared_ptr<const platform::FileMapping> FaceFile::map() const {
 }
 
 bool FaceFile::in_memory() const { return !copy_.lock()->expired(); }
+
+std::bitset<0x10000> Context::Impl::common_glyphs() {
+  // Printable ASCII, Latin-1, and the dashes, quotes, bullets and ellipsis
+  // of General Punctuation: nearly every text of the window's own.
+  std::bitset<0x10000> set;
+  for (const auto& [first, last] : {std::pair<char32_t, char32_t>{0x20, 0x7E}, {0xA0, 0xFF}, {0x2010, 0x2027}}) {
+    for (char32_t c = first; c <= last; ++c) set.set(c);
+  }
+  return set;
+}
+
+void Context::Impl::want_glyphs(std::string_view text) {
+  bool added = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    char32_t c = platform::next_code_point(text, i, ok);
+    // Line ends are not drawn; a tab is the space glyph made wider.
+    if (ok && (c == '\n' || c == '\r' || c == '\t')) continue;
+    // Bytes that are no UTF-8 and characters the ranges leave out show the
+    // replacement glyph.
+    if (!ok || c > 0xFFFF || !in_glyph_ranges(c)) c = kReplacement;
+    if (glyphs_seen.test(c)) continue;
+    glyphs_seen.set(c);
+    if (!glyphs_wanted.test(c)) {
+      glyphs_wanted.set(c);
+      added = true;
+    } else if (!fonts_dirty) {
+      check_glyph(c);
+    }
+  }
+  if (added) {
+    fonts_dirty = true;
+    repaint->request_repaint();
+  }
+}
+
+void Context::Impl::check_glyph(char32_t c) {
+  if (c == kReplacement || glyphs_wanted.test(kReplacement)) return;
+  for (const auto& [key, font] : fonts) {
+    if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) {
+      glyphs_wanted.set(kReplacement);
+      fonts_dirty = true;
+      repaint->request_repaint();
+      return;
+    }
+  }
+}
 
 FontDefinitions FontDefinitions::defaults() {
   static const FontDefinitions defs = [] {
@@ -127,11 +213,20 @@ void Context::Impl::rebuild_fonts() {
   // The faces' bytes for this build, let go once it is done: a face kept in
   // memory as it is, one read on use mapped rather than copied whole.
   struct Held {
-    SharedBytes bytes;
+    FaceBytes bytes;
     std::shared_ptr<const platform::FileMapping> mapping;
     std::span<const std::uint8_t> view;
   };
   std::map<std::string, Held> held;
+  glyph_ranges.clear();
+  for (std::size_t c = 1; c < glyphs_wanted.size(); ++c) {
+    if (!glyphs_wanted.test(c)) continue;
+    const std::size_t first = c;
+    while (c + 1 < glyphs_wanted.size() && glyphs_wanted.test(c + 1)) ++c;
+    glyph_ranges.push_back(static_cast<ImWchar>(first));
+    glyph_ranges.push_back(static_cast<ImWchar>(c));
+  }
+  glyph_ranges.push_back(0);
   auto add_family = [&](const std::string& family, int px) -> ImFont* {
     ImFont* font = nullptr;
     const auto fam = font_defs.families.find(family);
@@ -166,7 +261,7 @@ void Context::Impl::rebuild_fonts() {
         ours.insert(bytes.view.data());
         ImFont* f =
             atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.view.data()),
-                                        static_cast<int>(bytes.view.size()), cfg.SizePixels, &cfg, kGlyphRanges);
+                                        static_cast<int>(bytes.view.size()), cfg.SizePixels, &cfg, glyph_ranges.data());
         if (font == nullptr) font = f;
       }
     }
@@ -217,6 +312,12 @@ void Context::Impl::rebuild_fonts() {
   platform::give_back_freed();
   fonts_dirty = false;
   fonts_ppp = ppp;
+  // A character asked for that a font lacks shows the replacement glyph,
+  // which the next build then holds.
+  for (char32_t c = 0x20; c < 0x7F; ++c) check_glyph(c);
+  for (std::size_t c = 0; c < glyphs_seen.size(); ++c) {
+    if (glyphs_seen.test(c)) check_glyph(static_cast<char32_t>(c));
+  }
 }
 
 const std::string& Context::Impl::family_of(const FontId& font) const {
@@ -254,10 +355,13 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
   ImFont* f = font_for(font, &size);
   if (f == nullptr) return {};
   auto toolkit_size = [&](std::string_view part) {
+    want_glyphs(part);
     return f->CalcTextSizeA(size, FLT_MAX, 0, part.data(), part.data() + part.size());
   };
   auto toolkit_draw = [&](float x, float y, std::string_view part) {
-    if (draw) draw->AddText(f, size, {x, y}, color, part.data(), part.data() + part.size());
+    if (!draw) return;
+    want_glyphs(part);
+    draw->AddText(f, size, {x, y}, color, part.data(), part.data() + part.size());
   };
   if (!needs_shaping(text)) {
     toolkit_draw(pos.x, pos.y, text);
@@ -367,6 +471,18 @@ std::size_t Context::missing_glyphs(const FontId& font, std::string_view text) {
   d.make_current();
   float size = 0;
   ImFont* f = d.font_for(font, &size);
+  // The toolkit's characters get their glyphs first; between frames the
+  // atlas is built at once, within one the answer holds from the next.
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    bool ok = true;
+    const char32_t c = platform::next_code_point(text, i, ok);
+    if (!ok || stretch_of(c) == Stretch::Toolkit) d.want_glyphs(text.substr(start, i - start));
+  }
+  if (d.fonts_dirty && !d.in_frame) {
+    d.rebuild_fonts();
+    f = d.font_for(font, &size);
+  }
   const std::string& family = d.family_of(font);
   std::vector<ShapingFont*> faces;
   if (auto fam = d.font_defs.families.find(family); fam != d.font_defs.families.end()) {

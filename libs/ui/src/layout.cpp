@@ -741,8 +741,13 @@ Response Ui::edit_field_as(Id id, std::string& text, std::string_view hint, bool
   const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
                                     (masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None) |
                                     (select_all ? ImGuiInputTextFlags_AutoSelectAll : ImGuiInputTextFlags_None);
+  // The toolkit draws the field's text and hint itself (a masked field only
+  // as '*').
+  d.want_glyphs(hint_text);
+  if (!masked) d.want_glyphs(text);
   const bool edited =
       ImGui::InputTextWithHint(label, hint_text.c_str(), text.data(), text.capacity() + 1, flags, resize_string, &text);
+  if (edited && !masked) d.want_glyphs(text);
   ImGui::PopStyleVar(2);
   ImGui::PopFont();
   Response r = field_response(id, is_enabled(), edited);
@@ -792,9 +797,11 @@ Response Ui::area_in(Id id, std::string& text, std::string_view hint, Vec2 size,
   std::snprintf(label, sizeof label, "##area%016llx", static_cast<unsigned long long>(id.value));
   // Tabs are text here, as typed or pasted; the keyboard focus moves
   // with Tab only outside a field being edited.
+  d.want_glyphs(text);
   const bool edited = ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1, im(shown),
                                                 ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput,
                                                 resize_string, &text);
+  if (edited) d.want_glyphs(text);
   ImGui::PopStyleVar(2);
   const Response r = field_response(id, is_enabled(), edited);
   // The toolkit keeps the caret of the field it edited last under the same

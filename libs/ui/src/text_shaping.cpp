@@ -62,9 +62,9 @@ void TextShaper::reset() {
   fonts_.clear();
 }
 
-bool ShapingFont::load() {
+bool ShapingFont::load(FaceBytes from) {
   if (parsed && shaper) return true;
-  bytes = source.get();
+  bytes = from ? std::move(from) : source.get();
   if (bytes && !bytes->empty() && source.index >= 0) {
     const auto index = static_cast<unsigned>(source.index);
     parsed = fonts::ParsedFace::parse(*bytes, index);
@@ -88,10 +88,21 @@ ShapingFont* TextShaper::font(const FontDefinitions& defs, const std::string& na
   if (data != defs.data.end()) {
     auto f = std::make_unique<ShapingFont>();
     f->source = data->second;
-    if (f->load()) {
+    // A face read from its file keeps only its metrics until a text needs
+    // one of its letters: they come from the file mapped, which touches the
+    // few pages of its tables (reading the 19 MiB CJK collection whole for
+    // them was most of what the window's start read).
+    FaceBytes mapped;
+    if (!f->source.bytes && f->source.file) {
+      if (auto mapping = f->source.file->map()) {
+        auto view = std::make_shared<
+            const std::pair<std::shared_ptr<const platform::FileMapping>, std::span<const std::uint8_t>>>(
+            mapping, std::span<const std::uint8_t>(mapping->data(), static_cast<std::size_t>(mapping->size())));
+        mapped = FaceBytes(view, &view->second);
+      }
+    }
+    if (f->load(std::move(mapped))) {
       if (!f->source.bytes) {
-        // A face read from its file keeps only its metrics until a text
-        // needs one of its letters.
         f->shaper.reset();
         f->parsed.reset();
         f->bytes.reset();

@@ -23,14 +23,15 @@ namespace tavrel::ui {
 // One face of the font definitions, parsed for shaping and drawing.
 struct ShapingFont {
   FontData source;
-  SharedBytes bytes;  // keeps the bytes the faces read in place
+  FaceBytes bytes;  // keeps the bytes the faces read in place
   std::optional<fonts::ParsedFace> parsed;
   std::optional<fonts::ShapingFace> shaper;
   // Pixels per em for a size of one pixel when the face is sized so that
   // its ascent plus descent fill the size (as the toolkit sizes a face).
   double em_scale = 1;
-  // Reads and parses the face unless it is ready; false when it cannot be.
-  bool load();
+  // Reads (or takes `from`) and parses the face unless it is ready; false
+  // when it cannot be.
+  bool load(FaceBytes from = nullptr);
 };
 
 // The size in pixels at which the toolkit draws `face` in a family whose

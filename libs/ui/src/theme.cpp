@@ -42,21 +42,6 @@ constexpr Tokens kDark{
     6, true};
 // clang-format on
 
-SharedBytes shared(std::span<const std::uint8_t> bytes) {
-  return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-}
-
-std::optional<SharedBytes> read_limited(const std::filesystem::path& path, std::uintmax_t limit) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > limit) return std::nullopt;
-  auto bytes = platform::read_file(path, static_cast<std::size_t>(limit));
-  if (!bytes) return std::nullopt;
-  return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
-}
-
 FcConfig* fontconfig() {
   static FcConfig* config = [] { return FcInit() ? FcConfigGetCurrent() : nullptr; }();
   return config;
@@ -102,18 +87,25 @@ struct ScriptFaces {
 const ScriptFaces& script_faces() {
   static const ScriptFaces faces = [] {
     ScriptFaces f;
-    // Each file read once here, to offer only faces that can be read.
-    std::map<std::filesystem::path, std::pair<std::shared_ptr<const FaceFile>, SharedBytes>> files;
+    // Each file mapped once here, to offer only faces that can be read: the
+    // parse touches a few pages of its tables, where reading the CJK
+    // collection whole put 19 MiB on the window's start.
+    std::map<std::filesystem::path,
+             std::pair<std::shared_ptr<const FaceFile>, std::shared_ptr<const platform::FileMapping>>>
+        files;
     auto load = [&](const char* family) -> std::optional<FontData> {
       auto at = installed_face(family);
       if (!at) return std::nullopt;
       auto [it, fresh] = files.try_emplace(at->first);
-      auto& [file, bytes] = it->second;
+      auto& [file, mapping] = it->second;
       if (fresh) {
         file = std::make_shared<const FaceFile>(at->first, kMaxScriptFaceBytes);
-        bytes = file->read();
+        mapping = file->map();
       }
-      if (!bytes || !fonts::ParsedFace::parse(*bytes, static_cast<unsigned>(at->second))) return std::nullopt;
+      if (!mapping || !fonts::ParsedFace::parse({mapping->data(), static_cast<std::size_t>(mapping->size())},
+                                                static_cast<unsigned>(at->second))) {
+        return std::nullopt;
+      }
       return FontData{nullptr, at->second, file};
     };
     f.hebrew = load("Noto Sans Hebrew");
@@ -219,10 +211,13 @@ FontId medium(float size) { return {"medium", size}; }
 FontDefinitions font_definitions_for() {
   static const FontDefinitions defs = [] {
     FontDefinitions d = FontDefinitions::defaults();
-    d.data["Inter"] = {shared(fonts::ui_faces::inter_regular()), 0};
-    d.data["Inter-Medium"] = {shared(fonts::ui_faces::inter_medium()), 0};
-    d.data["Inter-SemiBold"] = {shared(fonts::ui_faces::inter_semibold()), 0};
-    d.data["JetBrainsMono"] = {shared(fonts::ui_faces::jetbrains_mono()), 0};
+    // The compiled-in faces as every context already holds them: one copy
+    // of each for the process.
+    const FontDefinitions builtin = FontDefinitions::builtin();
+    d.data["Inter"] = builtin.data.at("Inter-Regular");
+    d.data["Inter-Medium"] = builtin.data.at("Inter-Medium");
+    d.data["Inter-SemiBold"] = builtin.data.at("Inter-SemiBold");
+    d.data["JetBrainsMono"] = builtin.data.at("JetBrainsMono-Regular");
     auto& proportional = d.families["proportional"];
     proportional.insert(proportional.begin(), "Inter");
     auto& mono = d.families["monospace"];
@@ -283,12 +278,15 @@ namespace system_fonts {
 
 std::optional<Found> first_mapping_alef(std::span<const std::filesystem::path> candidates) {
   for (const std::filesystem::path& path : candidates) {
-    const auto bytes = read_limited(path, kMaxFallbackBytes);
-    if (!bytes) continue;
+    // Mapped, not read: the window keeps the face for its run, and only the
+    // pages its glyphs are read from cost memory.
+    auto mapping = platform::FileMapping::open(path);
+    if (!mapping || (*mapping)->size() == 0 || (*mapping)->size() > kMaxFallbackBytes) continue;
+    const FaceBytes bytes = mapped_face(*std::move(mapping));
     for (unsigned index = 0; index < 16; ++index) {
-      const auto face = fonts::ParsedFace::parse(**bytes, index);
+      const auto face = fonts::ParsedFace::parse(*bytes, index);
       if (!face) continue;
-      if (face->glyph_index(0x0627)) return Found{path, FontData{*bytes, static_cast<int>(index)}};
+      if (face->glyph_index(0x0627)) return Found{path, FontData{bytes, static_cast<int>(index)}};
     }
   }
   return std::nullopt;

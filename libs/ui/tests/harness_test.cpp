@@ -620,7 +620,7 @@ TEST(Harness, FontsMeasureTextInEachFamily) {
 
   // Broken font data falls back to the toolkit's own face.
   FontDefinitions broken;
-  broken.data["bad"] = {std::make_shared<const std::vector<std::uint8_t>>(100, 7), 0};
+  broken.data["bad"] = {face_bytes(std::make_shared<const std::vector<std::uint8_t>>(100, 7)), 0};
   broken.families["proportional"] = {"bad"};
   h.ctx().set_fonts(broken);
   h.frame([](Ui& ui) { ui.label("still drawn"); });

@@ -174,10 +174,10 @@ TEST_F(TextLayout, CharactersNoFaceHasAreLeftToTheToolkit) {
   show(h, "", 2);
   const std::size_t created = h.created_textures();
   // No built-in face has Hebrew: its letters show as the toolkit's
-  // replacement glyph, taking space.
+  // replacement glyph, taking space (the atlas built once more to hold it).
   show(h, kShalom, 2);
   EXPECT_TRUE(images(h).empty());
-  EXPECT_EQ(h.created_textures(), created);
+  EXPECT_EQ(h.created_textures(), created + 1);
   EXPECT_GT(h.ctx().text_width({}, kShalom), 10);
   // In one stretch, the letters a face has are shaped and the rest left over.
   show(h, kShalom + kBeh);
@@ -191,6 +191,46 @@ TEST_F(TextLayout, CharactersNoFaceHasAreLeftToTheToolkit) {
   show(h, kSave, 2);
   EXPECT_TRUE(images(h).empty());
   EXPECT_GT(h.ctx().text_width({}, kSave), 5);
+}
+
+// The atlas holds a common set of glyphs and then those that texts ask for,
+// each from the frame after a text first does.
+TEST(GlyphAtlas, AGlyphIsThereFromTheFrameAfterATextFirstAsksForIt) {
+  const FontId font{"proportional", 13};
+  const std::string greek = "\u03A9\u03B1";
+  Harness h;
+  h.ctx().set_fonts(FontDefinitions::builtin());
+  h.frames(2, [](Ui& ui) { ui.label("Open"); });
+  std::vector<std::size_t> missing;
+  h.frames(3, [&](Ui& ui) {
+    missing.push_back(h.ctx().missing_glyphs(font, greek));
+    ui.label(greek);
+  });
+  EXPECT_EQ(missing, (std::vector<std::size_t>{2, 0, 0}));
+  // Between frames the atlas is built at once.
+  EXPECT_EQ(h.ctx().missing_glyphs(font, "\u0416\u00E9"), 0u);
+}
+
+// What the toolkit has no glyph for shows the replacement glyph, which the
+// atlas then holds: a letter no face has, bytes that are no UTF-8, a control
+// character, a character beyond the ranges. A text of common glyphs does not
+// bring it in (the toolkit's '?' stands in where it is missing).
+TEST(GlyphAtlas, WhatHasNoGlyphBringsInTheReplacementGlyph) {
+  const FontId font{"proportional", 13};
+  const std::string four = "\uFFFD\uFFFD\uFFFD\uFFFD";
+  const struct {
+    std::string text;
+    bool replaced;
+  } cases[] = {
+      {"Open \u2014 \u00E9t\u00E9", false}, {kShalom, true}, {"a\xFF", true}, {"a\x01", true}, {"\U0001F600", true},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.ctx().set_fonts(FontDefinitions::builtin());
+    h.frames(2, [&](Ui& ui) { ui.label(c.text); });
+    const float questions = h.ctx().text_width(font, "????");
+    EXPECT_EQ(h.ctx().text_width(font, four) != questions, c.replaced) << c.text;
+  }
 }
 
 TEST_F(TextLayout, LabelsAndButtonsLayOutTheirTextTheSameWay) {

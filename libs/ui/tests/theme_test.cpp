@@ -242,7 +242,7 @@ TEST(ThemeFonts, TeluguIsShapedIntoConjuncts) {
   const std::string ksha = "\u0C15\u0C4D\u0C37";
   const FontDefinitions d = theme::installed_font_definitions(lang("te"));
   const FontData& telugu = d.data.at("Noto Sans Telugu");
-  const SharedBytes bytes = telugu.get();
+  const FaceBytes bytes = telugu.get();
   ASSERT_NE(bytes, nullptr);
   auto face = fonts::ShapingFace::make(*bytes, static_cast<unsigned>(telugu.index));
   ASSERT_TRUE(face.has_value());

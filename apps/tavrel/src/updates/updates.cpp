@@ -1,11 +1,12 @@
 #include "updates/updates.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 #include <numbers>
+#include <optional>
 
 #include "app/room_context.h"
 #include "dialogs/dialog_kinds.h"
@@ -85,33 +86,68 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// libcurl, loaded when a feed is first asked for: with it come about 25
+// libraries (TLS, Kerberos, LDAP, SSH, ...) that a window which never
+// checks would otherwise load, relocate and keep in memory from its start.
+struct Curl {
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+};
+
+// The library with every function found and initialised; none when it
+// cannot be loaded.
+const Curl* curl_library() {
+  static const std::optional<Curl> loaded = []() -> std::optional<Curl> {
+    // The ABI of the headers built against (its soname has been 4 since 2006).
+    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    auto find = [&]<typename F>(F& out, const char* name) {
+      out = reinterpret_cast<F>(::dlsym(library, name));
+      return out != nullptr;
+    };
+    Curl c;
+    decltype(&curl_global_init) global_init = nullptr;
+    if (!find(global_init, "curl_global_init") || !find(c.easy_init, "curl_easy_init") ||
+        !find(c.easy_setopt, "curl_easy_setopt") || !find(c.easy_perform, "curl_easy_perform") ||
+        !find(c.easy_getinfo, "curl_easy_getinfo") || !find(c.easy_cleanup, "curl_easy_cleanup") ||
+        !find(c.easy_strerror, "curl_easy_strerror") || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      return std::nullopt;
+    }
+    return c;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
 Result fetch(const std::string& address) {
   if (auto refused = refused_address(address)) return std::unexpected(*refused);
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* curl = curl_easy_init();
+  const Curl* lib = curl_library();
+  CURL* curl = lib != nullptr ? lib->easy_init() : nullptr;
   if (curl == nullptr) return std::unexpected(std::string("the release feed could not be asked"));
   Body body;
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFeedSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFeedBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tavrel");
-  const CURLcode code = curl_easy_perform(curl);
+  lib->easy_setopt(curl, CURLOPT_URL, address.c_str());
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(curl, CURLOPT_TIMEOUT, kFeedSeconds);
+  lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFeedBytes));
+  lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  lib->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  lib->easy_setopt(curl, CURLOPT_USERAGENT, "Tavrel");
+  const CURLcode code = lib->easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib->easy_cleanup(curl);
   if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return std::unexpected(std::string("the release feed's answer is larger than 64 KiB"));
   }
   if (code == CURLE_OPERATION_TIMEDOUT) {
     return std::unexpected(std::string("the release feed did not answer within 10 seconds"));
   }
-  if (code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(code)));
+  if (code != CURLE_OK) return std::unexpected(std::string(lib->easy_strerror(code)));
   if (status != 200) return std::unexpected("the release feed answered with status " + std::to_string(status));
   return read_feed(body.bytes);
 }

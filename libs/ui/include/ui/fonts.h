@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,26 @@ class FaceFile {
   mutable platform::Guarded<std::weak_ptr<const std::vector<std::uint8_t>>> copy_;
 };
 
+// A face's bytes: a copy in memory, or data compiled into the program, read
+// in place (a copy of the compiled-in faces was 1.5 MB of heap beside the
+// pages read to make it).
+using FaceBytes = std::shared_ptr<const std::span<const std::uint8_t>>;
+// The bytes of `copy`, which they keep; null for null.
+FaceBytes face_bytes(SharedBytes copy);
+// Bytes that live as long as the program.
+FaceBytes compiled_in_face(std::span<const std::uint8_t> bytes);
+// The bytes of a mapped file, which they keep mapped: only the pages read
+// cost memory. Null for null.
+FaceBytes mapped_face(std::shared_ptr<const platform::FileMapping> mapping);
+
 struct FontData {
   // The face's file as kept in memory; null when it is read on use (file).
-  SharedBytes bytes;
+  FaceBytes bytes;
   // Face index within a collection file.
   int index = 0;
   std::shared_ptr<const FaceFile> file;
   // The bytes, read from the file when they are not kept.
-  SharedBytes get() const { return bytes ? bytes : file ? file->read() : nullptr; }
+  FaceBytes get() const { return bytes ? bytes : file ? face_bytes(file->read()) : nullptr; }
 };
 
 struct FontDefinitions {
