@@ -1,7 +1,9 @@
 #include "updates/updates.h"
 
+// The functions are called through the loaded library's table, which the
+// header's type-checking macros cannot wrap.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "dialogs/dialog_kinds.h"
 #include "engine/link_safety.h"
 #include "json/read.h"
+#include "platform/shared_library.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/version.h"
@@ -89,65 +92,49 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 // libcurl, loaded when a feed is first asked for: with it come about 25
 // libraries (TLS, Kerberos, LDAP, SSH, ...) that a window which never
 // checks would otherwise load, relocate and keep in memory from its start.
-struct Curl {
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-};
+// The soname is the ABI of the headers built against (4 since 2006).
+#define TAVREL_CURL_FUNCTIONS(X)                                                                       \
+  X(curl_global_init)                                                                                  \
+  X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_getinfo) X(curl_easy_cleanup) \
+      X(curl_easy_strerror)
+TAVREL_SHARED_LIBRARY(Curl, load_curl, "libcurl.so.4", TAVREL_CURL_FUNCTIONS)
 
-// The library with every function found and initialised; none when it
+// The library with every function found and initialised once; none when it
 // cannot be loaded.
 const Curl* curl_library() {
-  static const std::optional<Curl> loaded = []() -> std::optional<Curl> {
-    // The ABI of the headers built against (its soname has been 4 since 2006).
-    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::nullopt;
-    auto find = [&]<typename F>(F& out, const char* name) {
-      out = reinterpret_cast<F>(::dlsym(library, name));
-      return out != nullptr;
-    };
-    Curl c;
-    decltype(&curl_global_init) global_init = nullptr;
-    if (!find(global_init, "curl_global_init") || !find(c.easy_init, "curl_easy_init") ||
-        !find(c.easy_setopt, "curl_easy_setopt") || !find(c.easy_perform, "curl_easy_perform") ||
-        !find(c.easy_getinfo, "curl_easy_getinfo") || !find(c.easy_cleanup, "curl_easy_cleanup") ||
-        !find(c.easy_strerror, "curl_easy_strerror") || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      return std::nullopt;
-    }
-    return c;
+  static const Curl* const ready = [] {
+    const Curl* lib = load_curl();
+    return lib != nullptr && lib->curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? lib : nullptr;
   }();
-  return loaded ? &*loaded : nullptr;
+  return ready;
 }
 
 Result fetch(const std::string& address) {
   if (auto refused = refused_address(address)) return std::unexpected(*refused);
   const Curl* lib = curl_library();
-  CURL* curl = lib != nullptr ? lib->easy_init() : nullptr;
+  CURL* curl = lib != nullptr ? lib->curl_easy_init() : nullptr;
   if (curl == nullptr) return std::unexpected(std::string("the release feed could not be asked"));
   Body body;
-  lib->easy_setopt(curl, CURLOPT_URL, address.c_str());
-  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  lib->easy_setopt(curl, CURLOPT_TIMEOUT, kFeedSeconds);
-  lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFeedBytes));
-  lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  lib->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  lib->easy_setopt(curl, CURLOPT_USERAGENT, "Tavrel");
-  const CURLcode code = lib->easy_perform(curl);
+  lib->curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  lib->curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  lib->curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFeedSeconds);
+  lib->curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFeedBytes));
+  lib->curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  lib->curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  lib->curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tavrel");
+  const CURLcode code = lib->curl_easy_perform(curl);
   long status = 0;
-  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  lib->easy_cleanup(curl);
+  lib->curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib->curl_easy_cleanup(curl);
   if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return std::unexpected(std::string("the release feed's answer is larger than 64 KiB"));
   }
   if (code == CURLE_OPERATION_TIMEDOUT) {
     return std::unexpected(std::string("the release feed did not answer within 10 seconds"));
   }
-  if (code != CURLE_OK) return std::unexpected(std::string(lib->easy_strerror(code)));
+  if (code != CURLE_OK) return std::unexpected(std::string(lib->curl_easy_strerror(code)));
   if (status != 200) return std::unexpected("the release feed answered with status " + std::to_string(status));
   return read_feed(body.bytes);
 }
