@@ -93,10 +93,14 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 // libraries (TLS, Kerberos, LDAP, SSH, ...) that a window which never
 // checks would otherwise load, relocate and keep in memory from its start.
 // The soname is the ABI of the headers built against (4 since 2006).
-#define TAVREL_CURL_FUNCTIONS(X)                                                                       \
-  X(curl_global_init)                                                                                  \
-  X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_getinfo) X(curl_easy_cleanup) \
-      X(curl_easy_strerror)
+#define TAVREL_CURL_FUNCTIONS(X) \
+  X(curl_global_init)            \
+  X(curl_easy_init)              \
+  X(curl_easy_setopt)            \
+  X(curl_easy_perform)           \
+  X(curl_easy_getinfo)           \
+  X(curl_easy_cleanup)           \
+  X(curl_easy_strerror)
 TAVREL_SHARED_LIBRARY(Curl, load_curl, "libcurl.so.4", TAVREL_CURL_FUNCTIONS)
 
 // The library with every function found and initialised once; none when it
