@@ -1,9 +1,9 @@
 // The window back end: GLFW for the window and its events, OpenGL (through
-// the toolkit's fixed-function OpenGL renderer) for drawing. The toolkit's own GLFW back
+// the toolkit's OpenGL 3 renderer) for drawing. The toolkit's own GLFW back
 // end is not used: it writes device state straight into the toolkit, past
 // the event list that injected input and the harness rely on.
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -71,10 +71,11 @@ GLuint new_texture() {
 }
 
 // White with coverage (the font atlas, a blank page) keeps one channel: a
-// quarter of the driver's memory, the same look (the renderer modulates the
-// vertex colour's alpha by it and keeps the colour).
+// quarter of the driver's memory, the same look.
 void upload_coverage(int width, int height, const std::uint8_t* alpha) {
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 struct GlTextures : TextureBackend, CoverageTextures {
@@ -401,17 +402,14 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     return std::string(text != nullptr ? text : "");
   });
   ctx->impl().make_current();
-  // Fixed-function drawing compiles no shaders: the driver then keeps no
-  // shader compiler's state for the run (about 5 MB with the software
-  // driver), and the pixels are those the shader renderer drew.
-  if (!ImGui_ImplOpenGL2_Init()) {
-    return std::unexpected(Error(Error::Kind::Graphics, "the OpenGL renderer did not start"));
+  if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    return std::unexpected(Error(Error::Kind::Graphics, "the OpenGL 3 renderer did not start"));
   }
   // The renderer's own font texture gives way to the context's.
-  ImGui_ImplOpenGL2_CreateDeviceObjects();
-  ImGui_ImplOpenGL2_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
   struct RendererGuard {
-    ~RendererGuard() { ImGui_ImplOpenGL2_Shutdown(); }
+    ~RendererGuard() { ImGui_ImplOpenGL3_Shutdown(); }
   };
   auto renderer_guard = std::make_unique<RendererGuard>();
 
@@ -548,7 +546,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
     glClear(GL_COLOR_BUFFER_BIT);
     ImDrawData* draw = ImGui::GetDrawData();
     bounded_clips(draw);
-    ImGui_ImplOpenGL2_RenderDrawData(draw);
+    ImGui_ImplOpenGL3_RenderDrawData(draw);
 
     bool cancel_close = false;
     for (const ViewportCommand& command : out.commands) {
