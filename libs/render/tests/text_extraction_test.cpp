@@ -494,9 +494,12 @@ TEST(TextExtraction, VerticalGlyphsOfAnEmbeddedFaceHoldTheirInk) {
       pen += c.advances[i] * 0.02;
     }
 
-    cos::testing::write_file("vertical.pdf", bytes);
+    // In a folder of its own: the test may run from the source tree.
+    const cos::testing::TempDir dir;
+    const std::string vertical_pdf = (dir / "vertical.pdf").string(), vertical_stem = (dir / "vertical").string();
+    cos::testing::write_file(vertical_pdf, bytes);
     // pdftotext's words: from an em above the first pen to the last pen.
-    const auto bbox = cos::testing::capture({"pdftotext", "-q", "-bbox", "vertical.pdf", "-"});
+    const auto bbox = cos::testing::capture({"pdftotext", "-q", "-bbox", vertical_pdf, "-"});
     ASSERT_TRUE(bbox && bbox->status == 0);
     const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)")re");
     std::vector<std::pair<double, double>> words;
@@ -509,9 +512,9 @@ TEST(TextExtraction, VerticalGlyphsOfAnEmbeddedFaceHoldTheirInk) {
     // The ink, four pixels a point: inside the boxes, and reaching into the
     // first and the last.
     const auto drawn =
-        cos::testing::capture({"pdftoppm", "-q", "-r", "288", "-gray", "-singlefile", "vertical.pdf", "vertical"});
+        cos::testing::capture({"pdftoppm", "-q", "-r", "288", "-gray", "-singlefile", vertical_pdf, vertical_stem});
     ASSERT_TRUE(drawn && drawn->status == 0);
-    std::ifstream in("vertical.pgm", std::ios::binary);
+    std::ifstream in(vertical_stem + ".pgm", std::ios::binary);
     std::string magic;
     int width = 0, height = 0, most = 0;
     in >> magic >> width >> height >> most;
