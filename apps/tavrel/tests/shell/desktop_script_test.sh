@@ -22,15 +22,36 @@ trap cleanup EXIT
 # The window's settings go to this run's own data folder.
 export XDG_DATA_HOME="$work/data"
 
-# The server writes its display number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
+# The server writes its display number once it listens; the window starts
+# only when that server answers a client. A server that loses its display
+# number to another starting at the same moment ends at once: another is
+# started. Without -noreset every poll below would reset the server when it
+# ends, under the window's first connection.
+display_up() {
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 300); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || return 1
+  export DISPLAY=":$(head -1 "$work/display")"
+  for _ in $(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+for attempt in 1 2 3; do
+  display_up && break
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=0
+  : >"$work/display"
+  [ "$attempt" -lt 3 ] || { echo "the virtual display did not start (package xvfb)"; exit 1; }
 done
-[ -s "$work/display" ] || { echo "the virtual display did not start (package xvfb)"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
 
 setsid "$root/scripts/desktop" >"$work/log" 2>&1 &
 app=$!
@@ -40,7 +61,7 @@ for _ in $(seq $((wait_secs * 10))); do
     exit 0
   fi
   if ! kill -0 "$app" 2>/dev/null; then
-    echo "scripts/desktop ended without a window:"
+    echo "scripts/desktop ended without a window (the virtual display $DISPLAY is $(kill -0 "$xvfb" 2>/dev/null && echo running || echo gone)):"
     tail -40 "$work/log"
     exit 1
   fi
