@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <elf.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,6 +29,23 @@ void give_back_freed() {
   static std::mutex one_at_a_time;
   const std::lock_guard lock(one_at_a_time);
   ::malloc_trim(0);
+}
+
+void let_go_of_program_pages() {
+  // The first object listed is the program itself. Only segments that are
+  // never written qualify: dropping a relocated or written page would bring
+  // back the file's bytes in its place.
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+          const auto* from = reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr);
+          release_pages(from, from + segment.p_memsz);
+        }
+        return 1;
+      },
+      nullptr);
 }
 
 }  // namespace tavrel::platform
