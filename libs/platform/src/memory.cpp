@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
 
 namespace tavrel::platform {
 
@@ -31,7 +34,22 @@ void give_back_freed() {
   ::malloc_trim(0);
 }
 
+namespace {
+
+// Whether a debugger follows the process: its breakpoints are written into
+// copies of code pages, which letting go would drop.
+bool traced() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("TracerPid:")) return std::strtol(line.c_str() + 10, nullptr, 10) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
 void let_go_of_program_pages() {
+  if (traced()) return;
   // The first object listed is the program itself. Only segments that are
   // never written qualify: dropping a relocated or written page would bring
   // back the file's bytes in its place.

@@ -106,6 +106,10 @@ std::uint64_t sum_of_table() {
 }
 
 TEST(Memory, TheProgramsReadOnlyPagesAreLetGoAndComeBackWithTheirBytes) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("TracerPid:") && std::stoi(line.substr(10)) != 0) GTEST_SKIP() << "a debugger keeps them";
+  }
   written = 42;
   const std::uint64_t sum = sum_of_table();
   ASSERT_EQ(sum, 7u);
