@@ -1,7 +1,9 @@
 #include "platform/memory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -70,6 +72,61 @@ TEST(Memory, LargePagesAreAskedForTheWholeLargePagesWithinTheRangeOnly) {
     }
     ::munmap(mapped, kSpan + kLarge);
   }
+}
+
+// How many of the pages within [from, to) the process has in place (its
+// page table's "present" bit, /proc/self/pagemap).
+std::size_t pages_in_place(const void* from, const void* to) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  std::size_t present = 0;
+  for (std::uintptr_t p = reinterpret_cast<std::uintptr_t>(from) / page;
+       p < reinterpret_cast<std::uintptr_t>(to) / page; ++p) {
+    std::uint64_t entry = 0;
+    if (::pread(pagemap, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) == sizeof entry &&
+        entry >> 63 != 0)
+      ++present;
+  }
+  ::close(pagemap);
+  return present;
+}
+
+// Data of each kind the program's pages hold: a constant table of 2 MiB
+// (in the file: its first byte is not zero), a relocated table of pointers
+// and a variable written since the start.
+constexpr std::size_t kTableSize = std::size_t{2} << 20;
+alignas(4096) const std::uint8_t kTable[kTableSize] = {7};
+const char* const kNames[] = {"first", "second", "third"};
+int written = 1;
+
+std::uint64_t sum_of_table() {
+  std::uint64_t sum = 0;
+  for (volatile const std::uint8_t& n : kTable) sum += n;
+  return sum;
+}
+
+TEST(Memory, TheProgramsReadOnlyPagesAreLetGoAndComeBackWithTheirBytes) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("TracerPid:") && std::stoi(line.substr(10)) != 0) GTEST_SKIP() << "a debugger keeps them";
+  }
+  written = 42;
+  const std::uint64_t sum = sum_of_table();
+  ASSERT_EQ(sum, 7u);
+  const void* begin = kTable;
+  const void* end = kTable + kTableSize;
+  const std::size_t pages = pages_in_place(begin, end);
+  ASSERT_GT(pages, 500u) << "the table was read";
+  let_go_of_program_pages();
+  // Only pages next to data read since may be back (the system maps a
+  // fault's neighbours with it).
+  EXPECT_LT(pages_in_place(begin, end), pages / 10) << "of " << pages;
+  // Touched again, every kind of page reads as it did.
+  EXPECT_EQ(sum_of_table(), sum);
+  EXPECT_EQ(pages_in_place(begin, end), pages);
+  EXPECT_EQ(written, 42);
+  EXPECT_EQ(std::string(kNames[2]), "third");
+  EXPECT_EQ(std::filesystem::path("/a/b").filename(), "b");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "combine/plug_in.h"
 #include "home/home.h"
 #include "panels/workspace/regions.h"
+#include "platform/memory.h"
 #include "render/request.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
@@ -199,6 +200,12 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
 void TavrelApp::idle() {
   render::set_recycled_raster_bytes(0);
   render::set_recycled_raster_bytes(recycled_raster_bytes);
+  // Opening a document runs much code once (reading the file, starting its
+  // renderer): those pages are let go once the window is idle again.
+  if (session.next_id() != opened_by_last_idle) {
+    opened_by_last_idle = session.next_id();
+    platform::let_go_of_program_pages();
+  }
 }
 
 // The frame's render requests become the active view's work list, handed to

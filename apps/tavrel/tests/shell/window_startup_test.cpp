@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/tavrel_app.h"
+#include "cli_client.h"
 #include "engine_fixture.h"
 #include "json/read.h"
 #include "running_program.h"
@@ -30,6 +31,7 @@ using testing::finish;
 using testing::read_all;
 using testing::start;
 using testing::TempDir;
+using testing::ui;
 using testing::use_folders_of;
 using Clock = std::chrono::steady_clock;
 
@@ -211,6 +213,68 @@ TEST(DesktopStartup, EarlierSettingsAreReadAndSavedUnderTheNewKeyEveryThirtySeco
       });
   ASSERT_TRUE(ran.has_value()) << ran.error().display();
   EXPECT_EQ(stored(), first);
+}
+
+// The KiB of the program's code, constant tables and compiled-in data that
+// process `pid` holds (its file's read-only mappings, as the file has them).
+std::uint64_t program_code_kib(pid_t pid) {
+  const std::string program = fs::canonical(TAVREL_DESKTOP).string();
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::uint64_t kib = 0;
+  std::uint64_t rss = 0;
+  bool counted = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::istringstream fields(line);
+    std::string range, perms;
+    fields >> range >> perms;
+    if (range.find('-') != std::string::npos && perms.size() == 4) {
+      counted = perms[1] != 'w' && line.ends_with(" " + program);
+    } else if (counted && range == "Rss:") {
+      rss = std::strtoull(perms.c_str(), nullptr, 10);
+    } else if (counted && range == "Anonymous:") {
+      kib += rss - std::min<std::uint64_t>(rss, std::strtoull(perms.c_str(), nullptr, 10));
+    }
+  }
+  return kib;
+}
+
+// Waits up to 20 s for process `pid` to hold less than `limit` KiB of the
+// program's code and tables; what it held last.
+std::uint64_t wait_for_code_below(pid_t pid, std::uint64_t limit) {
+  std::uint64_t kib = program_code_kib(pid);
+  for (const auto t0 = Clock::now(); kib >= limit && Clock::now() - t0 < std::chrono::seconds(20);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    kib = program_code_kib(pid);
+  }
+  return kib;
+}
+
+// Starting and opening a document run much code and read many tables once
+// (about 14 MiB of the program's pages): the window lets go of them when it
+// is next idle, and keeps drawing.
+TEST(DesktopStartup, CodeRunOnlyToStartOrOpenIsLetGoOnceTheWindowIsIdle) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  use_folders_of(dir, x);
+  write_pdf(dir.path / "a.pdf");
+  const fs::path control = dir.path / "control.json";
+  const pid_t pid = start({"--control", control.string()}, dir.path, dir.path / "out");
+  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir.path / "out.err");
+  constexpr std::uint64_t kLimit = 4096;
+  EXPECT_LT(wait_for_code_below(pid, kLimit), kLimit) << "KiB after starting";
+  ASSERT_EQ(ui(control, {"open", "path=" + (dir.path / "a.pdf").string()}).code, 0);
+  // Once the page is in view, the code that opened and drew it is back.
+  bool drawn = false;
+  for (const auto t0 = Clock::now(); !drawn && Clock::now() - t0 < std::chrono::seconds(30);) {
+    const auto report = json::parse(ui(control, {"state"}).out);
+    const json::Value* pages = report ? &(*report)["active"]["raster_memory"]["page_count"] : nullptr;
+    drawn = pages != nullptr && pages->as_i64().value_or(0) > 0;
+  }
+  ASSERT_TRUE(drawn);
+  EXPECT_LT(wait_for_code_below(pid, kLimit), kLimit) << "KiB after opening";
+  EXPECT_EQ(ui(control, {"quit"}).code, 0);
+  EXPECT_EQ(finish(pid), 0) << read_all(dir.path / "out.err");
 }
 
 }  // namespace

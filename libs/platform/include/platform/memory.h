@@ -19,4 +19,11 @@ void ask_large_pages(const void* from, const void* to);
 // go need not walk the allocator's arenas at once.
 void give_back_freed();
 
+// The program's own read-only segments (its code, constant tables and
+// compiled-in data) stop counting as the process's memory until touched
+// again: code and tables used only while starting are let go, and what runs
+// later comes back from the system's file cache with a minor fault. Shared
+// libraries and written pages (relocated data, variables) are left alone.
+void let_go_of_program_pages();
+
 }  // namespace tavrel::platform
