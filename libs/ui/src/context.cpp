@@ -657,6 +657,39 @@ TextureHandle Context::Impl::load_coverage_texture(std::string_view debug_name, 
   return TextureHandle(std::move(slot));
 }
 
+std::optional<OneChannelImage> one_channel(const ColorImage& image) {
+  const std::size_t pixels = image.rgba.size() / 4;
+  if (pixels == 0 || image.width <= 0 || image.height <= 0 || image.rgba.size() % 4 != 0 ||
+      pixels / static_cast<std::size_t>(image.width) != static_cast<std::size_t>(image.height) ||
+      pixels % static_cast<std::size_t>(image.width) != 0) {
+    return std::nullopt;
+  }
+  // A row at a time without a branch inside, so that the test of a page
+  // costs about a copy of it.
+  const std::size_t row = static_cast<std::size_t>(image.width);
+  bool white = true;
+  bool grey = true;
+  for (std::size_t start = 0; start < pixels && (white || grey); start += row) {
+    const std::uint8_t* p = image.rgba.data() + start * 4;
+    unsigned not_white = 0;
+    unsigned not_grey = 0;
+    for (std::size_t i = 0; i < row; ++i, p += 4) {
+      not_white |= static_cast<unsigned>(p[0] & p[1] & p[2]) ^ 0xFFu;
+      not_grey |= static_cast<unsigned>(p[0] ^ p[1]) | static_cast<unsigned>(p[1] ^ p[2]) |
+                  (static_cast<unsigned>(p[3]) ^ 0xFFu);
+    }
+    white = white && not_white == 0;
+    grey = grey && not_grey == 0;
+  }
+  if (!white && !grey) return std::nullopt;
+  OneChannelImage out;
+  out.kind = white ? OneChannelImage::Kind::Coverage : OneChannelImage::Kind::Grey;
+  out.bytes.resize(pixels);
+  const std::uint8_t* p = image.rgba.data() + (white ? 3 : 0);
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) out.bytes[i] = *p;
+  return out;
+}
+
 void unpremultiply(std::span<std::uint8_t> rgba) {
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const unsigned a = rgba[i + 3];
