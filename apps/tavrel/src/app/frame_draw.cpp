@@ -195,10 +195,15 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
 }
 
 // The released rasters kept for the next renders are pages already on their
-// way to the screen twice over: an idle window holds none of them.
+// way to the screen twice over: an idle window holds none of them. The
+// render workers let go of the fonts, images and glyphs their pages used
+// once they have nothing to draw; the pages in view are drawn already.
 void TavrelApp::idle() {
   render::set_recycled_raster_bytes(0);
   render::set_recycled_raster_bytes(recycled_raster_bytes);
+  for (const auto& doc : session.documents()) {
+    if (doc->pool) doc->pool->trim();
+  }
 }
 
 // The frame's render requests become the active view's work list, handed to
