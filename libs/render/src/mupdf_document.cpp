@@ -106,8 +106,8 @@ struct PrivateView {
 // growing a fresh list for every page took as long as reading the page, and
 // ten times as long on a page of 20,000 glyphs (text drawn twice as fake
 // bold), whose list the heap handed back to the system after every page.
-// A trim of the thread's cache lets it go: an idle window's workers need
-// none.
+// A trim of the thread's cache lets it go, and the reading order's work
+// lists with it: an idle window's workers need none.
 thread_local std::vector<text::ExtractedGlyph> t_spare_glyphs;
 
 // Views that no cache uses now, kept for the next one. Shared by the
@@ -178,6 +178,7 @@ class ListCache final : public RenderCache {
   void trim() override {
     if (view_) let_go_of_kept(view_->ctx);
     std::vector<text::ExtractedGlyph>().swap(t_spare_glyphs);
+    text::let_go_of_workspace();
   }
 
   // The context the cached lists belong to and new pages are drawn in.

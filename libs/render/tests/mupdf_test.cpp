@@ -511,8 +511,12 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
   EXPECT_TRUE(is(drawn->pixels.pixels()[15 * 100 + 15], 0, 0, 0));
 }
 
-// Bytes the program's heap holds now, every thread's arena counted.
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// Bytes the program's heap holds now, every thread's arena and the blocks
+// given their own mapping counted.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // A page that is one 1,200 × 1,200 image: drawn at scale 1, MuPDF keeps the
 // decoded pixels (4 MiB) in its store for the next render.
