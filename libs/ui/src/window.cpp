@@ -80,9 +80,10 @@ struct GlTextures : TextureBackend, CoverageTextures {
     // Texture names start at 1, so 0 stays "no texture".
     return tex;
   }
-  std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) override {
+  std::uint64_t create_one_channel(int width, int height, OneChannelImage::Kind kind,
+                                   std::span<const std::uint8_t> bytes) override {
     const GLuint tex = new_texture();
-    upload_one_channel(width, height, OneChannelImage::Kind::Coverage, coverage.data());
+    upload_one_channel(width, height, kind, bytes.data());
     return tex;
   }
   void destroy(std::uint64_t handle) override {

@@ -100,6 +100,8 @@ struct OneChannelImage {
 };
 // The one-channel form of `image`, or nothing when it needs all four.
 std::optional<OneChannelImage> one_channel(const ColorImage& image);
+// The same of `width` × `height` RGBA pixels.
+std::optional<OneChannelImage> one_channel(int width, int height, std::span<const std::uint8_t> rgba);
 
 // Shared read-only bytes (image files, fonts).
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
