@@ -360,6 +360,18 @@ fz_context* new_private_context(std::size_t store_bytes) { return new_context(nu
 
 void drop_private_context(fz_context* ctx) { drop_counted(ctx); }
 
+void let_go_of_kept(fz_context* ctx) {
+  fz_try(ctx) {
+    fz_empty_store(ctx);
+    fz_purge_glyph_cache(ctx);
+  }
+  fz_catch(ctx) {}
+}
+
+std::uint64_t charged_bytes(fz_context* ctx) {
+  return static_cast<Account*>(ctx->alloc.user)->state.load(std::memory_order_relaxed) - Account::kAlive;
+}
+
 MemoryWatch::MemoryWatch() : outer_(std::exchange(t_refused, 0)) {}
 
 MemoryWatch::~MemoryWatch() {

@@ -77,6 +77,13 @@ class DocumentContexts {
 // for another thread; it must be used by one thread at a time. Null when
 // MuPDF cannot make one. Freed with drop_private_context.
 fz_context* new_private_context(std::size_t store_bytes);
+
+// Empties the context's store and glyph cache of everything no one holds
+// now (MuPDF takes its own locks: what a running render holds stays).
+void let_go_of_kept(fz_context* ctx);
+
+// The bytes MuPDF holds now on the context's account.
+std::uint64_t charged_bytes(fz_context* ctx);
 void drop_private_context(fz_context* ctx);
 
 // Every context allocates through a memory account of its own, which

@@ -102,6 +102,14 @@ struct PrivateView {
   }
 };
 
+// The glyph list text extraction keeps on its thread from page to page:
+// growing a fresh list for every page took as long as reading the page, and
+// ten times as long on a page of 20,000 glyphs (text drawn twice as fake
+// bold), whose list the heap handed back to the system after every page.
+// A trim of the thread's cache lets it go, and the reading order's work
+// lists with it: an idle window's workers need none.
+thread_local std::vector<text::ExtractedGlyph> t_spare_glyphs;
+
 // Views that no cache uses now, kept for the next one. Shared by the
 // document and its caches, so that either may end first.
 class IdleViews {
@@ -116,6 +124,11 @@ class IdleViews {
   void give(std::unique_ptr<PrivateView> view) {
     auto views = views_.lock();
     if (views->size() < kKept) views->push_back(std::move(view));
+  }
+  // No cache uses these views: what their stores keep goes at once.
+  void trim() {
+    auto views = views_.lock();
+    for (const std::unique_ptr<PrivateView>& view : *views) let_go_of_kept(view->ctx);
   }
 
  private:
@@ -158,6 +171,14 @@ class ListCache final : public RenderCache {
     } catch (...) {
       // No context to drop them in: the lists stay allocated.
     }
+  }
+
+  // The interpreted pages stay: the next tiles and zooms of a page in view
+  // draw from them.
+  void trim() override {
+    if (view_) let_go_of_kept(view_->ctx);
+    std::vector<text::ExtractedGlyph>().swap(t_spare_glyphs);
+    text::let_go_of_workspace();
   }
 
   // The context the cached lists belong to and new pages are drawn in.
@@ -265,6 +286,15 @@ class MupdfDocument final : public Document {
   PdfVersion version() const override { return version_; }
   std::unique_ptr<RenderCache> new_cache() const override {
     return std::make_unique<ListCache>(contexts_, idle_, live_caches_);
+  }
+  void trim() const override {
+    idle_->trim();
+    try {
+      DocumentContexts::Lease lease(*contexts_);
+      let_go_of_kept(lease.ctx());
+    } catch (...) {
+      // No context to trim with: the store keeps its bound.
+    }
   }
 
   PageGeometry page(std::size_t index) const override;
@@ -683,13 +713,9 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
 
 std::optional<PageText> MupdfDocument::extract_text(std::size_t index, const InterpreterSettings& settings) const {
   if (index >= tree_.pages) return std::nullopt;
-  // The glyph list keeps its storage on this thread from page to page:
-  // growing a fresh list for every page took as long as reading the page,
-  // and ten times as long on a page of 20,000 glyphs (text drawn twice as
-  // fake bold), whose list the heap handed back to the system after every
-  // page. A list grown past 32,768 glyphs (3.5 MiB) is let go.
+  // A list grown past 32,768 glyphs (3.5 MiB) is let go.
   constexpr std::size_t kKeptGlyphs = 32768;
-  thread_local std::vector<text::ExtractedGlyph> spare;
+  std::vector<text::ExtractedGlyph>& spare = t_spare_glyphs;
   GlyphRecorder recorder;
   recorder.glyphs = std::move(spare);
   recorder.glyphs.clear();

@@ -237,6 +237,12 @@ void RenderPool::set_queue(const std::vector<Key>& wanted) {
   impl_->wake_workers();
 }
 
+void RenderPool::trim() {
+  if (!impl_ || !impl_->shared) return;
+  impl_->shared->trims.fetch_add(1, std::memory_order_release);
+  impl_->wake_workers();
+}
+
 std::optional<RenderedPage> RenderPool::try_recv() {
   if (!impl_) return std::nullopt;
   Impl& pool = *impl_;

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/bidi.h"
@@ -225,8 +226,9 @@ class CopyIndex {
 
   // Lets go of storage for more than `glyphs` glyphs.
   void trim(std::size_t glyphs) {
-    if (heads_.capacity() > glyphs) heads_ = {};
-    if (nodes_.capacity() > glyphs) nodes_ = {};
+    // Swapped with empty lists: assigning `{}` keeps the storage.
+    if (heads_.capacity() > glyphs) decltype(heads_)().swap(heads_);
+    if (nodes_.capacity() > glyphs) decltype(nodes_)().swap(nodes_);
   }
 
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -379,15 +381,19 @@ struct Workspace {
   std::vector<Traits> traits;
   CopyIndex copies;
 
-  void trim() {
-    auto let_go = [](auto& list) {
-      if (list.capacity() > kKeptGlyphs) list = {};
+  // Lets go of storage for more than `glyphs` glyphs.
+  void trim(std::size_t glyphs = kKeptGlyphs) {
+    auto let_go = [&](auto& list) {
+      if (list.capacity() > glyphs) std::remove_reference_t<decltype(list)>().swap(list);
     };
     let_go(kept);
     let_go(traits);
-    copies.trim(kKeptGlyphs);
+    copies.trim(glyphs);
   }
 };
+
+// Each thread's lists, kept from flow to flow.
+thread_local Workspace t_workspace;
 
 // A line fragment: glyph positions, their united box and the largest
 // (floored) glyph height.
@@ -763,7 +769,7 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   flow.rotation = rotation;
   flow.top = std::numeric_limits<float>::infinity();
 
-  thread_local Workspace workspace;
+  Workspace& workspace = t_workspace;
   struct Trim {
     Workspace& workspace;
     ~Trim() { workspace.trim(); }
@@ -895,5 +901,7 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   return flow;
 }
+
+void let_go_of_workspace() { t_workspace.trim(0); }
 
 }  // namespace tavrel::render::text

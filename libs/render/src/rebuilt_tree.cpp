@@ -61,6 +61,7 @@ class RebuiltDocument final : public Document {
   PageGeometry page(std::size_t index) const override { return inner_->page(index); }
   PdfVersion version() const override { return inner_->version(); }
   std::unique_ptr<RenderCache> new_cache() const override { return inner_->new_cache(); }
+  void trim() const override { inner_->trim(); }
   void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
               const RasterTarget& target) const override {
     inner_->render(cache, index, settings, target);

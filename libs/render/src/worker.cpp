@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "platform/thread.h"
 #include "render/raster.h"
 
@@ -62,6 +63,8 @@ class Worker {
     return cancel->is_set() || args_.stop->load(std::memory_order_acquire);
   }
   bool shared_valid() const { return shared_.parser.valid->load(std::memory_order_acquire); }
+  // Between renders only: this thread is the one that renders with the cache.
+  void trim_if_asked();
 
   WorkerArgs args_;
   Shared& shared_;
@@ -69,13 +72,25 @@ class Worker {
   const InterpreterSettings base_settings_;
   const WarningList warnings_;
   std::optional<Held> held_;
+  std::uint64_t trims_seen_ = 0;
 };
+
+void Worker::trim_if_asked() {
+  const std::uint64_t asked = shared_.trims.load(std::memory_order_acquire);
+  if (asked == trims_seen_) return;
+  trims_seen_ = asked;
+  if (!held_ || !held_->document) return;
+  if (held_->cache) held_->cache->trim();
+  held_->document->trim();
+  platform::give_back_freed();
+}
 
 void Worker::run() {
   for (;;) {
     if (held_ && held_->from_shared && !shared_valid()) held_.reset();
     std::optional<Key> request = queue_.pop();
     if (!request) {
+      trim_if_asked();
       if (!args_.wake->recv()) return;
       continue;
     }

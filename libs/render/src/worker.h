@@ -100,6 +100,8 @@ struct Shared {
   // Same indices as `busy`; set to tell a worker to give up.
   platform::Guarded<std::vector<StopFlag>> stop_flags;
   PoolParser parser;
+  // How many times the pool asked its workers to trim (RenderPool::trim).
+  std::atomic<std::uint64_t> trims{0};
 };
 
 // Sets the stage of the worker's occupied slot (restarting its clock when

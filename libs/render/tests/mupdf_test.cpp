@@ -1,6 +1,7 @@
 // Rendering real PDF files through MuPDF: limits, passwords, layers, the
 // annotation switch, font substitution, warnings and cancellation.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -508,6 +509,88 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
   settings.cancel = std::make_shared<CancelFlag>();
   const auto drawn = raster::render_page(*document, *cache, settings, false, whole(1));
   EXPECT_TRUE(is(drawn->pixels.pixels()[15 * 100 + 15], 0, 0, 0));
+}
+
+// Bytes the program's heap holds now, every thread's arena and the blocks
+// given their own mapping counted.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A page that is one 1,200 × 1,200 image: drawn at scale 1, MuPDF keeps the
+// decoded pixels (4 MiB) in its store for the next render.
+std::string image_page() {
+  PdfFixture pdf;
+  std::string pixels(std::size_t{1200} * 1200 * 3, '\0');
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i * 7 % 251);
+  const int image = pdf.add_stream(
+      "/Type /XObject /Subtype /Image /Width 1200 /Height 1200 /ColorSpace /DeviceRGB /BitsPerComponent 8", pixels);
+  const int content = pdf.add_stream("", "q 1200 0 0 1200 0 0 cm /I Do Q");
+  const int pages = pdf.reserve();
+  const int page = pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 1200 1200]" +
+                           " /Resources << /XObject << /I " + std::to_string(image) + " 0 R >> >> /Contents " +
+                           std::to_string(content) + " 0 R >>");
+  pdf.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  return pdf.build(pdf.add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>"));
+}
+
+// Trimming between renders lets go of what the renders kept, whether a
+// cache's own view holds it or the document's shared parse; the page then
+// draws the same from the file again.
+TEST(MupdfRender, TrimmingLetsGoOfDecodedImagesAndThePageDrawsTheSame) {
+  auto document = raster::parse(shared(image_page()), nullptr);
+  ASSERT_TRUE(document);
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  constexpr std::size_t kDecoded = std::size_t{1200} * 1200 * 3;
+  std::vector<std::uint8_t> first;
+  // Draws with the cache, trims, and draws again.
+  const auto trimmed = [&](RenderCache& cache, const auto& trim, const char* what) {
+    SCOPED_TRACE(what);
+    const auto drawn = raster::render_page(*document, cache, settings, false, whole(1));
+    ASSERT_TRUE(drawn);
+    if (first.empty()) first.assign(drawn->pixels.bytes().begin(), drawn->pixels.bytes().end());
+    const std::size_t kept = heap_in_use();
+    trim();
+    EXPECT_GE(kept, heap_in_use() + kDecoded * 3 / 4) << "the trim let go of too little";
+    const auto again = raster::render_page(*document, cache, settings, false, whole(1));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(std::ranges::equal(first, again->pixels.bytes()));
+  };
+  {
+    // Two caches alive: each draws in a view of its own, as pool workers do.
+    auto drawing = document->new_cache();
+    auto other = document->new_cache();
+    trimmed(
+        *drawing, [&] { drawing->trim(); }, "a cache's own view");
+  }
+  // A cache alone draws through the document's shared parse.
+  auto alone = document->new_cache();
+  trimmed(
+      *alone, [&] { document->trim(); }, "the shared parse");
+}
+
+// The glyph list text extraction keeps on its thread for the next page goes
+// with a trim of that thread's cache, and the next page reads the same.
+TEST(MupdfRender, TrimmingLetsGoOfTheGlyphListTextExtractionKept) {
+  constexpr std::size_t kGlyphs = 20000;
+  const std::string pdf =
+      one_page("BT /F1 1 Tf 0 50 Td (" + std::string(kGlyphs, 'x') + ") Tj ET", "/MediaBox [0 0 20000 100]",
+               "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  auto document = raster::parse(shared(pdf), nullptr);
+  ASSERT_TRUE(document);
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  auto cache = document->new_cache();
+  const std::optional<PageText> first = document->extract_text(0, settings);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), kGlyphs);
+  const std::size_t kept = heap_in_use();
+  cache->trim();
+  // Each glyph as the extraction records it is over 64 bytes.
+  EXPECT_GE(kept, heap_in_use() + kGlyphs * 64) << "the trim let go of too little";
+  const std::optional<PageText> again = document->extract_text(0, settings);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->plain_text(), first->plain_text());
 }
 
 // The file with its startxref pointing nowhere, so that it is read only

@@ -54,6 +54,11 @@ struct Script {
   int hanging = 0;
   int cancelled = 0;
   std::vector<std::size_t> rendered;
+  // Trims of the workers' caches, of those the ones made while the cache's
+  // own render ran, and trims of the documents.
+  int cache_trims = 0;
+  int trims_while_rendering = 0;
+  int document_trims = 0;
 
   void open_gate() {
     {
@@ -69,17 +74,41 @@ struct Script {
   }
 };
 
+class ScriptedCache final : public RenderCache {
+ public:
+  explicit ScriptedCache(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  void trim() override {
+    script_->read([&] {
+      ++script_->cache_trims;
+      if (rendering) ++script_->trims_while_rendering;
+    });
+  }
+  bool rendering = false;
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
 class ScriptedDocument final : public Document {
  public:
   ScriptedDocument(std::shared_ptr<Script> script, std::uint8_t id) : script_(std::move(script)), id_(id) {}
   std::size_t page_count() const override { return script_->pages; }
   PageGeometry page(std::size_t) const override { return {{0, 0, 10, 20}, {0, 0, 10, 20}, 1, 0}; }
   PdfVersion version() const override { return {}; }
-  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<RenderCache>(); }
+  std::unique_ptr<RenderCache> new_cache() const override { return std::make_unique<ScriptedCache>(script_); }
+  void trim() const override {
+    script_->read([&] { ++script_->document_trims; });
+  }
 
-  void render(RenderCache&, std::size_t index, const InterpreterSettings& settings,
+  void render(RenderCache& cache, std::size_t index, const InterpreterSettings& settings,
               const RasterTarget& target) const override {
     Script& s = *script_;
+    auto& own = dynamic_cast<ScriptedCache&>(cache);
+    own.rendering = true;
+    struct Ended {
+      ScriptedCache& cache;
+      ~Ended() { cache.rendering = false; }
+    } ended{own};
     std::unique_lock<std::mutex> lock(s.mutex);
     s.rendered.push_back(index);
     if (s.crash.contains(index)) throw std::runtime_error("raster boom");
@@ -350,6 +379,37 @@ TEST_F(PoolTest, RetiredThreadsAreWatchedUntilTheyEnd) {
   EXPECT_TRUE(eventually([&] { return retiring.running() == 1; }));
   script->open_gate();
   EXPECT_TRUE(eventually([&] { return retiring.running() == 0; }));
+}
+
+// A worker trims its cache only when asked and only once its render has
+// ended: the idle worker at once, the busy one after its page.
+TEST_F(PoolTest, WorkersTrimWhenAskedAndOnlyBetweenRenders) {
+  // Both workers draw a page first (each hangs until both have begun), so
+  // that each holds the document and a cache.
+  script->hangs = {{0, 1}, {1, 1}, {2, 1}};
+  RenderPool pool = make(2);
+  pool.set_queue({raster_of(0), raster_of(1)});
+  wait_for_hanging(2);
+  script->open_gate();
+  collect(pool, 2);
+  script->read([&] { script->gate_open = false; });
+  pool.set_queue({raster_of(2)});
+  wait_for_hanging(3);
+  EXPECT_EQ(script->read([&] { return script->cache_trims; }), 0);
+
+  pool.trim();
+  EXPECT_TRUE(eventually([&] { return script->read([&] { return script->cache_trims == 1; }); }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(script->read([&] { return script->cache_trims; }), 1) << "a worker trimmed under its render";
+  script->open_gate();
+  EXPECT_EQ(collect(pool, 1)[0].key, raster_of(2));
+  EXPECT_TRUE(eventually([&] { return script->read([&] { return script->cache_trims == 2; }); }));
+  EXPECT_EQ(script->read([&] { return script->trims_while_rendering; }), 0);
+  EXPECT_GE(script->read([&] { return script->document_trims; }), 1);
+  // One request to trim is answered once by each worker.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(script->read([&] { return script->cache_trims; }), 2);
+  finish(std::move(pool));
 }
 
 TEST(TimedOutMessage, NamesTheKindThePageAndTheLimit) {

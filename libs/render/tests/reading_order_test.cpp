@@ -1,6 +1,7 @@
 // Reading order of glyph flows and the glyph records the extraction makes,
 // on glyphs placed by hand.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <limits>
@@ -73,6 +74,23 @@ std::string read(const std::vector<ExtractedGlyph>& glyphs, const Flow& flow) {
 }
 
 std::string read(const std::vector<ExtractedGlyph>& glyphs) { return read(glyphs, arrange(glyphs)); }
+
+// The lists a flow kept on this thread for the next one go when the thread
+// lets go of them (an idle worker does), and the flow reads the same after.
+TEST(ReadingOrder, ThreadLetsGoOfTheListsKeptForTheNextFlow) {
+  std::vector<ExtractedGlyph> glyphs;
+  for (int line = 0; line < 200; ++line) add_line(glyphs, std::string(100, 'x'), 0, static_cast<float>(line * 12));
+  const std::string first = read(glyphs);
+  const auto in_use = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const std::size_t kept = in_use();
+  let_go_of_workspace();
+  // At least a position and a copy-index entry of 8 bytes each per glyph.
+  EXPECT_GE(kept, in_use() + glyphs.size() * 16) << "too little let go";
+  EXPECT_EQ(read(glyphs), first);
+}
 
 TEST(ReadingOrder, AnEmptyFlowHasNoTop) {
   const Flow flow = arrange_flow({}, {}, {}, 0, 0);

@@ -649,12 +649,55 @@ TextureHandle Context::Impl::load_coverage_texture(std::string_view debug_name, 
     for (std::size_t i = 0; i < coverage.size(); ++i) image.rgba[i * 4 + 3] = coverage[i];
     return owner.load_texture(debug_name, image);
   }
+  return load_one_channel_texture(width, height, OneChannelImage{OneChannelImage::Kind::Coverage, {}},
+                                  *dynamic_cast<CoverageTextures*>(textures->backend), coverage);
+}
+
+TextureHandle Context::Impl::load_one_channel_texture(int width, int height, const OneChannelImage& image,
+                                                      CoverageTextures& backend, std::span<const std::uint8_t> bytes) {
   auto slot = std::make_shared<TextureHandle::Slot>();
   slot->registry = textures;
-  slot->native = dynamic_cast<CoverageTextures*>(textures->backend)->create_coverage(width, height, coverage);
+  slot->native = backend.create_one_channel(width, height, image.kind, bytes.empty() ? image.bytes : bytes);
   slot->size = {static_cast<float>(width), static_cast<float>(height)};
   ++textures->live;
   return TextureHandle(std::move(slot));
+}
+
+std::optional<OneChannelImage> one_channel(const ColorImage& image) {
+  return one_channel(image.width, image.height, image.rgba);
+}
+
+std::optional<OneChannelImage> one_channel(int width, int height, std::span<const std::uint8_t> rgba) {
+  const std::size_t pixels = rgba.size() / 4;
+  if (pixels == 0 || width <= 0 || height <= 0 || rgba.size() % 4 != 0 ||
+      pixels / static_cast<std::size_t>(width) != static_cast<std::size_t>(height) ||
+      pixels % static_cast<std::size_t>(width) != 0) {
+    return std::nullopt;
+  }
+  // A row at a time without a branch inside, so that the test of a page
+  // costs about a copy of it.
+  const std::size_t row = static_cast<std::size_t>(width);
+  bool white = true;
+  bool grey = true;
+  for (std::size_t start = 0; start < pixels && (white || grey); start += row) {
+    const std::uint8_t* p = rgba.data() + start * 4;
+    unsigned not_white = 0;
+    unsigned not_grey = 0;
+    for (std::size_t i = 0; i < row; ++i, p += 4) {
+      not_white |= static_cast<unsigned>(p[0] & p[1] & p[2]) ^ 0xFFu;
+      not_grey |= static_cast<unsigned>(p[0] ^ p[1]) | static_cast<unsigned>(p[1] ^ p[2]) |
+                  (static_cast<unsigned>(p[3]) ^ 0xFFu);
+    }
+    white = white && not_white == 0;
+    grey = grey && not_grey == 0;
+  }
+  if (!white && !grey) return std::nullopt;
+  OneChannelImage out;
+  out.kind = white ? OneChannelImage::Kind::Coverage : OneChannelImage::Kind::Grey;
+  out.bytes.resize(pixels);
+  const std::uint8_t* p = rgba.data() + (white ? 3 : 0);
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) out.bytes[i] = *p;
+  return out;
 }
 
 void unpremultiply(std::span<std::uint8_t> rgba) {
@@ -675,6 +718,14 @@ TextureHandle Context::load_texture_premultiplied(std::string_view debug_name, i
   if (count / static_cast<std::size_t>(width) != static_cast<std::size_t>(height) || count > rgba.size() / 4 ||
       count * 4 != rgba.size()) {
     return {};
+  }
+  // Opaque grey or white (a page of text, a blank page) reads the same
+  // unmultiplied: it goes to a renderer that keeps one channel without a
+  // copy of its four.
+  if (auto* one = dynamic_cast<CoverageTextures*>(impl_->textures->backend)) {
+    if (const std::optional<OneChannelImage> single = one_channel(width, height, rgba)) {
+      return impl_->load_one_channel_texture(width, height, *single, *one);
+    }
   }
   // The toolkit blends unmultiplied colours.
   ColorImage image{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};

@@ -31,7 +31,9 @@ struct TextureRegistry {
 // pixel as it is (the font atlas), sparing the RGBA copy four times its size.
 class CoverageTextures {
  public:
-  virtual std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) = 0;
+  // Also takes opaque grey pictures, one byte of grey a pixel.
+  virtual std::uint64_t create_one_channel(int width, int height, OneChannelImage::Kind kind,
+                                           std::span<const std::uint8_t> bytes) = 0;
 
  protected:
   ~CoverageTextures() = default;
@@ -221,6 +223,9 @@ struct Context::Impl {
   // The font atlas, one byte of coverage a pixel.
   TextureHandle load_coverage_texture(std::string_view debug_name, int width, int height,
                                       std::span<const std::uint8_t> coverage);
+  // A texture of one channel: `bytes`, or the image's own when empty.
+  TextureHandle load_one_channel_texture(int width, int height, const OneChannelImage& image, CoverageTextures& backend,
+                                         std::span<const std::uint8_t> bytes = {});
   ImFont* font_for(const FontId& font, float* draw_size);
   // The family of `font` that exists (else "proportional").
   const std::string& family_of(const FontId& font) const;

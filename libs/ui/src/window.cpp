@@ -44,19 +44,6 @@ void on_glfw_error(int, const char* text) { g_glfw_error = text != nullptr ? tex
 
 std::string last_glfw_error() { return g_glfw_error.empty() ? std::string("no reason given") : g_glfw_error; }
 
-// The alpha channel of a picture whose every pixel is white, else nothing.
-std::vector<std::uint8_t> white_coverage(const ColorImage& image) {
-  const std::size_t pixels = image.rgba.size() / 4;
-  if (pixels == 0 || pixels != static_cast<std::size_t>(image.width) * image.height) return {};
-  const std::uint8_t* p = image.rgba.data();
-  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-    if ((p[0] & p[1] & p[2]) != 0xFF) return {};
-  }
-  std::vector<std::uint8_t> alpha(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) alpha[i] = image.rgba[i * 4 + 3];
-  return alpha;
-}
-
 // A new texture, bound, sampled linearly and clamped at its edges.
 GLuint new_texture() {
   GLuint tex = 0;
@@ -70,19 +57,22 @@ GLuint new_texture() {
   return tex;
 }
 
-// White with coverage (the font atlas, a blank page) keeps one channel: a
-// quarter of the driver's memory, the same look.
-void upload_coverage(int width, int height, const std::uint8_t* alpha) {
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
-  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+// A picture of one channel (white with coverage, or opaque grey) is kept in
+// one byte a pixel: a quarter of the driver's memory, the same look. A page
+// of text is such a picture, and the driver holds every cached page.
+void upload_one_channel(int width, int height, OneChannelImage::Kind kind, const std::uint8_t* bytes) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, bytes);
+  const bool coverage = kind == OneChannelImage::Kind::Coverage;
+  const GLint swizzle[] = {coverage ? GL_ONE : GL_RED, coverage ? GL_ONE : GL_RED, coverage ? GL_ONE : GL_RED,
+                           coverage ? GL_RED : GL_ONE};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 struct GlTextures : TextureBackend, CoverageTextures {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
     const GLuint tex = new_texture();
-    if (std::vector<std::uint8_t> alpha = white_coverage(image); !alpha.empty()) {
-      upload_coverage(image.width, image.height, alpha.data());
+    if (const std::optional<OneChannelImage> one = one_channel(image)) {
+      upload_one_channel(image.width, image.height, one->kind, one->bytes.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.empty() ? nullptr : image.rgba.data());
@@ -90,9 +80,10 @@ struct GlTextures : TextureBackend, CoverageTextures {
     // Texture names start at 1, so 0 stays "no texture".
     return tex;
   }
-  std::uint64_t create_coverage(int width, int height, std::span<const std::uint8_t> coverage) override {
+  std::uint64_t create_one_channel(int width, int height, OneChannelImage::Kind kind,
+                                   std::span<const std::uint8_t> bytes) override {
     const GLuint tex = new_texture();
-    upload_coverage(width, height, coverage.data());
+    upload_one_channel(width, height, kind, bytes.data());
     return tex;
   }
   void destroy(std::uint64_t handle) override {

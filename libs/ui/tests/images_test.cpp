@@ -120,6 +120,44 @@ TEST(Images, DroppedTextureHandlesAreFreedAtTheEndOfTheFrame) {
   EXPECT_EQ(h.live_textures(), before);
 }
 
+// What the renderer may keep in one byte a pixel: a page of grey text on
+// white keeps its grey levels, white with coverage its alpha, and one pixel
+// of colour or of transparency anywhere (here the last) needs all four.
+TEST(Images, OnePixelDecidesWhetherAPictureKeepsOneChannel) {
+  using Kind = OneChannelImage::Kind;
+  struct Case {
+    const char* name;
+    Color32 last;
+    std::optional<Kind> kind;
+    std::uint8_t last_byte;
+  };
+  const Case cases[] = {
+      {"grey text", Color32{40, 40, 40, 255}, Kind::Grey, 40},
+      {"opaque white", Color32::white(), Kind::Coverage, 255},
+      {"white coverage", Color32{255, 255, 255, 90}, Kind::Coverage, 90},
+      {"colour", Color32{40, 40, 41, 255}, std::nullopt, 0},
+      {"translucent grey", Color32{40, 40, 40, 254}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Grey on white in the first row, the case's pixel at the very end.
+    ColorImage image =
+        ColorImage::filled(5, 3, c.kind == Kind::Coverage ? Color32::white() : Color32{128, 128, 128, 255});
+    if (c.kind != Kind::Coverage) image.rgba[0] = image.rgba[1] = image.rgba[2] = 255;
+    image.rgba[14 * 4 + 0] = c.last.r;
+    image.rgba[14 * 4 + 1] = c.last.g;
+    image.rgba[14 * 4 + 2] = c.last.b;
+    image.rgba[14 * 4 + 3] = c.last.a;
+    const std::optional<OneChannelImage> one = one_channel(image);
+    ASSERT_EQ(one.has_value(), c.kind.has_value());
+    if (!one) continue;
+    EXPECT_EQ(one->kind, *c.kind);
+    ASSERT_EQ(one->bytes.size(), 15u);
+    EXPECT_EQ(one->bytes[14], c.last_byte);
+    EXPECT_EQ(one->bytes[1], c.kind == Kind::Grey ? 128 : 255);
+  }
+  EXPECT_FALSE(one_channel(ColorImage{}));
+}
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -196,10 +196,15 @@ RenderSource* TavrelApp::render_source(engine::Document& doc) {
 }
 
 // The released rasters kept for the next renders are pages already on their
-// way to the screen twice over: an idle window holds none of them.
+// way to the screen twice over: an idle window holds none of them. The
+// render workers let go of the fonts, images and glyphs their pages used
+// once they have nothing to draw; the pages in view are drawn already.
 void TavrelApp::idle() {
   render::set_recycled_raster_bytes(0);
   render::set_recycled_raster_bytes(recycled_raster_bytes);
+  for (const auto& doc : session.documents()) {
+    if (doc->pool) doc->pool->trim();
+  }
   // Opening a document runs much code once (reading the file, starting its
   // renderer): those pages are let go once the window is idle again.
   if (session.next_id() != opened_by_last_idle) {

@@ -181,6 +181,10 @@ struct RasterTarget {
 class RenderCache {
  public:
   virtual ~RenderCache() = default;
+  // Lets go of what this cache keeps that the next render can make again
+  // (decoded fonts, images and glyphs); called between renders by the
+  // thread that uses the cache.
+  virtual void trim() {}
 };
 
 // A parsed document. Immutable from the outside and shared between threads:
@@ -206,6 +210,9 @@ class Document {
   virtual PdfVersion version() const = 0;
 
   virtual std::unique_ptr<RenderCache> new_cache() const = 0;
+  // Lets go of what the document keeps for renders beside its caches and
+  // that the next render can make again; safe beside running renders.
+  virtual void trim() const {}
   // Renders page `index` into the target. Stops early, leaving the buffer
   // partly drawn, when the settings' cancel flag is set. An interpreter
   // failure is thrown as an exception.

@@ -83,6 +83,10 @@ class RenderPool {
   // the while): for callers that render synchronously, such as the
   // console program.
   std::optional<RenderedPage> recv_for(std::chrono::nanoseconds limit);
+  // Each worker lets go of the fonts, images and glyphs its renders keep,
+  // once it has no request left (never under a running render), and gives
+  // the freed memory back to the system: for a caller that went idle.
+  void trim();
   // This pool's worker threads still running.
   std::size_t threads() const;
   // The pool renders on the thread that polls it (made inline, or its

@@ -61,6 +61,10 @@ struct Flow {
 Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_t> indices, std::vector<Rect> boxes,
                   std::uint8_t aligned, std::uint8_t rotation);
 
+// Lets go of the work lists arrange_flow keeps on this thread for the next
+// flow: for a thread that goes idle.
+void let_go_of_workspace();
+
 // The box of a page-space rectangle in the reading frame of a rotation
 // class, on a page `width` × `height`.
 Rect frame_box(const Rect& rect, std::size_t rotation, float width, float height);

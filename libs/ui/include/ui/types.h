@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,19 @@ struct ColorImage {
 // Turns premultiplied RGBA pixels (4 bytes each) into unmultiplied ones in
 // place; opaque pixels stay as they are, transparent ones become 0.
 void unpremultiply(std::span<std::uint8_t> rgba);
+
+// A picture a renderer may keep in one byte a pixel and show as it is: white
+// with coverage (the font atlas, a blank page) keeps its alpha, an opaque
+// grey picture (a page of black text on white) its grey level.
+struct OneChannelImage {
+  enum class Kind : std::uint8_t { Coverage, Grey };
+  Kind kind = Kind::Grey;
+  std::vector<std::uint8_t> bytes;
+};
+// The one-channel form of `image`, or nothing when it needs all four.
+std::optional<OneChannelImage> one_channel(const ColorImage& image);
+// The same of `width` × `height` RGBA pixels.
+std::optional<OneChannelImage> one_channel(int width, int height, std::span<const std::uint8_t> rgba);
 
 // Shared read-only bytes (image files, fonts).
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
