@@ -433,9 +433,6 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   constexpr auto kTrimEvery = std::chrono::seconds(2);
   auto last_trim = Clock::now();
   bool drew_since_trim = false;
-  // Much of the program's code and tables runs or is read only while the
-  // window starts: the first time it goes idle, those pages are let go.
-  bool starting = true;
   bool close_next = false;
   bool first = true;
   // Where the pointer took hold of the window for a move (window
@@ -470,10 +467,6 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
         if (since >= kTrimEvery) {
           app->idle();
           platform::give_back_freed();
-          if (starting) {
-            platform::let_go_of_program_pages();
-            starting = false;
-          }
           drew_since_trim = false;
           last_trim = Clock::now();
         } else {

@@ -205,12 +205,10 @@ void TavrelApp::idle() {
   for (const auto& doc : session.documents()) {
     if (doc->pool) doc->pool->trim();
   }
-  // Opening a document runs much code once (reading the file, starting its
-  // renderer): those pages are let go once the window is idle again.
-  if (session.next_id() != opened_by_last_idle) {
-    opened_by_last_idle = session.next_id();
-    platform::let_go_of_program_pages();
-  }
+  // Starting, opening a document and most commands run code once: an idle
+  // window lets go of the program's pages (the next frames map back what
+  // they run, from the file cache).
+  platform::let_go_of_program_pages();
 }
 
 // The frame's render requests become the active view's work list, handed to

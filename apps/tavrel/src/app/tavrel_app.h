@@ -538,8 +538,6 @@ class TavrelApp : public ui::App, public ui::widgets::StatusRecord, public files
   bool can_draw = false;
   // The memory of released rasters kept for reuse, set from the window's size.
   std::size_t recycled_raster_bytes = 0;
-  // The documents opened by the last time the window went idle.
-  std::uint64_t opened_by_last_idle = 0;
   // The Han forms the installed fonts were chosen for.
   ui::theme::HanForms han_forms = ui::theme::HanForms::Japanese;
   // Signing also lists the identities of the system's certificate store.
