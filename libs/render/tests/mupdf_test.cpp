@@ -1,7 +1,6 @@
 // Rendering real PDF files through MuPDF: limits, passwords, layers, the
 // annotation switch, font substitution, warnings and cancellation.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "fonts/faces.h"
+#include "heap_in_use.h"
 #include "mupdf_context.h"
 #include "pdf_fixture.h"
 #include "render/config.h"
@@ -27,6 +27,7 @@ namespace {
 
 using raster::work_queue::Key;
 using raster::work_queue::Tile;
+using testing::heap_in_use;
 using testing::one_page;
 using testing::PdfFixture;
 using testing::shared;
@@ -509,13 +510,6 @@ TEST(MupdfRender, ACancelledRenderStopsEarly) {
   settings.cancel = std::make_shared<CancelFlag>();
   const auto drawn = raster::render_page(*document, *cache, settings, false, whole(1));
   EXPECT_TRUE(is(drawn->pixels.pixels()[15 * 100 + 15], 0, 0, 0));
-}
-
-// Bytes the program's heap holds now, every thread's arena and the blocks
-// given their own mapping counted.
-std::size_t heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
 }
 
 // A page that is one 1,200 × 1,200 image: drawn at scale 1, MuPDF keeps the

@@ -1,12 +1,12 @@
 // Reading order of glyph flows and the glyph records the extraction makes,
 // on glyphs placed by hand.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <limits>
 #include <numeric>
 
+#include "heap_in_use.h"
 #include "platform/text.h"
 #include "render/reading_order.h"
 #include "render/text_extraction.h"
@@ -81,14 +81,10 @@ TEST(ReadingOrder, ThreadLetsGoOfTheListsKeptForTheNextFlow) {
   std::vector<ExtractedGlyph> glyphs;
   for (int line = 0; line < 200; ++line) add_line(glyphs, std::string(100, 'x'), 0, static_cast<float>(line * 12));
   const std::string first = read(glyphs);
-  const auto in_use = [] {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-  };
-  const std::size_t kept = in_use();
+  const std::size_t kept = render::testing::heap_in_use();
   let_go_of_workspace();
   // At least a position and a copy-index entry of 8 bytes each per glyph.
-  EXPECT_GE(kept, in_use() + glyphs.size() * 16) << "too little let go";
+  EXPECT_GE(kept, render::testing::heap_in_use() + glyphs.size() * 16) << "too little let go";
   EXPECT_EQ(read(glyphs), first);
 }
 
