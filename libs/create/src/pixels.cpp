@@ -338,8 +338,21 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
     const std::size_t lead_rows = (kWindow + line - 1) / line;
     const std::size_t piece_rows = std::max<std::size_t>(1, kPieceBytes / line);
     const std::size_t parts = (height + part_rows - 1) / part_rows;
+    // A part whose rows, those before it that its window and its first
+    // filter read included, are those of the part before (a run of blank
+    // paper) compresses to the same bytes: it is compressed once.
+    std::vector<std::size_t> same_as(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+      same_as[p] = p;
+      const std::size_t first = p * part_rows;
+      if (p < 2 || first - part_rows < lead_rows + 1 || first + part_rows > height) continue;
+      const std::size_t span = (part_rows + lead_rows + 1) * row;
+      const std::uint8_t* here = pixels.data() + (first - lead_rows - 1) * row;
+      if (std::memcmp(here - part_rows * row, here, span) == 0) same_as[p] = same_as[p - 1];
+    }
     std::vector<std::uint8_t> data = filters::encode_flate_pieces(
-        parts, level, [&](std::size_t part, filters::FlateScratch& scratch, filters::FlateWriter& writer) {
+        parts, level,
+        [&](std::size_t part, filters::FlateScratch& scratch, filters::FlateWriter& writer) {
           const std::size_t first = part * part_rows;
           const std::size_t last = std::min<std::size_t>(height, first + part_rows);
           const std::size_t from = first - std::min(first, lead_rows);
@@ -368,7 +381,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
           if (writer.wants_window()) writer.window(filter_rows(from, first));
           for (std::size_t y = first; y < last; y += piece_rows)
             writer.write(filter_rows(y, std::min(last, y + piece_rows)));
-        });
+        },
+        same_as);
 
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     constexpr std::size_t kChunk = 0x7fffffff;

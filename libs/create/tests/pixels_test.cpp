@@ -111,6 +111,16 @@ TEST(Png, FilesHoldExactlyThePixels) {
       // filtering the rows before it that the compressor may look back to.
       {"text in several parts", 1000, 270, 4, text_page, 6, Case::Unfiltered},
       {"a photograph in several parts", 1000, 270, 4, photo, 6, Case::Filtered},
+      // Blank paper in parts of 436 rows (the compressor's window: 28 rows);
+      // a blank part after a blank part is compressed once. A mark in the
+      // last row of a part, in the row just above the rows a part's window
+      // holds and in the first of them makes each part around it differ.
+      {"blank paper marked at the edges of parts", 300, 3488, 4,
+       [](auto x, auto y, unsigned c) -> std::uint8_t {
+         const bool mark = (y == 3 * 436 + 435 || y == 5 * 436 - 29 || y == 6 * 436 - 28) && x == 150;
+         return c == 3 || !mark ? 255 : 0;
+       },
+       6, Case::Unfiltered},
       // Rows longer than a part: a part of one row each.
       {"rows longer than a part", 150000, 3, 4, photo, 6, Case::Filtered},
       {"noise", 97, 203, 3,

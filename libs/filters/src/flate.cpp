@@ -336,8 +336,14 @@ std::atomic<std::size_t> thread_limit{0};
 // the Deflate stream of the parts that `make` writes, then the Adler-32 of
 // the data. Parts are compressed on several threads, the caller's among
 // them; the bytes depend only on the parts and the level.
-Buffer encode(std::size_t count, int level, const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make) {
+Buffer encode(std::size_t count, int level, const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make,
+              std::span<const std::size_t> same_as = {}) {
   count = std::max<std::size_t>(count, 1);
+  // The part whose bytes part i takes: itself, or an earlier part with the
+  // same window and data, which compresses to the same bytes (a primed
+  // compressor starts from nothing else; the last part, which ends the
+  // stream, is always made).
+  auto source = [&](std::size_t i) { return i + 1 < count && i < same_as.size() && same_as[i] < i ? same_as[i] : i; };
   std::vector<Part> parts(count);
   std::vector<uLong> sums(count);
   std::vector<std::size_t> lengths(count);
@@ -353,12 +359,19 @@ Buffer encode(std::size_t count, int level, const std::function<void(std::size_t
   std::vector<std::pair<std::size_t, std::size_t>> runs(threads);
   for (std::size_t t = 0; t < threads; ++t) runs[t] = {t * count / threads, (t + 1) * count / threads};
   std::mutex runs_mutex;
-  auto take = [&](std::size_t own) -> std::optional<std::size_t> {
-    std::lock_guard lock(runs_mutex);
+  auto take_any = [&](std::size_t own) -> std::optional<std::size_t> {
     if (runs[own].first < runs[own].second) return runs[own].first++;
     auto most = std::ranges::max_element(runs, {}, [](const auto& r) { return r.second - r.first; });
     if (most->first == most->second) return std::nullopt;
     return --most->second;
+  };
+  // The next part to make; repeats are left for the end.
+  auto take = [&](std::size_t own) -> std::optional<std::size_t> {
+    std::lock_guard lock(runs_mutex);
+    std::optional<std::size_t> i;
+    while ((i = take_any(own)) && source(*i) != *i) {
+    }
+    return i;
   };
   // zlib's fast levels (1 to 3) leave the strings inside long matches out
   // of the compressor's tables, where priming puts in every string of the
@@ -380,16 +393,21 @@ Buffer encode(std::size_t count, int level, const std::function<void(std::size_t
   const std::uint8_t level_field = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   const auto flags = static_cast<std::uint8_t>((level_field << 6) + 31 - (0x78 * 256 + (level_field << 6)) % 31);
   std::size_t total = 6;
-  for (const Part& p : parts) total += p.size;
+  for (std::size_t i = 0; i < count; ++i) total += parts[source(i)].size;
   Buffer out;
   out.reserve(total);
   out.push_back(0x78);
   out.push_back(flags);
   uLong sum = sums[0];
+  // A part is let go once no later part repeats it.
+  std::vector<std::size_t> last_use(count);
+  for (std::size_t i = 0; i < count; ++i) last_use[source(i)] = i;
   for (std::size_t i = 0; i < count; ++i) {
-    out.insert(out.end(), parts[i].bytes.get(), parts[i].bytes.get() + parts[i].size);
-    parts[i] = Part();
-    if (i > 0) sum = adler32_combine(sum, sums[i], static_cast<z_off_t>(lengths[i]));
+    const std::size_t from = source(i);
+    const Part& made = parts[from];
+    out.insert(out.end(), made.bytes.get(), made.bytes.get() + made.size);
+    if (i > 0) sum = adler32_combine(sum, sums[from], static_cast<z_off_t>(lengths[from]));
+    if (last_use[from] == i) parts[from] = Part();
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(sum >> shift));
   return out;
@@ -451,8 +469,9 @@ Buffer encode_flate_parts(std::size_t count, int level,
 }
 
 Buffer encode_flate_pieces(std::size_t count, int level,
-                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make) {
-  return flate::encode(count, std::clamp(level, 1, 9), make);
+                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make,
+                           std::span<const std::size_t> same_as) {
+  return flate::encode(count, std::clamp(level, 1, 9), make, same_as);
 }
 
 }  // namespace tavrel::filters

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "adler.h"
 #include "bounded.h"
@@ -549,6 +552,48 @@ TEST(Flate, PartsWrittenInPiecesGiveTheBytesOfWholeParts) {
       EXPECT_EQ(pieces, whole);
     }
   }
+}
+
+TEST(Flate, APartEqualToAnEarlierOneTakesItsBytesWithoutBeingMade) {
+  // Parts of 64 KiB: noise, then blank parts; more noise, blank parts again.
+  // A blank part after a blank part has the window and the bytes of the
+  // first such part; the last part is made even when named a repeat.
+  constexpr std::size_t kPart = 1 << 16;
+  Buffer data(8 * kPart, 0xFF);
+  std::uint32_t seed = 5;
+  for (const std::size_t noisy : {0, 4})
+    for (std::size_t i = noisy * kPart; i < (noisy + 1) * kPart; ++i)
+      data[i] = static_cast<std::uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+  const std::vector<std::size_t> same_as = {0, 1, 2, 2, 4, 5, 2, 2};
+  for (const int level : {4, 6, 9}) {
+    const Buffer expected = zlib_parts(data, kPart, level);
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " on " << threads << " threads");
+      limit_flate_threads(threads);
+      std::mutex made_mutex;
+      std::vector<std::size_t> made;
+      const Buffer z = encode_flate_pieces(
+          8, level,
+          [&](std::size_t i, FlateScratch&, FlateWriter& out) {
+            {
+              std::lock_guard lock(made_mutex);
+              made.push_back(i);
+            }
+            out.window(ByteSpan(data).subspan(0, i * kPart));
+            out.write(ByteSpan(data).subspan(i * kPart, kPart));
+          },
+          same_as);
+      ASSERT_GT(z.size(), 6u);
+      EXPECT_TRUE(std::equal(z.begin() + 2, z.end() - 4, expected.begin(), expected.end()));
+      Buffer back(data.size() + 1);
+      uLongf back_size = back.size();
+      ASSERT_EQ(uncompress(back.data(), &back_size, z.data(), z.size()), Z_OK);
+      EXPECT_EQ(back_size, data.size());
+      std::ranges::sort(made);
+      EXPECT_EQ(made, (std::vector<std::size_t>{0, 1, 2, 4, 5, 7}));
+    }
+  }
+  limit_flate_threads(0);
 }
 
 TEST(Chains, RefuseForeignFiltersBeforeAnyWork) {

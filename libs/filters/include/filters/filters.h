@@ -192,9 +192,13 @@ class FlateWriter {
   ~FlateWriter() = default;
 };
 // As encode_flate_parts, each part written by `make(i, scratch, writer)`;
-// how the part is cut into pieces does not change the bytes.
+// how the part is cut into pieces does not change the bytes. `same_as[i]`,
+// when below i, names an earlier part whose window (the 32 KiB before it)
+// and bytes the caller knows to equal part i's: part i is not made and
+// takes that part's compressed bytes (the last part is always made).
 Buffer encode_flate_pieces(std::size_t count, int level,
-                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make);
+                           const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make,
+                           std::span<const std::size_t> same_as = {});
 
 // The most threads that compressing in parts may use from now on, for the
 // whole process; 0 (the default) means one for each processor. A one-shot
