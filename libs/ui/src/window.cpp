@@ -104,9 +104,14 @@ struct GlTextures : TextureBackend, CoverageTextures, ParkingTextures {
     const auto it = stored.find(static_cast<GLuint>(handle));
     if (it == stored.end() || !it->second.held) return {};
     std::vector<std::uint8_t> pixels(it->second.bytes());
+    // Errors left by earlier calls are not this read's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glBindTexture(GL_TEXTURE_2D, it->first);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, it->second.format(), GL_UNSIGNED_BYTE, pixels.data());
+    // A read that failed gives nothing, and the texture keeps its pixels.
+    if (glGetError() != GL_NO_ERROR) return {};
     return pixels;
   }
   // The texture keeps its name, filtering and swizzle; an image of one
