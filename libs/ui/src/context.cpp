@@ -531,6 +531,7 @@ FrameOutput Context::end_frame() {
   d.make_current();
   ImGui::Render();
   d.in_frame = false;
+  if (d.textures->parked > 0) d.unpark_drawn(ImGui::GetDrawData());
 
   // Focus on a widget that is gone ends.
   if (d.focused && std::find(d.focusable.begin(), d.focusable.end(), *d.focused) == d.focusable.end()) {
@@ -626,13 +627,18 @@ std::optional<std::string> Context::clipboard_text() const {
 std::uint64_t TextureHandle::id() const { return slot_ ? slot_->native : 0; }
 Vec2 TextureHandle::size() const { return slot_ ? slot_->size : Vec2{}; }
 
-TextureHandle Context::load_texture(std::string_view debug_name, const ColorImage& image) {
+TextureHandle Context::Impl::adopt_texture(std::uint64_t native, int width, int height) {
   auto slot = std::make_shared<TextureHandle::Slot>();
-  slot->registry = impl_->textures;
-  slot->native = impl_->textures->backend->create(image, debug_name);
-  slot->size = {static_cast<float>(image.width), static_cast<float>(image.height)};
-  ++impl_->textures->live;
+  slot->registry = textures;
+  slot->native = native;
+  slot->size = {static_cast<float>(width), static_cast<float>(height)};
+  ++textures->live;
+  textures->parking[native] = {};
   return TextureHandle(std::move(slot));
+}
+
+TextureHandle Context::load_texture(std::string_view debug_name, const ColorImage& image) {
+  return impl_->adopt_texture(impl_->textures->backend->create(image, debug_name), image.width, image.height);
 }
 
 TextureHandle Context::Impl::load_coverage_texture(std::string_view debug_name, int width, int height,
@@ -655,12 +661,8 @@ TextureHandle Context::Impl::load_coverage_texture(std::string_view debug_name, 
 
 TextureHandle Context::Impl::load_one_channel_texture(int width, int height, const OneChannelImage& image,
                                                       CoverageTextures& backend, std::span<const std::uint8_t> bytes) {
-  auto slot = std::make_shared<TextureHandle::Slot>();
-  slot->registry = textures;
-  slot->native = backend.create_one_channel(width, height, image.kind, bytes.empty() ? image.bytes : bytes);
-  slot->size = {static_cast<float>(width), static_cast<float>(height)};
-  ++textures->live;
-  return TextureHandle(std::move(slot));
+  return adopt_texture(backend.create_one_channel(width, height, image.kind, bytes.empty() ? image.bytes : bytes),
+                       width, height);
 }
 
 std::optional<OneChannelImage> one_channel(const ColorImage& image) {

@@ -25,6 +25,17 @@ struct TextureRegistry {
   TextureBackend* backend = nullptr;
   std::vector<std::uint64_t> to_free;
   std::size_t live = 0;
+  // Each live texture by its handle: while parked, its pixels packed here
+  // and none in the renderer.
+  struct Parking {
+    std::vector<std::uint8_t> packed;
+    std::size_t bytes = 0;
+    bool parked = false;
+    // Packing did not pay (pixels that hardly compress): kept as it is.
+    bool stays = false;
+  };
+  std::unordered_map<std::uint64_t, Parking> parking;
+  std::size_t parked = 0;
 };
 
 // A back end that takes a texture of white with one byte of coverage a
@@ -39,12 +50,33 @@ class CoverageTextures {
   ~CoverageTextures() = default;
 };
 
+// A back end that can let go of a texture's pixels while no frame draws it
+// and take them back under the same handle, sampled as before.
+class ParkingTextures {
+ public:
+  // The bytes the renderer holds of the texture's pixels (width × height ×
+  // the bytes it keeps a pixel in); 0 while let go.
+  virtual std::size_t held_bytes(std::uint64_t handle) const = 0;
+  // Those bytes as it holds them.
+  virtual std::vector<std::uint8_t> read_pixels(std::uint64_t handle) = 0;
+  virtual void let_go_of_pixels(std::uint64_t handle) = 0;
+  // Bytes that read_pixels gave, back in the texture.
+  virtual void take_back_pixels(std::uint64_t handle, std::span<const std::uint8_t> pixels) = 0;
+
+ protected:
+  ~ParkingTextures() = default;
+};
+
 struct TextureHandle::Slot {
   std::shared_ptr<TextureRegistry> registry;
   std::uint64_t native = 0;
   Vec2 size;
   ~Slot() {
     if (registry->backend != nullptr) registry->to_free.push_back(native);
+    if (const auto it = registry->parking.find(native); it != registry->parking.end()) {
+      if (it->second.parked) --registry->parked;
+      registry->parking.erase(it);
+    }
     --registry->live;
   }
 };
@@ -226,6 +258,10 @@ struct Context::Impl {
   // A texture of one channel: `bytes`, or the image's own when empty.
   TextureHandle load_one_channel_texture(int width, int height, const OneChannelImage& image, CoverageTextures& backend,
                                          std::span<const std::uint8_t> bytes = {});
+  // The handle of a texture the renderer just made.
+  TextureHandle adopt_texture(std::uint64_t native, int width, int height);
+  // Parked textures that `draw` uses get their pixels back before it is drawn.
+  void unpark_drawn(const ImDrawData* draw);
   ImFont* font_for(const FontId& font, float* draw_size);
   // The family of `font` that exists (else "proportional").
   const std::string& family_of(const FontId& font) const;

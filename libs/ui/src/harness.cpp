@@ -19,8 +19,9 @@ Rect overlap(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-// Textures that only exist as numbers and a copy of their pixels.
-struct Harness::FakeTextures : TextureBackend {
+// Textures that only exist as numbers and a copy of their pixels (none
+// while parked).
+struct Harness::FakeTextures : TextureBackend, ParkingTextures {
   std::uint64_t next = 1;
   std::size_t created = 0;
   std::map<std::uint64_t, ColorImage> alive;
@@ -31,6 +32,20 @@ struct Harness::FakeTextures : TextureBackend {
     return next++;
   }
   void destroy(std::uint64_t handle) override { alive.erase(handle); }
+  std::size_t held_bytes(std::uint64_t handle) const override {
+    const auto it = alive.find(handle);
+    return it == alive.end() ? 0 : it->second.rgba.size();
+  }
+  std::vector<std::uint8_t> read_pixels(std::uint64_t handle) override {
+    const auto it = alive.find(handle);
+    return it == alive.end() ? std::vector<std::uint8_t>() : it->second.rgba;
+  }
+  void let_go_of_pixels(std::uint64_t handle) override {
+    if (const auto it = alive.find(handle); it != alive.end()) it->second.rgba = {};
+  }
+  void take_back_pixels(std::uint64_t handle, std::span<const std::uint8_t> pixels) override {
+    if (const auto it = alive.find(handle); it != alive.end()) it->second.rgba.assign(pixels.begin(), pixels.end());
+  }
   int max_texture_side() const override { return max_side; }
   int max_side = 8192;
 };

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "context_impl.h"
@@ -68,15 +69,17 @@ void upload_one_channel(int width, int height, OneChannelImage::Kind kind, const
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
-struct GlTextures : TextureBackend, CoverageTextures {
+struct GlTextures : TextureBackend, CoverageTextures, ParkingTextures {
   std::uint64_t create(const ColorImage& image, std::string_view) override {
     const GLuint tex = new_texture();
-    if (const std::optional<OneChannelImage> one = one_channel(image)) {
+    const std::optional<OneChannelImage> one = one_channel(image);
+    if (one) {
       upload_one_channel(image.width, image.height, one->kind, one->bytes.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.empty() ? nullptr : image.rgba.data());
     }
+    stored[tex] = {image.width, image.height, one.has_value()};
     // Texture names start at 1, so 0 stays "no texture".
     return tex;
   }
@@ -84,11 +87,53 @@ struct GlTextures : TextureBackend, CoverageTextures {
                                    std::span<const std::uint8_t> bytes) override {
     const GLuint tex = new_texture();
     upload_one_channel(width, height, kind, bytes.data());
+    stored[tex] = {width, height, true};
     return tex;
   }
   void destroy(std::uint64_t handle) override {
     const GLuint tex = static_cast<GLuint>(handle);
     glDeleteTextures(1, &tex);
+    stored.erase(tex);
+  }
+
+  std::size_t held_bytes(std::uint64_t handle) const override {
+    const auto it = stored.find(static_cast<GLuint>(handle));
+    return it == stored.end() || !it->second.held ? 0 : it->second.bytes();
+  }
+  std::vector<std::uint8_t> read_pixels(std::uint64_t handle) override {
+    const auto it = stored.find(static_cast<GLuint>(handle));
+    if (it == stored.end() || !it->second.held) return {};
+    std::vector<std::uint8_t> pixels(it->second.bytes());
+    // Errors left by earlier calls are not this read's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glBindTexture(GL_TEXTURE_2D, it->first);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, it->second.format(), GL_UNSIGNED_BYTE, pixels.data());
+    // A read that failed gives nothing, and the texture keeps its pixels.
+    if (glGetError() != GL_NO_ERROR) return {};
+    return pixels;
+  }
+  // The texture keeps its name, filtering and swizzle; an image of one
+  // pixel in place of its own is what makes the driver free the storage
+  // (an empty one does not).
+  void let_go_of_pixels(std::uint64_t handle) override {
+    const auto it = stored.find(static_cast<GLuint>(handle));
+    if (it == stored.end() || !it->second.held) return;
+    const std::uint8_t pixel[4] = {};
+    glBindTexture(GL_TEXTURE_2D, it->first);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, it->second.internal_format(), 1, 1, 0, it->second.format(), GL_UNSIGNED_BYTE, pixel);
+    it->second.held = false;
+  }
+  void take_back_pixels(std::uint64_t handle, std::span<const std::uint8_t> pixels) override {
+    const auto it = stored.find(static_cast<GLuint>(handle));
+    if (it == stored.end() || it->second.held || pixels.size() != it->second.bytes()) return;
+    glBindTexture(GL_TEXTURE_2D, it->first);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, it->second.internal_format(), it->second.width, it->second.height, 0,
+                 it->second.format(), GL_UNSIGNED_BYTE, pixels.data());
+    it->second.held = true;
   }
   // Asked of the driver once, on the thread that draws.
   int max_texture_side() const override {
@@ -101,6 +146,20 @@ struct GlTextures : TextureBackend, CoverageTextures {
     return max_side;
   }
   mutable int max_side = 0;
+
+  // How each texture keeps its pixels.
+  struct Stored {
+    int width = 0;
+    int height = 0;
+    bool one_channel = false;
+    bool held = true;
+    std::size_t bytes() const {
+      return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (one_channel ? 1 : 4);
+    }
+    GLenum format() const { return one_channel ? GL_RED : GL_RGBA; }
+    GLint internal_format() const { return one_channel ? GL_R8 : GL_RGBA; }
+  };
+  std::unordered_map<GLuint, Stored> stored;
 };
 
 Modifiers modifiers_of(int mods) {
@@ -433,6 +492,10 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   constexpr auto kTrimEvery = std::chrono::seconds(2);
   auto last_trim = Clock::now();
   bool drew_since_trim = false;
+  // Textures the frame does not draw let go of their pixels in the driver
+  // a step at a time, so that input waits no longer than one step.
+  constexpr auto kParkingStep = std::chrono::milliseconds(10);
+  bool parking_left = false;
   bool close_next = false;
   bool first = true;
   // Where the pointer took hold of the window for a move (window
@@ -465,12 +528,21 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
       if (drew_since_trim && (!delay || *delay >= 1)) {
         const auto since = Clock::now() - last_trim;
         if (since >= kTrimEvery) {
+          parking_left = ctx->park_undrawn_textures(kParkingStep);
+          if (parking_left) wait = 0.001;
           app->idle();
           platform::give_back_freed();
           drew_since_trim = false;
           last_trim = Clock::now();
         } else {
           wait = std::min(wait, std::chrono::duration<double>(kTrimEvery - since).count());
+        }
+      } else if (parking_left && (!delay || *delay >= 1)) {
+        parking_left = ctx->park_undrawn_textures(kParkingStep);
+        if (parking_left) {
+          wait = 0.001;
+        } else {
+          platform::give_back_freed();
         }
       }
       glfwWaitEventsTimeout(wait);

@@ -31,9 +31,10 @@ class App {
   virtual void save(Storage&) {}
   virtual void on_exit() {}
   virtual double auto_save_interval() const { return 30.0; }
-  // The frame loop went idle after drawing (at most every 2 s), and gives
-  // the freed heap back to the system next: what is kept only to make the
-  // next frames cheaper can be let go first.
+  // The frame loop went idle after drawing (at most every 2 s), has parked
+  // the textures the last frame did not draw, and gives the freed heap back
+  // to the system next: what is kept only to make the next frames cheaper
+  // can be let go first.
   virtual void idle() {}
   // Whether the framework keeps the toolkit's own memory of windows and
   // widgets in the settings storage too (under kToolkitMemoryKey).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -524,6 +525,16 @@ class Context {
   // width × height pixels, cached per address and size.
   std::expected<TextureHandle, std::string> image_texture(std::string_view uri, int width, int height);
   std::size_t live_textures() const;
+  // Textures of 256 KiB and more that no draw of the last frame used let go
+  // of their pixels in the renderer, kept packed (lossless) until a frame
+  // draws them again, which takes them back before it is drawn; handles,
+  // sizes and the pixels drawn stay the same. The window does it when it
+  // goes idle. Works for about `budget` (at least one texture) and says
+  // whether some are left for a later call.
+  bool park_undrawn_textures(std::chrono::nanoseconds budget);
+  // The bytes of the texture's pixels the renderer holds now: 0 while
+  // parked, or when the renderer does not tell.
+  std::size_t held_texture_bytes(const TextureHandle& texture) const;
 
   // Fonts ------------------------------------------------------------------
   // Installs the fonts; their glyphs are built at the next frame for every

@@ -60,7 +60,7 @@ class Harness {
   std::size_t created_textures() const;
   // The largest texture side the fake renderer reports (8192 until set).
   void set_max_texture_side(int pixels);
-  // The fake renderer's copy of a texture's pixels.
+  // The fake renderer's copy of a texture's pixels (none while parked).
   const ColorImage* texture_pixels(std::uint64_t id) const;
 
  private:
