@@ -281,7 +281,10 @@ bool page_in_view_soon(const fs::path& control) {
 
 // Starting and opening a document run much code and read many tables once
 // (about 14 MiB of the program's pages): the window lets go of them when it
-// is next idle, and keeps drawing.
+// is next idle, and keeps drawing. So it does of the graphics driver's
+// shader compiler once the renderer's shaders are built (the software
+// driver keeps every built-in function of the shading language, about
+// 6 MiB of heap).
 TEST(DesktopStartup, CodeRunOnlyToStartOrOpenIsLetGoOnceTheWindowIsIdle) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
@@ -297,27 +300,10 @@ TEST(DesktopStartup, CodeRunOnlyToStartOrOpenIsLetGoOnceTheWindowIsIdle) {
   // Once the page is in view, the code that opened and drew it is back.
   ASSERT_TRUE(page_in_view_soon(control));
   EXPECT_LT(wait_for_code_below(pid, kLimit), kLimit) << "KiB after opening";
-  EXPECT_EQ(ui(control, {"quit"}).code, 0);
-  EXPECT_EQ(finish(pid), 0) << read_all(dir.path / "out.err");
-}
-
-// The renderer's shaders are compiled once, at the start; the driver's
-// compiler state (the software driver keeps every built-in function of the
-// shading language, about 6 MiB) is let go then, and the window draws on.
-TEST(DesktopStartup, TheShaderCompilerIsLetGoOnceTheRendererIsBuilt) {
-  VirtualDisplay x;
-  ASSERT_TRUE(x.error().empty()) << x.error();
-  TempDir dir;
-  use_folders_of(dir, x);
-  write_pdf(dir.path / "a.pdf");
-  const fs::path control = dir.path / "control.json";
-  const pid_t pid = start({"--control", control.string(), (dir.path / "a.pdf").string()}, dir.path, dir.path / "out");
-  ASSERT_TRUE(testing::wait_for_control_file(control)) << read_all(dir.path / "out.err");
-  ASSERT_TRUE(page_in_view_soon(control));
-  // An idle window with a page in view holds about 12 MiB of main heap,
-  // 18 MiB with the compiler's state kept.
-  constexpr std::uint64_t kLimit = 15 * 1024;
-  EXPECT_LT(wait_below(pid, kLimit, main_heap_kib), kLimit) << "KiB of main heap";
+  // Idle with a page in view: 12-14 MiB of main heap, 18-20 MiB with the
+  // compiler's state kept.
+  constexpr std::uint64_t kHeapLimit = 16 * 1024;
+  EXPECT_LT(wait_below(pid, kHeapLimit, main_heap_kib), kHeapLimit) << "KiB of main heap";
   EXPECT_EQ(ui(control, {"quit"}).code, 0);
   EXPECT_EQ(finish(pid), 0) << read_all(dir.path / "out.err");
 }
