@@ -173,10 +173,20 @@ class ListCache final : public RenderCache {
     }
   }
 
-  // The interpreted pages stay: the next tiles and zooms of a page in view
-  // draw from them.
+  // Called once the window is idle: its pages in view are drawn already,
+  // so the interpreted pages go too (a zoom interprets its page again, once).
   void trim() override {
-    if (view_) let_go_of_kept(view_->ctx);
+    if (view_) {
+      drop_entries(view_->ctx);
+      let_go_of_kept(view_->ctx);
+    } else if (!entries_.empty()) {
+      try {
+        DocumentContexts::Lease lease(*contexts_);
+        drop_entries(lease.ctx());
+      } catch (...) {
+        // No context to drop them in: the lists stay until the next trim.
+      }
+    }
     std::vector<text::ExtractedGlyph>().swap(t_spare_glyphs);
     text::let_go_of_workspace();
   }

@@ -564,6 +564,41 @@ TEST(MupdfRender, TrimmingLetsGoOfDecodedImagesAndThePageDrawsTheSame) {
       *alone, [&] { document->trim(); }, "the shared parse");
 }
 
+// A trimmed cache holds no interpreted page (an idle window's pages are
+// drawn already), whether it draws in a view of its own or through the
+// shared parse; the page then draws the same, interpreted again.
+TEST(MupdfRender, TrimmingLetsGoOfTheInterpretedPages) {
+  constexpr int kPaths = 20000;
+  std::string content;
+  for (int i = 0; i < kPaths; ++i) {
+    content += std::to_string(i % 100) + " " + std::to_string(i / 200) + " 2 2 re f\n";
+  }
+  auto document = raster::parse(shared(one_page(content, "/MediaBox [0 0 100 100]")), nullptr);
+  ASSERT_TRUE(document);
+  const InterpreterSettings settings = RenderConfig::settings(nullptr, false);
+  std::vector<std::uint8_t> first;
+  const auto trimmed = [&](RenderCache& cache, const char* what) {
+    SCOPED_TRACE(what);
+    const auto drawn = raster::render_page(*document, cache, settings, false, whole(1));
+    ASSERT_TRUE(drawn);
+    if (first.empty()) first.assign(drawn->pixels.bytes().begin(), drawn->pixels.bytes().end());
+    const std::size_t kept = heap_in_use();
+    cache.trim();
+    // Each filled path as the page's list records it is over 32 bytes.
+    EXPECT_GE(kept, heap_in_use() + std::size_t{kPaths} * 32) << "the interpreted page stayed";
+    const auto again = raster::render_page(*document, cache, settings, false, whole(1));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(std::ranges::equal(first, again->pixels.bytes()));
+  };
+  {
+    auto drawing = document->new_cache();
+    auto other = document->new_cache();
+    trimmed(*drawing, "a cache's own view");
+  }
+  auto alone = document->new_cache();
+  trimmed(*alone, "the shared parse");
+}
+
 // The glyph list text extraction keeps on its thread for the next page goes
 // with a trim of that thread's cache, and the next page reads the same.
 TEST(MupdfRender, TrimmingLetsGoOfTheGlyphListTextExtractionKept) {

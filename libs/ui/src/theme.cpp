@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -42,14 +43,25 @@ constexpr Tokens kDark{
     6, true};
 // clang-format on
 
-FcConfig* fontconfig() {
-  static FcConfig* config = [] { return FcInit() ? FcConfigGetCurrent() : nullptr; }();
+// fontconfig's configuration, with the system's font caches mapped, while
+// anyone holds it: the window looks its faces up once, at the start, and
+// the caches then go. Null when fontconfig cannot load one.
+std::shared_ptr<FcConfig> fontconfig() {
+  static std::mutex lock;
+  static std::weak_ptr<FcConfig> held;
+  const std::scoped_lock guard(lock);
+  if (auto config = held.lock()) return config;
+  FcConfig* loaded = FcInitLoadConfigAndFonts();
+  if (loaded == nullptr) return nullptr;
+  std::shared_ptr<FcConfig> config(loaded, FcConfigDestroy);
+  held = config;
   return config;
 }
 
 // The file and face index of the regular style of a family, when installed.
 std::optional<std::pair<std::filesystem::path, int>> installed_face(const char* family) {
-  FcConfig* config = fontconfig();
+  const std::shared_ptr<FcConfig> held = fontconfig();
+  FcConfig* config = held.get();
   if (config == nullptr) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -242,6 +254,10 @@ HanForms han_forms(i18n::Lang lang) {
 
 FontDefinitions installed_font_definitions(i18n::Lang lang) {
   FontDefinitions d = font_definitions_for();
+  // The first call looks every face up, with one loading of fontconfig.
+  std::shared_ptr<FcConfig> lookups;
+  static std::once_flag first;
+  std::call_once(first, [&] { lookups = fontconfig(); });
   auto append = [&](const std::string& name, const FontData& font) {
     d.data[name] = font;
     for (auto& [family, faces] : d.families) faces.push_back(name);
@@ -294,7 +310,8 @@ std::optional<Found> first_mapping_alef(std::span<const std::filesystem::path> c
 
 std::vector<std::filesystem::path> sans_candidates() {
   std::vector<std::filesystem::path> out;
-  FcConfig* config = fontconfig();
+  const std::shared_ptr<FcConfig> held = fontconfig();
+  FcConfig* config = held.get();
   if (config == nullptr) return out;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   FcCharSet* alef = FcCharSetCreate();

@@ -27,6 +27,15 @@
 namespace tavrel::ui {
 namespace {
 
+// The renderer compiles its shaders once, at the start: the driver may then
+// let go of its compiler's state (a software driver keeps every built-in
+// function of the shading language, several MB). A driver without the call
+// keeps it.
+void release_shader_compiler() {
+  using Release = void (*)();
+  if (const auto release = reinterpret_cast<Release>(glfwGetProcAddress("glReleaseShaderCompiler"))) release();
+}
+
 // A user who quit never finds the program lingering: whatever still runs
 // after the window closed (the last settings save, a render worker caught in
 // a hostile page, a thread that does not stop) has this long.
@@ -458,6 +467,7 @@ std::expected<void, Error> run(std::string_view app_name, WindowOptions options,
   // The renderer's own font texture gives way to the context's.
   ImGui_ImplOpenGL3_CreateDeviceObjects();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
+  release_shader_compiler();
   struct RendererGuard {
     ~RendererGuard() { ImGui_ImplOpenGL3_Shutdown(); }
   };

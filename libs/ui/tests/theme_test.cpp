@@ -326,6 +326,23 @@ TEST_F(ThemeFontsInChild, NoSystemFallbackWhenSwitchedOff) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The faces are looked up once, at the start: fontconfig's caches are not
+// kept mapped afterwards.
+TEST_F(ThemeFontsInChild, FontconfigsCachesGoOnceTheFacesAreFound) {
+  EXPECT_EXIT(
+      {
+        const FontDefinitions d = theme::installed_font_definitions(lang("en"));
+        std::ifstream maps("/proc/self/maps");
+        bool mapped = false;
+        for (std::string line; std::getline(maps, line);) {
+          mapped =
+              mapped || (line.find("fontconfig/") != std::string::npos && line.find(".cache-") != std::string::npos);
+        }
+        std::exit(!mapped && d.data.contains("Noto Sans Hebrew") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ThemeFontsInChild, TheFallbackTakenIsLogged) {
   EXPECT_EXIT(
       {

@@ -238,20 +238,53 @@ std::uint64_t program_code_kib(pid_t pid) {
   return kib;
 }
 
-// Waits up to 20 s for process `pid` to hold less than `limit` KiB of the
-// program's code and tables; what it held last.
-std::uint64_t wait_for_code_below(pid_t pid, std::uint64_t limit) {
-  std::uint64_t kib = program_code_kib(pid);
+// The KiB of process `pid`'s main heap that are resident.
+std::uint64_t main_heap_kib(pid_t pid) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  bool heap = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::istringstream fields(line);
+    std::string range, value;
+    fields >> range >> value;
+    if (range.find('-') != std::string::npos) {
+      heap = line.ends_with(" [heap]");
+    } else if (heap && range == "Rss:") {
+      return std::strtoull(value.c_str(), nullptr, 10);
+    }
+  }
+  return 0;
+}
+
+// Waits up to 20 s for `measure` of process `pid` to come below `limit`
+// KiB; what it measured last.
+std::uint64_t wait_below(pid_t pid, std::uint64_t limit, std::uint64_t (*measure)(pid_t)) {
+  std::uint64_t kib = measure(pid);
   for (const auto t0 = Clock::now(); kib >= limit && Clock::now() - t0 < std::chrono::seconds(20);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    kib = program_code_kib(pid);
+    kib = measure(pid);
   }
   return kib;
 }
 
+std::uint64_t wait_for_code_below(pid_t pid, std::uint64_t limit) { return wait_below(pid, limit, program_code_kib); }
+
+// Waits up to 30 s for the window behind `control` to have a page's image
+// in view.
+bool page_in_view_soon(const fs::path& control) {
+  for (const auto t0 = Clock::now(); Clock::now() - t0 < std::chrono::seconds(30);) {
+    const auto report = json::parse(ui(control, {"state"}).out);
+    const json::Value* pages = report ? &(*report)["active"]["raster_memory"]["page_count"] : nullptr;
+    if (pages != nullptr && pages->as_i64().value_or(0) > 0) return true;
+  }
+  return false;
+}
+
 // Starting and opening a document run much code and read many tables once
 // (about 14 MiB of the program's pages): the window lets go of them when it
-// is next idle, and keeps drawing.
+// is next idle, and keeps drawing. So it does of the graphics driver's
+// shader compiler once the renderer's shaders are built (the software
+// driver keeps every built-in function of the shading language, about
+// 6 MiB of heap).
 TEST(DesktopStartup, CodeRunOnlyToStartOrOpenIsLetGoOnceTheWindowIsIdle) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
@@ -265,14 +298,12 @@ TEST(DesktopStartup, CodeRunOnlyToStartOrOpenIsLetGoOnceTheWindowIsIdle) {
   EXPECT_LT(wait_for_code_below(pid, kLimit), kLimit) << "KiB after starting";
   ASSERT_EQ(ui(control, {"open", "path=" + (dir.path / "a.pdf").string()}).code, 0);
   // Once the page is in view, the code that opened and drew it is back.
-  bool drawn = false;
-  for (const auto t0 = Clock::now(); !drawn && Clock::now() - t0 < std::chrono::seconds(30);) {
-    const auto report = json::parse(ui(control, {"state"}).out);
-    const json::Value* pages = report ? &(*report)["active"]["raster_memory"]["page_count"] : nullptr;
-    drawn = pages != nullptr && pages->as_i64().value_or(0) > 0;
-  }
-  ASSERT_TRUE(drawn);
+  ASSERT_TRUE(page_in_view_soon(control));
   EXPECT_LT(wait_for_code_below(pid, kLimit), kLimit) << "KiB after opening";
+  // Idle with a page in view: 12-14 MiB of main heap, 18-20 MiB with the
+  // compiler's state kept.
+  constexpr std::uint64_t kHeapLimit = 16 * 1024;
+  EXPECT_LT(wait_below(pid, kHeapLimit, main_heap_kib), kHeapLimit) << "KiB of main heap";
   EXPECT_EQ(ui(control, {"quit"}).code, 0);
   EXPECT_EQ(finish(pid), 0) << read_all(dir.path / "out.err");
 }

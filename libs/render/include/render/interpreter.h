@@ -182,8 +182,8 @@ class RenderCache {
  public:
   virtual ~RenderCache() = default;
   // Lets go of what this cache keeps that the next render can make again
-  // (decoded fonts, images and glyphs); called between renders by the
-  // thread that uses the cache.
+  // (interpreted pages, decoded fonts, images and glyphs); called between
+  // renders by the thread that uses the cache.
   virtual void trim() {}
 };
 
