@@ -15,6 +15,7 @@
 
 #include "adler.h"
 #include "bounded.h"
+#include "deflate.h"
 #include "filters/flate_pieces.h"
 
 namespace tavrel::filters {
@@ -263,25 +264,42 @@ class PartWriter final : public FlateWriter {
   // compressor as a reset one primed with the part's window would be, so
   // the part goes on from there without a window.
   PartWriter(int level, bool last, bool follows) : last_(last), follows_(follows) {
-    thread_local Deflater deflater;
-    z_ = follows ? &deflater.current() : &deflater.ready(level);
+    // The lazy-matching levels have a compressor of our own that writes
+    // zlib's bytes faster; the fast levels stay with zlib.
+    if (level >= 4) {
+      thread_local detail::LazyDeflater deflater;
+      lazy_ = &deflater;
+      if (!follows) deflater.reset(level);
+    } else {
+      thread_local Deflater deflater;
+      z_ = follows ? &deflater.current() : &deflater.ready(level);
+    }
   }
   bool wants_window() const override { return !follows_; }
   void window(ByteSpan before) override {
     if (follows_) return;
     before = before.last(std::min<std::size_t>(before.size(), 32768));
-    if (!before.empty() && deflateSetDictionary(z_, before.data(), static_cast<uInt>(before.size())) != Z_OK)
+    if (before.empty()) return;
+    if (lazy_) return lazy_->set_dictionary(before);
+    if (deflateSetDictionary(z_, before.data(), static_cast<uInt>(before.size())) != Z_OK)
       throw std::runtime_error("deflateSetDictionary failed");
   }
   void write(ByteSpan data) override {
     if (data.empty()) return;
     sum_ = detail::adler32(sum_, data);
     length_ += data.size();
+    if (lazy_) return lazy_->write(data);
     run(data, Z_NO_FLUSH);
   }
   // The part as compressed, its Adler-32 and its length.
   Part finish(uLong& sum, std::size_t& length) {
-    run({}, last_ ? Z_FINISH : Z_SYNC_FLUSH);
+    if (lazy_) {
+      lazy_->flush(last_);
+      detail::LazyDeflater::Output made = lazy_->take();
+      part_ = Part{std::move(made.bytes), made.size};
+    } else {
+      run({}, last_ ? Z_FINISH : Z_SYNC_FLUSH);
+    }
     sum = sum_;
     length = length_;
     return std::move(part_);
@@ -321,7 +339,8 @@ class PartWriter final : public FlateWriter {
     }
   }
 
-  z_stream* z_;
+  z_stream* z_ = nullptr;
+  detail::LazyDeflater* lazy_ = nullptr;
   bool last_;
   bool follows_;
   Part part_;
