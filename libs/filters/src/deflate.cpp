@@ -1,6 +1,8 @@
 #include "deflate.h"
 
-#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of every x86-64 processor
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -243,7 +245,9 @@ struct LazyDeflater::State {
     }
     head[run] = static_cast<std::uint16_t>(to - 1);
   }
+  // Positions a window back; those that leave it become 0, no string.
   void slide_tables() {
+#if defined(__SSE2__)
     const __m128i by = _mm_set1_epi16(static_cast<short>(kWSize));
     auto slide = [&](std::uint16_t* table, unsigned size) {
       for (unsigned i = 0; i < size; i += 8) {
@@ -251,6 +255,12 @@ struct LazyDeflater::State {
         _mm_store_si128(at, _mm_subs_epu16(_mm_load_si128(at), by));
       }
     };
+#else
+    auto slide = [](std::uint16_t* table, unsigned size) {
+      for (unsigned i = 0; i < size; ++i)
+        table[i] = static_cast<std::uint16_t>(table[i] >= kWSize ? table[i] - kWSize : 0);
+    };
+#endif
     slide(head, kHashSize);
     slide(prev, kWSize);
   }
