@@ -676,7 +676,8 @@ struct LazyDeflater::State {
   }
 };
 
-LazyDeflater::LazyDeflater() : s_(std::make_unique<State>()) {}
+// A new compressor is a new stream at level 6.
+LazyDeflater::LazyDeflater() : s_(std::make_unique<State>()) { reset(6); }
 LazyDeflater::~LazyDeflater() = default;
 
 void LazyDeflater::reset(int level) {

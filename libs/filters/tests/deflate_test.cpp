@@ -197,6 +197,16 @@ const std::vector<Case>& cases() {
 }
 
 TEST(LazyDeflate, GivesZlibsBytesAtEveryLazyLevel) {
+  {
+    // A new compressor, never reset, is a stream at level 6.
+    const std::string s = text_lines(500);
+    const Bytes data(s.begin(), s.end());
+    LazyDeflater fresh;
+    fresh.write(data);
+    fresh.flush(true);
+    const LazyDeflater::Output made = fresh.take();
+    EXPECT_EQ(Bytes(made.bytes.get(), made.bytes.get() + made.size), with_zlib({{}, {data}, data.size()}, 6));
+  }
   LazyDeflater ours;
   for (const Case& c : cases()) {
     const Bytes data = c.data();
