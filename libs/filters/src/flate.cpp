@@ -218,17 +218,18 @@ std::expected<void, FilterError> inflate_each(ByteSpan data, std::uint64_t bound
   return {};
 }
 
-// Raw Deflate bytes of one part of the data, in space of the worst-case size
-// that is never filled, so only the pages written are committed.
+// Raw Deflate bytes of one part of the data, in more space than they fill
+// (zlib's worst-case size, or our compressor's doubled buffer), so only the
+// pages written are committed.
 struct Part {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
 };
 
-// A compressor kept by each thread for its last level: setting one up takes
-// and clears about 256 KiB, which costs thousands of small streams (the
-// appearances of imported comments) more than compressing them. A reset one
-// compresses as a new one would.
+// zlib's compressor for the fast levels, kept by each thread for its last
+// level as our own is for the others: setting one up takes and clears about
+// 256 KiB, which costs thousands of small streams more than compressing
+// them. A reset one compresses as a new one would.
 class Deflater {
  public:
   ~Deflater() {
