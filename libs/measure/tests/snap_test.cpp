@@ -123,7 +123,9 @@ TEST(SnapGeometry, CurvesBecomeFlatPiecesWithTheirOwnTargets) {
   EXPECT_EQ(g.segments.back().b, (Point{0, 100}));
   for (std::size_t i = 0; i < g.segments.size(); ++i) {
     const Segment& s = g.segments[i];
-    if (i > 0) EXPECT_EQ(s.a, g.segments[i - 1].b);
+    if (i > 0) {
+      EXPECT_EQ(s.a, g.segments[i - 1].b);
+    }
     // Every piece's chord lies within the flatness of the arc (the cubic
     // itself is within 0.03 of the circle).
     const Point middle{(s.a[0] + s.b[0]) / 2, (s.a[1] + s.b[1]) / 2};
