@@ -235,6 +235,18 @@ CosResult<Object> Document::load_object(std::uint32_t num) const {
   if (const XrefEntry* entry = xref_->find(num)) {
     if (entry->kind == XrefEntry::Kind::InUse) return read_in_use(num, entry->offset);
     if (entry->kind == XrefEntry::Kind::Compressed) return read_compressed(num, *entry);
+    return Object();
+  }
+  // A number within the file's own range that its cross-reference data
+  // leaves out (an entry written with offset 0, the rows a damaged stream
+  // lost) while the file holds the object: it is read from its header, as
+  // readers that repair the file show it, and a save keeps it. A freed
+  // number stays freed.
+  if (num < next_number_) {
+    if (auto found = read_by_header(num)) {
+      decrypt_loaded(found->object, found->num, found->gen);
+      return std::move(found->object);
+    }
   }
   return Object();
 }
@@ -323,19 +335,27 @@ CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset)
   // Files with bytes before "%PDF-" whose offsets count from the header.
   if (!is_it(found) && header_offset_ != 0) found = attempt(sat_add(offset, header_offset_), resolver);
   if (!is_it(found)) {
-    // The object is elsewhere: try every header of its number, the last in
-    // the file first.
-    const auto& positions = header_positions();
-    auto range = std::equal_range(positions.begin(), positions.end(), std::pair<std::uint32_t, std::uint64_t>{num, 0},
-                                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = range.second; it != range.first && !is_it(found);) {
-      --it;
-      found = attempt(it->second, {});
-    }
+    // The object is elsewhere.
+    auto elsewhere = read_by_header(num);
+    if (!elsewhere) return std::unexpected(CosError::missing(num));
+    found = std::move(*elsewhere);
   }
-  if (!is_it(found)) return std::unexpected(CosError::missing(num));
   decrypt_loaded(found->object, found->num, found->gen);
   return std::move(found->object);
+}
+
+std::optional<parser::Indirect> Document::read_by_header(std::uint32_t num) const {
+  // Every header of the number, the last in the file first.
+  const std::span<const std::uint8_t> data(*source_);
+  const auto& positions = header_positions();
+  auto range = std::equal_range(positions.begin(), positions.end(), std::pair<std::uint32_t, std::uint64_t>{num, 0},
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto it = range.second; it != range.first;) {
+    --it;
+    auto found = parser::parse_indirect_in(data, &source_, it->second, {});
+    if (found && found->num == num) return std::move(*found);
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "cos/document.h"
 #include "cos/parser.h"
 #include "cos/writer.h"
@@ -274,6 +277,152 @@ TEST(FullRewrite, RereadChecksWhatTheWalkSaw) {
   EXPECT_EQ(writer::reread(reader, 4, 0, false).error().message(),
             "object 4 read differently while saving; nothing was written");
   EXPECT_EQ(writer::reread(reader, 3, 0, false).error(), CosError::missing(3));
+}
+
+// A damaged file as some writers leave it: objects after a header line,
+// with CR line ends, a picture as object 1 whose data follows "stream" and a
+// CR, and cross-reference data that leaves some objects out, in the ways of
+// the cases below.
+struct Damaged {
+  std::string text = "%PDF-1.3\r";
+  std::vector<std::uint64_t> offsets{0};
+  std::size_t root = 0, info = 0;
+  void object(std::string_view body) {
+    offsets.push_back(text.size());
+    text += fmt::format("{} 0 obj\r{}\rendobj\r", offsets.size() - 1, body);
+  }
+};
+
+// JPEG-like bytes: the rewrite only carries them.
+const std::string kPicture("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\r\n\x01\x02 stream\r\xFF\xD9", 25);
+
+// A page that draws a picture, with an information dictionary, numbered in
+// the order of `kinds` (the picture, its content, the page, the page tree,
+// the catalog, the information).
+enum class Part { Picture, Content, Page, Pages, Catalog, Info };
+Damaged picture_page(std::vector<Part> kinds) {
+  const auto num = [&](Part part) {
+    return static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), part) - kinds.begin() + 1);
+  };
+  Damaged f;
+  for (const Part part : kinds) {
+    switch (part) {
+      case Part::Picture:
+        f.object(
+            fmt::format("<</Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace "
+                        "/DeviceGray /Length {} /Filter [ /DCTDecode ] >> stream\r{}\rendstream",
+                        kPicture.size(), kPicture));
+        break;
+      case Part::Content: f.object("<</Length 17>> stream\rq 2 0 0 2 0 0 cm\rendstream"); break;
+      case Part::Page:
+        f.object(
+            fmt::format("<</Type /Page /Parent {} 0 R /MediaBox [0 0 2 2] /Resources <</XObject <</Im1 {} 0 R>> "
+                        ">> /Contents {} 0 R>>",
+                        num(Part::Pages), num(Part::Picture), num(Part::Content)));
+        break;
+      case Part::Pages: f.object(fmt::format("<</Type /Pages /Kids [{} 0 R] /Count 1>>", num(Part::Page))); break;
+      case Part::Catalog: f.object(fmt::format("<</Type /Catalog /Pages {} 0 R>>", num(Part::Pages))); break;
+      case Part::Info: f.object("<</Producer (scanner)>>"); break;
+    }
+  }
+  f.root = num(Part::Catalog);
+  f.info = num(Part::Info);
+  return f;
+}
+
+// The picture first, as scanners write it.
+Damaged picture_first() {
+  return picture_page({Part::Picture, Part::Content, Part::Page, Part::Pages, Part::Catalog, Part::Info});
+}
+
+// A classic table of the objects with the offsets `offset_of` gives.
+std::string with_table(Damaged f, const std::function<std::uint64_t(std::uint64_t)>& offset_of,
+                       std::string_view startxref) {
+  const std::uint64_t at = f.text.size();
+  f.text += fmt::format("xref\r0 {}\r0000000000 65535 f\r\n", f.offsets.size());
+  for (std::size_t n = 1; n < f.offsets.size(); ++n)
+    f.text += fmt::format("{:010} 00000 n\r\n", offset_of(f.offsets[n]));
+  f.text += fmt::format("trailer\r<</Size {} /Root {} 0 R /Info {} 0 R>>\rstartxref\r{}\r%%EOF\r", f.offsets.size(),
+                        f.root, f.info, startxref.empty() ? std::to_string(at) : std::string(startxref));
+  return f.text;
+}
+
+// A cross-reference stream (/W [1 3 0], ASCII85) whose data holds a byte out
+// of the filter's range after the rows of objects 0 to 2: its decoding stops
+// there, and the stream lists no other object.
+std::string with_cut_stream(Damaged f) {
+  std::string rows;
+  for (std::size_t n = 0; n < f.offsets.size(); ++n) {
+    const std::uint64_t v = f.offsets[n];
+    rows += {static_cast<char>(n == 0 ? 0 : 1), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+             static_cast<char>(v)};
+  }
+  std::string a85;
+  for (std::size_t i = 0; i < rows.size(); i += 4) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<std::uint8_t>(rows[i + k]);
+    char group[5];
+    for (int k = 4; k >= 0; --k, v /= 85) group[k] = static_cast<char>('!' + v % 85);
+    a85.append(group, 5);
+    if (i == 8) a85 += '\xB1';
+  }
+  a85 += "~>";
+  const std::uint64_t at = f.text.size();
+  f.text += fmt::format(
+      "{} 0 obj\r<</Type /XRef /Size {} /W [1 3 0] /Root {} 0 R /Info {} 0 R /Filter [/ASCII85Decode] /Length {}>>"
+      "\rstream\r{}\rendstream\rendobj\rstartxref\r{}\r%%EOF\r",
+      f.offsets.size(), f.offsets.size() + 1, f.root, f.info, a85.size(), a85, at);
+  return f.text;
+}
+
+TEST(FullRewrite, KeepsTheObjectsThatTheCrossReferenceDataLeavesOut) {
+  const struct {
+    std::string name;
+    std::string text;
+  } cases[] = {
+      // Offsets counted without the header line: object 1 stands at 0,
+      // which lists no object, and the others are not where they are said to be.
+      {"offsets without the header", with_table(
+                                         picture_first(), [](std::uint64_t o) { return o - 9; }, "")},
+      // The catalog and the information listed, the pages and the picture
+      // not, as a stream damaged in the middle leaves them.
+      {"the rows after object 2 cut off", with_cut_stream(picture_page({Part::Catalog, Part::Info, Part::Pages,
+                                                                        Part::Page, Part::Content, Part::Picture}))},
+      {"rebuilt from the headers", with_table(
+                                       picture_first(), [](std::uint64_t o) { return o; }, "99999")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document d = open_text(c.text);
+    for (const WriteOptions& options : {kPlain, kCompact}) {
+      const Document saved = reopen(writer::write_full(d, options).value());
+      const Dict* catalog = saved.get(*saved.root())->as_dict();
+      const Dict* pages = saved.get(*catalog->reference("Pages"))->as_dict();
+      const SharedObject page = saved.get((*pages->get("Kids")->as_array())[0].as_ref().value());
+      const Object* resources = page->as_dict()->get("Resources");
+      const Object* im1 = resources->as_dict()->get("XObject")->as_dict()->get("Im1");
+      ASSERT_TRUE(im1->as_ref());
+      const SharedObject picture = saved.get(*im1->as_ref());
+      ASSERT_TRUE(picture->as_stream());
+      EXPECT_EQ(picture->as_stream()->data.view(), kPicture);
+      EXPECT_EQ(picture->as_stream()->dict.name("Subtype"), "Image");
+      const auto info = saved.trailer().reference("Info");
+      ASSERT_TRUE(info);
+      EXPECT_EQ(saved.get(*info)->as_dict()->get("Producer")->as_string()->to_text(), "scanner");
+    }
+  }
+  // A freed number stays freed though its old object is still in the file,
+  // and a number past the file's own is none.
+  TestFile f;
+  f.object(1, "<< /Old 3 0 R /Beyond 40 0 R >>");
+  f.object(3, "(freed)");
+  f.object(40, "(unlisted)");
+  Document d = Document::from_index(
+      f.buffer(),
+      XrefIndex::from_priority_list({{1, XrefEntry::in_use(9, 0)}, {3, XrefEntry::free(1)}, {5, XrefEntry::free(0)}}),
+      {}, 0);
+  EXPECT_TRUE(d.get(3)->is_null());
+  EXPECT_TRUE(d.get(40)->is_null());
 }
 
 TEST(Savers, RefuseDocumentsWithADecodeBound) {

@@ -29,6 +29,9 @@ struct EncryptionRequest;
 }  // namespace tavrel::crypt
 
 namespace tavrel::cos {
+namespace parser {
+struct Indirect;
+}
 
 using SharedObject = std::shared_ptr<const Object>;
 
@@ -306,6 +309,9 @@ class Document {
   // What load_from_file loads, not cached.
   CosResult<Object> load_object(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
+  // The last object of number `num` that the file's headers hold and that
+  // reads as that object; none when no header of it does.
+  std::optional<parser::Indirect> read_by_header(std::uint32_t num) const;
   CosResult<Object> read_compressed(std::uint32_t num, const XrefEntry& entry) const;
   std::optional<std::uint64_t> resolve_length(std::uint32_t num) const;
   // Decryption of what is loaded from an encrypted file.
