@@ -1,5 +1,6 @@
 // The robustness check: which files it finds, how it classifies what the
 // children report, its progress, summary and report.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -212,6 +213,33 @@ TEST(CliCheck, CheckOnePrintsOneRecord) {
   EXPECT_EQ(field(*record, "file"), (dir / "short.pdf").string());
 
   EXPECT_EQ(run_cli({"check-one", (dir / "short.pdf").string(), "--dpi", "x"}).err, "tavrel-cli: bad --dpi\n");
+}
+
+// A page whose content has a filter that is no PDF filter is a page error
+// of its own for its text and its picture, not a crash of the interpreter.
+TEST(CliCheck, AnUnknownFilterIsAPageErrorNotACrash) {
+  TempDir dir;
+  render::testing::PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int content = pdf.add_stream("/Filter /PlateDecode", "BT /F1 24 Tf 72 700 Td (Hello) Tj ET");
+  const int page = pdf.add(fmt::format(
+      "<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 << /Type /Font /Subtype "
+      "/Type1 /BaseFont /Helvetica >> >> >> /Contents {} 0 R >>",
+      pages, content));
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 >>", page));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  write_file(dir / "plate.pdf", pdf.build(catalog));
+  const CliRun run = run_cli({"check-one", (dir / "plate.pdf").string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  auto record = json::parse(run.out);
+  ASSERT_TRUE(record) << run.out;
+  EXPECT_EQ(field(*record, "status"), "page-errors");
+  EXPECT_EQ((*record)["failed_pages"].as_u64(), 2u);
+  EXPECT_EQ(
+      field(*record, "detail"),
+      "p1 text: text of page 1 could not be read: unsupported filter: PlateDecode | p1: page 1 could not be read: "
+      "unsupported filter: PlateDecode");
 }
 
 }  // namespace

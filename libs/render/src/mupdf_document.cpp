@@ -449,8 +449,8 @@ const char* unknown_content_filter(fz_context* ctx, fz_page* page) {
   return nullptr;
 }
 
-// Loads a page; throws when it cannot be loaded, or when its content uses a
-// filter that is not a PDF filter.
+// Loads a page; throws when it cannot be loaded, or (PageUnreadable) when
+// its content uses a filter that is not a PDF filter.
 fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
   fz_page* page = nullptr;
   fz_var(page);
@@ -469,7 +469,7 @@ fz_page* load_page(fz_context* ctx, fz_document* doc, std::size_t index) {
   if (unknown != nullptr) {
     const std::string message = filters::FilterError::unsupported(unknown).display();
     fz_drop_page(ctx, page);
-    throw InterpreterError(message);
+    throw PageUnreadable(message);
   }
   return page;
 }

@@ -36,9 +36,14 @@ std::uint32_t raster_side(float length, float scale) {
 
 std::string does_not_exist(std::uint64_t page) { return fmt::format("page {} does not exist", page_number(page)); }
 
+// A request whose page could not be read for the reason given.
+PageError unreadable(const work_queue::Key& request, std::string_view reason) {
+  return PageError{fmt::format("{} {} could not be read: {}", request.text ? "text of page" : "page",
+                               page_number(request.page), reason)};
+}
+
 PageError file_changed(const work_queue::Key& request) {
-  return PageError{fmt::format("{} {} could not be read: the file was truncated by another program while it was open",
-                               request.text ? "text of page" : "page", page_number(request.page))};
+  return unreadable(request, "the file was truncated by another program while it was open");
 }
 
 PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, const InterpreterSettings& settings,
@@ -129,6 +134,8 @@ PageOutcome render_page(const Document& pages, RenderCache& cache, const Interpr
     return outcome;
   } catch (const MemoryLimitExceeded& e) {
     return std::unexpected(PageError{memory_message(request, e.bound()), false, true});
+  } catch (const PageUnreadable& e) {
+    return std::unexpected(unreadable(request, e.what()));
   }
 }
 
@@ -144,6 +151,8 @@ PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, con
       if (!text) return std::unexpected(PageError{does_not_exist(request.page)});
       return Rendered{0, 0, Pixels(), std::make_shared<const PageText>(std::move(*text))};
     } catch (const MemoryLimitExceeded&) {
+      throw;
+    } catch (const PageUnreadable&) {
       throw;
     } catch (...) {
       return std::unexpected(PageError{fmt::format("text extraction crashed on page {}: {}", page_number(request.page),

@@ -20,6 +20,7 @@
 #include "render/config.h"
 #include "render/fonts.h"
 #include "render/page_renderer.h"
+#include "render/pool.h"
 #include "render/raster.h"
 
 namespace tavrel::render {
@@ -183,7 +184,7 @@ TEST(MupdfRender, ContentWithAnUnknownFilterIsUnreadable) {
     const RenderedPage text = renderer.render(Key{0, 0, std::nullopt, 1, true});
     if (c.error) {
       ASSERT_TRUE(text.error);
-      EXPECT_NE(text.error->find(*c.error), std::string::npos) << *text.error;
+      EXPECT_EQ(*text.error, "text of page 1 could not be read: " + *c.error) << "an error of the page, no crash";
       EXPECT_FALSE(text.text) << "nothing to find or redact";
     } else {
       ASSERT_FALSE(text.error) << *text.error;
@@ -191,6 +192,64 @@ TEST(MupdfRender, ContentWithAnUnknownFilterIsUnreadable) {
       EXPECT_EQ(text.text->plain_text(), "Hello World");
     }
   }
+}
+
+// The real interpreter, counting its parses.
+class CountedInterpreter final : public Interpreter {
+ public:
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open(cos::SharedBuffer bytes,
+                                                                    std::string_view password) const override {
+    ++opens;
+    return pdf_interpreter()->open(std::move(bytes), password);
+  }
+  mutable std::atomic<int> opens{0};
+};
+
+// In the render pool too, such a page is an error of its own, for its
+// picture and its text: not a crash, so the pool keeps its parse, draws the
+// next page from it and answers the page the same way when asked again.
+TEST(MupdfRender, APoolAnswersAnUnknownFilterAsAPageErrorAndKeepsItsParse) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const std::string resources =
+      "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const int unknown = pdf.add_stream("/Filter /PlateDecode", "BT /F1 24 Tf 10 40 Td (Hello) Tj ET");
+  const int plain = pdf.add_stream("", "BT /F1 24 Tf 10 40 Td (World) Tj ET");
+  std::string kids;
+  for (const int content : {unknown, plain}) {
+    kids += std::to_string(pdf.add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 200 100] " +
+                                   resources + " /Contents " + std::to_string(content) + " 0 R >>")) +
+            " 0 R ";
+  }
+  pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  const auto interpreter = std::make_shared<CountedInterpreter>();
+  raster::PoolOptions options;
+  options.interpreter = interpreter;
+  raster::RenderPool pool = raster::RenderPool::with_mode(shared(pdf.build(catalog)), 2, {}, false, options);
+  const Key text{0, 0, std::nullopt, 1, true};
+  const std::vector<Key> wanted{whole(1), text, whole(1, 1)};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    pool.set_queue(round == 0 ? wanted : std::vector<Key>{whole(1), text});
+    std::vector<RenderedPage> results;
+    while (results.size() < (round == 0 ? 3u : 2u)) {
+      std::optional<RenderedPage> result = pool.recv_for(std::chrono::seconds(30));
+      ASSERT_TRUE(result) << "no result in time";
+      results.push_back(std::move(*result));
+    }
+    for (const RenderedPage& r : results) {
+      if (r.key.page == 1) {
+        EXPECT_FALSE(r.error) << *r.error;
+      } else if (r.key.text) {
+        EXPECT_EQ(r.error, "text of page 1 could not be read: unsupported filter: PlateDecode");
+      } else {
+        EXPECT_EQ(r.error, "page 1 could not be read: unsupported filter: PlateDecode");
+      }
+    }
+  }
+  EXPECT_EQ(interpreter->opens.load(), 1) << "parsed once";
 }
 
 // The document encrypted by MuPDF's own writer with user password "view".

@@ -91,6 +91,14 @@ class MemoryLimitExceeded : public std::runtime_error {
   std::uint64_t bound_;
 };
 
+// A page that cannot be read because of its own data (a content stream
+// whose filter is no PDF filter): an error of that page, not a crash of
+// the interpreter, so its document stays as it was parsed.
+class PageUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A user's choice for one optional-content group, by its object reference.
 struct LayerChoice {
   std::int32_t num = 0;
