@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "cos/document.h"
 #include "forms/field.h"
@@ -258,6 +260,30 @@ Inherited inline_parents(const cos::Document& doc, const cos::Dict& node, const 
 
 namespace {
 
+// Kids that carry the same name (radio widgets that each repeat their
+// group's /T) are one field with a full name: the first takes the widgets
+// of the others, so that every name is listed once.
+void merge_same_names(std::vector<Field>& out, std::size_t first) {
+  if (out.size() - first < 2) return;
+  std::unordered_map<std::string, std::size_t> seen;
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    const auto [at, fresh] = seen.try_emplace(out[i].name, kept);
+    if (fresh) {
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    } else if (out[at->second].kind == out[i].kind) {
+      std::vector<Widget>& widgets = out[at->second].widgets;
+      for (Widget& w : out[i].widgets) widgets.push_back(std::move(w));
+    } else {
+      // Same name, another kind: kept apart as it was.
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    }
+  }
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+}
+
 // As walk, with the node read already when `node` is given: a parent reads
 // its kids to tell fields from widgets, and each is read once.
 void walk_node(const cos::Document& doc, cos::ObjRef ref, cos::SharedObject node, const Inherited& parent,
@@ -291,8 +317,10 @@ void walk_node(const cos::Document& doc, cos::ObjRef ref, cos::SharedObject node
     non_terminal = non_terminal || named[i];
   }
   if (non_terminal) {
+    const std::size_t first = out.size();
     for (std::size_t i = 0; i < kids.size(); ++i)
       if (named[i]) walk_node(doc, kids[i], std::move(kid_objects[i]), own, pages, state, out, depth + 1);
+    merge_same_names(out, first);
     return;
   }
 

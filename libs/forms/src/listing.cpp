@@ -280,10 +280,17 @@ Listing fields_with_adopted(const cos::Document& doc) {
   // since only adding to those it belongs to. One bit for each entry of the
   // page table, which holds every annotation named.
   std::vector<bool> looked_at(map.size());
-  // The tree's fields by object and the widgets they have, made when a
-  // widget first needs them.
-  std::optional<std::unordered_map<cos::ObjRef, std::size_t>> tree_fields;
-  std::unordered_set<cos::ObjRef> tree_widgets;
+  // The fields listed so far by object and the widgets they have, made when
+  // a widget first needs them and brought up to date as trees are adopted.
+  std::unordered_map<cos::ObjRef, std::size_t> field_at;
+  std::unordered_set<cos::ObjRef> listed_widgets;
+  std::size_t indexed = 0;
+  const auto index_fields = [&] {
+    for (; indexed < listing.fields.size(); ++indexed) {
+      field_at.try_emplace(listing.fields[indexed].object, indexed);
+      for (const Widget& w : listing.fields[indexed].widgets) listed_widgets.insert(w.object);
+    }
+  };
   ParentKids parent_kids;
   for (std::size_t i = 0; i < page_annots.size(); ++i) {
     const cos::SharedObject& annots = page_annots[i];
@@ -302,16 +309,13 @@ Listing fields_with_adopted(const cos::Document& doc) {
         const cos::Dict* top_dict = dict_of(top_object);
         const Inherited inherited = top_dict ? inline_parents(doc, *top_dict, top, state) : top;
         walk(doc, *top_ref, inherited, map, state, listing.fields, 0);
-      } else if (auto parent = walked_parent(doc, *ref, widget, state, parent_kids)) {
-        if (!tree_fields) {
-          tree_fields.emplace();
-          for (std::size_t f = 0; f < from_tree; ++f) {
-            tree_fields->try_emplace(listing.fields[f].object, f);
-            for (const Widget& w : listing.fields[f].widgets) tree_widgets.insert(w.object);
-          }
-        }
-        const auto field = tree_fields->find(*parent);
-        if (field != tree_fields->end() && tree_widgets.insert(*ref).second)
+      }
+      // A widget its parent's /Kids omit (or a parent without /Kids) joins
+      // that parent's field, whether the parent was listed or just adopted.
+      if (auto parent = walked_parent(doc, *ref, widget, state, parent_kids)) {
+        index_fields();
+        const auto field = field_at.find(*parent);
+        if (field != field_at.end() && listed_widgets.insert(*ref).second)
           add_widget(doc, listing.fields[field->second], *ref, map);
       }
     }

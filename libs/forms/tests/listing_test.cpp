@@ -2,11 +2,16 @@
 // pages, the page of each widget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
+#include "cos/writer.h"
 #include "forms/listing.h"
 #include "forms_fixture.h"
+#include "json/read.h"
 
 namespace tavrel::forms {
 namespace {
@@ -73,6 +78,114 @@ TEST(Listing, Adoption) {
     const Listing listing = fields_with_adopted(d.doc);
     EXPECT_EQ(names(listing.fields), c.names) << c.what;
     EXPECT_EQ(listing.adopted, c.adopted) << c.what;
+  }
+}
+
+// Each field's name and the page of each of its widgets (from 1; 0 for
+// none), sorted.
+using Placed = std::vector<std::pair<std::string, std::size_t>>;
+
+Placed placed(const std::vector<Field>& fields) {
+  Placed out;
+  for (const Field& f : fields)
+    for (const Widget& w : f.widgets) out.emplace_back(f.name, w.page ? *w.page + 1 : 0);
+  std::ranges::sort(out);
+  return out;
+}
+
+// The same as qpdf's form report gives it: one entry a widget.
+std::optional<Placed> qpdf_placed(const std::filesystem::path& path) {
+  const auto run = cos::testing::capture({"timeout", "60", "qpdf", "--json", "--json-key=acroform", path.string()});
+  if (!run || (run->status != 0 && run->status != 3)) return std::nullopt;
+  const auto report = json::parse(run->out);
+  const json::Value* form = report ? report->get("acroform") : nullptr;
+  const json::Value* list = form ? form->get("fields") : nullptr;
+  if (!list || !list->as_array()) return std::nullopt;
+  Placed out;
+  for (const json::Value& field : *list->as_array()) {
+    const json::Value* name = field.get("fullname");
+    const json::Value* page = field.get("pageposfrom1");
+    if (!name || !name->as_string()) continue;
+    out.emplace_back(*name->as_string(), page ? page->as_u64().value_or(0) : 0);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+// Odd trees as qpdf lists them: a field its widgets name as /Parent that
+// has no /Kids, radio widgets that carry their parent's name as their own
+// /T, and a signature widget the form's /Fields omits.
+TEST(Listing, OddTreesAsQpdfListsThem) {
+  struct Case {
+    const char* what;
+    const char* fields;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    Placed expected;
+  };
+  const std::string ap = " /AP << /N << /carrot 30 0 R /Off 30 0 R >> >>";
+  const std::string ap2 = " /AP << /N << /potato 30 0 R /Off 30 0 R >> >>";
+  const std::string w = "/Type /Annot /Subtype /Widget";
+  const Case cases[] = {
+      {"a parent without /Kids, outside /Fields",
+       "12 0 R",
+       {{20, "<< /T (veg) /FT /Btn /Ff 49152 /V /carrot >>"},
+        {10, "<< " + w + " /Parent 20 0 R /Rect [0 0 10 10]" + ap + " >>"},
+        {11, "<< " + w + " /Parent 20 0 R /Rect [20 0 30 10]" + ap2 + " >>"},
+        {12, "<< " + w + " /FT /Tx /T (other) /Rect [40 0 50 10] >>"}},
+       {{"other", 1}, {"veg", 1}, {"veg", 1}}},
+      {"a parent without /Kids, in /Fields",
+       "20 0 R 12 0 R",
+       {{20, "<< /T (veg) /FT /Btn /Ff 49152 /V /carrot >>"},
+        {10, "<< " + w + " /Parent 20 0 R /Rect [0 0 10 10]" + ap + " >>"},
+        {11, "<< " + w + " /Parent 20 0 R /Rect [20 0 30 10]" + ap2 + " >>"},
+        {12, "<< " + w + " /FT /Tx /T (other) /Rect [40 0 50 10] >>"}},
+       {{"other", 1}, {"veg", 1}, {"veg", 1}}},
+      {"radio widgets named as their group",
+       "20 0 R",
+       {{20, "<< /T (Group1) /FT /Btn /Ff 49152 /Kids [10 0 R 11 0 R] /V /carrot >>"},
+        {10, "<< " + w + " /T (Group1) /Parent 20 0 R /Rect [0 0 10 10]" + ap + " >>"},
+        {11, "<< " + w + " /T (Group1) /Parent 20 0 R /Rect [20 0 30 10]" + ap2 + " >>"},
+        {12, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >>"}},
+       {{"Group1.Group1", 1}, {"Group1.Group1", 1}}},
+      {"a signature widget the form omits",
+       "",
+       {{10, "<< " + w + " /FT /Sig /T (Signature1) /Rect [0 0 100 30] >>"},
+        {11, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >>"},
+        {12, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >>"}},
+       {{"Signature1", 1}}},
+  };
+  const bool have_qpdf = std::filesystem::exists("/usr/bin/qpdf");
+  for (const Case& c : cases) {
+    Doc d;
+    d.pages({"/Annots [10 0 R 11 0 R 12 0 R]"});
+    d.form(std::string("/Fields [") + c.fields + "]");
+    d.stream(30, "");
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    const std::vector<Field> listed = fields_with_adopted(d.doc).fields;
+    EXPECT_EQ(placed(listed), c.expected) << c.what;
+    std::set<std::string> distinct;
+    for (const Field& f : listed) EXPECT_TRUE(distinct.insert(f.name).second) << c.what << ": " << f.name << " twice";
+    if (!have_qpdf) continue;
+    const auto bytes = cos::writer::write_full(d.doc, {});
+    ASSERT_TRUE(bytes);
+    cos::testing::TempDir dir;
+    cos::testing::write_file(dir / "odd.pdf",
+                             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    EXPECT_EQ(qpdf_placed(dir / "odd.pdf"), c.expected) << c.what;
+  }
+}
+
+// A filled dynamic XFA form: its one AcroForm field's widget is on page 1.
+TEST(Listing, TheSignatureFieldOfAFilledXfaFormIsOnItsPage) {
+  const std::filesystem::path path =
+      std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "xfa-dynamic-form-filled.pdf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  const auto doc = cos::Document::open(cos::testing::read_file(path));
+  ASSERT_TRUE(doc) << doc.error().display();
+  const Placed expected{{"form1[0].SignatureField3[0]", 1}};
+  EXPECT_EQ(placed(fields_with_adopted(*doc).fields), expected);
+  if (std::filesystem::exists("/usr/bin/qpdf")) {
+    EXPECT_EQ(qpdf_placed(path), expected);
   }
 }
 
@@ -273,7 +386,7 @@ TEST(Listing, HugeInheritedNamesStopTheListingInsteadOfExhaustingMemory) {
   d.form("/Fields [20 0 R]");
   std::string kids;
   for (int i = 0; i < 40; ++i) {
-    d.obj(30 + i, "<< /T (k) /Rect [0 0 1 1] >>");
+    d.obj(30 + i, "<< /T (k" + std::to_string(i) + ") /Rect [0 0 1 1] >>");
     kids += std::to_string(30 + i) + " 0 R ";
   }
   d.doc.set(20, 0,

@@ -28,6 +28,14 @@ std::optional<char32_t> before(Text text, std::size_t at) {
 
 bool digit_at(Text text, std::size_t i) { return i < text.size() && is_digit(text[i]); }
 
+bool group_separator(char32_t c) { return c == U' ' || c == U'-' || c == U'.'; }
+
+// A separator at `i` between two groups of digits: the text there runs on as
+// one longer run of digit groups (a card or account number).
+bool joins_groups(Text text, std::size_t i) {
+  return i > 0 && i + 1 < text.size() && group_separator(text[i]) && is_digit(text[i - 1]) && is_digit(text[i + 1]);
+}
+
 // How many digits follow from `i`, counting at most `limit`.
 std::size_t digits_from(Text text, std::size_t i, std::size_t limit) {
   std::size_t n = 0;
@@ -244,6 +252,7 @@ std::size_t phone(Text text, std::size_t at) {
   const bool opens = first == U'+' || first == U'(';
   if (!is_digit(first) && !(opens && digit_at(text, at + 1))) return 0;
   if (const auto prev = before(text, at); prev && (is_letter(*prev) || is_number(*prev) || *prev == U'+')) return 0;
+  if (at > 0 && joins_groups(text, at - 1)) return 0;
 
   const bool plus = first == U'+';
   const std::size_t start = plus ? at + 1 : at;
@@ -254,7 +263,7 @@ std::size_t phone(Text text, std::size_t at) {
     if (is_digit(c)) {
       end = i + 1;
     } else if (c == U'(' || c == U')') {
-    } else if ((c == U' ' || c == U'-' || c == U'.') && i + 1 < text.size() &&
+    } else if (group_separator(c) && i + 1 < text.size() &&
                (is_digit(text[i + 1]) || text[i + 1] == U'(')) {
     } else {
       break;
@@ -277,7 +286,7 @@ std::size_t phone(Text text, std::size_t at) {
       if (in_first_group) first_group_done = true;
     }
   }
-  if (!separated || digit_at(text, end)) return 0;
+  if (!separated || digit_at(text, end) || joins_groups(text, end)) return 0;
   if (plus) return digits >= 8 && digits <= 15 ? end - at : 0;
   const bool ten_or_eleven = digits == 10 || digits == 11;
   if (first_digit == U'0' && digits >= 7 && digits <= 15 && first_group >= 2) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <functional>
 #include <random>
 
@@ -63,6 +64,10 @@ TEST(Patterns, ByExample) {
       {"phone", "x555-123-4567", phone, none},
       {"phone", "call 555-123-4567.", phone, {"555-123-4567"}},
       {"phone", "555 123 4567 8901 2345 6789 0123", phone, none},
+      {"phone", "4156 0457 9477 8976", phone, none},
+      {"phone", "4156-0457-9477-8976", phone, none},
+      {"phone", "4111 0301 234 56", phone, none},
+      {"phone", "Fax: 030 1234567, 030 7654321.", phone, {"030 1234567", "030 7654321"}},
       {"email", "Write to jane.doe@example.org.", email, {"jane.doe@example.org"}},
       {"email", "a.b_c%d+e-f@mail.example.com", email, {"a.b_c%d+e-f@mail.example.com"}},
       {"email", "x@example.c x@example.c0m", email, none},
@@ -111,6 +116,23 @@ TEST(Patterns, ByExample) {
       {"word_list", "  Alice  \nalice\r\nAlice\n\nBob", words(), {"Alice", "alice", "Bob"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.run(u32(c.text)), c.expected) << c.what << ": " << c.text;
+}
+
+// A page of telephone numbers and card numbers whose second group starts
+// with 0: the card numbers hold no telephone number.
+TEST(Patterns, PhonesBesideCardNumbers) {
+  const std::array<std::string_view, 10> phones{"(555) 123-4567", "030 1234567",   "+49 30 1234567", "555-987-6543",
+                                                "0301.234.56",    "0171 2345678",  "(212) 555-0199", "089 12345678",
+                                                "+1 415 555 0100", "040-3344556"};
+  const std::array<std::string_view, 5> cards{"4156 0457 9477 8976", "5500 0000 0000 0004", "4111 0111 1111 1111",
+                                              "3782 0224 6310 005", "6011 0009 9013 9424"};
+  std::string page;
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    page += fmt::format("Call {} today.\n", phones[i]);
+    if (i % 2 == 1) page += fmt::format("Card: {}\n", cards[i / 2]);
+  }
+  const Results marks = found(Pattern::Phone)(u32(page));
+  EXPECT_EQ(marks, Results(phones.begin(), phones.end()));
 }
 
 TEST(Patterns, MatchesCountCharacters) {
