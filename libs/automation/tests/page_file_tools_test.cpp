@@ -3,8 +3,12 @@
 // files they name and write.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "automation/paths.h"
 #include "automation_fixture.h"
+#include "corpus.h"
+#include "cos/document.h"
 #include "image_headers.h"
 #include "platform/files.h"
 
@@ -41,6 +45,127 @@ void numbered(const fs::path& path, int pages, int first = 101,
     bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(first + i) + " 200] >>");
   const cos::SharedBuffer pdf = engine::testing::pdf_of(bodies, "/Root 1 0 R");
   write_file(path, std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+}
+
+// A paper whose figures are forms, as a typesetter that places drawings
+// writes it: each figure's resources name pictures with soft masks, tiling
+// patterns with resources of their own, and fonts that only the figures use
+// (one of them embedded twice, by two figures); a figure draws another; one
+// figure's resources name the figure itself, one pattern names itself and
+// another names the figure that holds it. `padding` objects come first and
+// `text` is each page's own, so that another file can hold the same
+// figures under other numbers. `page_bytes` counts the pages' own objects.
+struct Paper {
+  std::string pdf;
+  std::size_t page_bytes = 0;
+};
+
+Paper figured_paper(int padding, const std::string& text) {
+  render::testing::PdfFixture pdf;
+  for (int i = 0; i < padding; ++i) pdf.add("(padding " + std::to_string(i) + ")");
+  const int catalog = pdf.reserve();
+  const int tree = pdf.reserve();
+  const auto r = [](int num) { return std::to_string(num) + " 0 R"; };
+  const auto font = [&](const std::string& name, const std::string& glyphs) {
+    const int file = pdf.add_stream("/Length1 " + std::to_string(glyphs.size()), glyphs);
+    const int descriptor = pdf.add("<< /Type /FontDescriptor /FontName /" + name +
+                                   " /Flags 32 /FontBBox [0 -200 900 700] /FontFile2 " + r(file) + " >>");
+    const int widths = pdf.add("[500 520 540]");
+    return pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 65 /LastChar 67 /Widths " +
+                   r(widths) + " /FontDescriptor " + r(descriptor) + " >>");
+  };
+  const int serif = font("AAAAAA+Serif", "serif glyphs");
+  const int calibri = font("BBBBBB+Calibri", "calibri glyphs");
+  const int calibri_again = font("BBBBBB+Calibri", "calibri glyphs");
+  const int bold = font("CCCCCC+Calibri-Bold", "bold glyphs");
+  const int profile = pdf.add_stream("/N 3", "profile");
+  const int rgb = pdf.add("[/ICCBased " + r(profile) + "]");
+  int pictures = 0;
+  const auto picture = [&] {
+    const std::string n = std::to_string(pictures++);
+    const int mask = pdf.add_stream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "mask " + n);
+    return pdf.add_stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace " + r(rgb) +
+                              " /BitsPerComponent 8 /DecodeParms << /Colors 3 >> /SMask " + r(mask),
+                          "rgb " + n);
+  };
+  const std::string tiling_entries =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources ";
+  const auto tiling = [&](const std::string& resources) { return pdf.add_stream(tiling_entries + resources, "/I Do"); };
+  const auto form = [&](const std::string& resources, const std::string& draw) {
+    return engine::testing::stream_body(
+        "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >> /Resources " +
+            resources,
+        draw);
+  };
+  const int shade = pdf.add("<< /Type /ExtGState /CA 0.5 /ca 0.5 >>");
+
+  // A figure drawn inside another, with an indirect pattern resource.
+  const int inner_resources = pdf.add("<< /XObject << /I " + r(picture()) + " >> >>");
+  const int inner =
+      pdf.add(form("<< /XObject << /I1 " + r(picture()) + " /I2 " + r(picture()) + " >> /Font << /C " +
+                       r(calibri_again) + " >> /Pattern << /P " + r(tiling(r(inner_resources))) + " >> >>",
+                   "/P scn /I1 Do /I2 Do BT /C 9 Tf (ABC) Tj ET"));
+  const int first = pdf.add(form(
+      "<< /XObject << /In " + r(inner) + " /I1 " + r(picture()) + " /I2 " + r(picture()) + " >> /Font << /C " +
+          r(calibri) + " >> /Pattern << /P1 " + r(tiling("<< /XObject << /I " + r(picture()) + " >> >>")) + " /P2 " +
+          r(tiling("<< /XObject << /I " + r(picture()) + " >> /ExtGState << /G " + r(shade) + " >> >>")) +
+          " >> /ExtGState << /G " + r(shade) + " >> >>",
+      "/In Do /I1 Do /P1 scn /P2 scn BT /C 9 Tf (AB) Tj ET"));
+  // A figure whose resources name the figure itself, and a pattern whose
+  // resources name the pattern itself.
+  const int second = pdf.reserve();
+  const int second_resources = pdf.reserve();
+  const int itself = pdf.reserve();
+  pdf.set(itself, engine::testing::stream_body(tiling_entries + "<< /XObject << /I " + r(picture()) +
+                                                   " >> /Pattern << /Me " + r(itself) + " >> >>",
+                                               "/I Do"));
+  pdf.set(second_resources, "<< /XObject << /Self " + r(second) + " /I " + r(picture()) + " >> /Font << /C " +
+                                r(calibri) + " >> /Pattern << /P " + r(itself) + " >> >>");
+  pdf.set(second, form(r(second_resources), "/I Do /P scn BT /C 9 Tf (C) Tj ET"));
+  // A pattern whose resources name the figure that holds it.
+  const int third = pdf.reserve();
+  const int up = tiling("<< /XObject << /I " + r(picture()) + " /Up " + r(third) + " >> >>");
+  pdf.set(third, form("<< /XObject << /I " + r(picture()) + " >> /Pattern << /P " + r(up) + " >> /Font << /B " +
+                          r(bold) + " >> >>",
+                      "/I Do /P scn BT /B 9 Tf (B) Tj ET"));
+
+  Paper paper;
+  std::string kids;
+  const int figures[] = {first, second, third};
+  for (int i = 0; i < 3; ++i) {
+    const std::string content = "BT /F 10 Tf 72 720 Td (" + text + " page " + std::to_string(i + 1) + ") Tj ET /Fig Do";
+    const std::string contents = engine::testing::stream_body("", content);
+    const std::string page =
+        "<< /Type /Page /Parent " + r(tree) + " /MediaBox [0 0 612 792] /Contents " + r(pdf.add(contents)) +
+        " /Resources " + r(pdf.add("<< /Font << /F " + r(serif) + " >> /XObject << /Fig " + r(figures[i]) + " >> >>")) +
+        " >>";
+    kids += r(pdf.add(page)) + " ";
+    paper.page_bytes += contents.size() + page.size();
+  }
+  pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+  pdf.set(catalog, "<< /Type /Catalog /Pages " + r(tree) + " >>");
+  paper.pdf = pdf.build(catalog);
+  return paper;
+}
+
+// The fonts, pictures, forms and tiling patterns that a file stores, and
+// all its objects.
+std::array<std::size_t, 5> kinds_of(const fs::path& path) {
+  std::array<std::size_t, 5> counts{};
+  auto doc = cos::Document::open(cos::testing::read_file(path));
+  if (!doc) return counts;
+  for (std::uint32_t num : doc->object_numbers()) {
+    const cos::SharedObject object = doc->get(num);
+    const cos::Dict* dict = object ? object->dict_of() : nullptr;
+    ++counts[4];
+    if (!dict) continue;
+    if (dict->name("Type") == "Font") ++counts[0];
+    if (dict->name("Subtype") == "Image") ++counts[1];
+    if (dict->name("Subtype") == "Form") ++counts[2];
+    if (dict->integer("PatternType") == 1) ++counts[3];
+  }
+  return counts;
 }
 
 // The page widths of an open document.
@@ -215,6 +340,32 @@ TEST_F(PageFileTools, InsertBlankAndFilePages) {
   EXPECT_EQ(widths(a, id).size(), 10u);
   ASSERT_TRUE(a.session().undo(engine::DocId{id}));
   EXPECT_EQ(widths(a, id).size(), 8u);
+}
+
+// Inserting a paper into itself, or another file holding the same figures
+// under other numbers, and saving in full stores each figure, picture,
+// pattern and font once: the file grows by the new pages' own objects.
+TEST_F(PageFileTools, InsertedPagesShareTheFiguresTheyNameDeeply) {
+  const Paper paper = figured_paper(0, "paper");
+  const Paper other = figured_paper(7, "other");
+  write_file(dir / "paper.pdf", paper.pdf);
+  write_file(dir / "other.pdf", other.pdf);
+  const auto stored = kinds_of(dir / "paper.pdf");
+  ASSERT_EQ(stored[2], 4u);
+  for (const char* from : {"paper.pdf", "other.pdf"}) {
+    Automation session;
+    call_value(session, "doc_open", Object{{"path", p("paper.pdf")}});
+    call_value(session, "doc_save", Object{{"doc", 1}, {"path", p("plain.pdf")}, {"full", true}});
+    const Value inserted = call_value(session, "page_insert_file", Object{{"doc", 1}, {"at", 4}, {"path", p(from)}});
+    ASSERT_EQ(text_of(inserted["pages"]), "6") << text_of(inserted);
+    call_value(session, "doc_save", Object{{"doc", 1}, {"path", p("twice.pdf")}, {"full", true}});
+    const auto plain = kinds_of(dir / "plain.pdf");
+    const auto twice = kinds_of(dir / "twice.pdf");
+    for (std::size_t kind = 0; kind < 4; ++kind) EXPECT_EQ(twice[kind], stored[kind]) << from << ", kind " << kind;
+    // Three pages, and their contents where they differ.
+    EXPECT_LE(twice[4], plain[4] + 6) << from;
+    EXPECT_LE(fs::file_size(dir / "twice.pdf"), fs::file_size(dir / "plain.pdf") + paper.page_bytes) << from;
+  }
 }
 
 TEST_F(PageFileTools, ExtractDeliversOrWritesEachPage) {

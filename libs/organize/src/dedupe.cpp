@@ -12,8 +12,9 @@
 namespace tavrel::organize::dedupe {
 namespace {
 
-// At most this many passes over the candidates.
-constexpr int kMaxPasses = 16;
+// A group of objects naming each other in a ring is matched against at
+// most this many earlier objects that look alike.
+constexpr std::size_t kMaxCycleTries = 8;
 // Inline values nest at most this deep here (the parser stops at 128): a
 // deeper value is never equal to another and keeps its deeper references.
 constexpr std::uint32_t kMaxDepth = 512;
@@ -116,23 +117,55 @@ const cos::Object* scalar_target(const cos::Object& object, const cos::Document&
   return holder && is_scalar(*holder) ? holder.get() : nullptr;
 }
 
-void hash_into(const cos::Object& object, const cos::Document& doc, const Replacements& map, Hasher& h,
-               std::uint32_t depth);
+using Positions = std::unordered_map<cos::ObjRef, std::size_t>;
 
-std::uint64_t dict_sum(const cos::Dict& dict, const cos::Document& doc, const Replacements& map, std::uint32_t depth) {
+// The objects of a ring of references (a pattern or form whose resources
+// name itself or a parent) being matched: references among them are not
+// yet known to equal anything, so hashing treats them alike and equality
+// assumes each one equal to what the other side names there, checking
+// every assumption in turn (`pending`) until all hold or one fails.
+struct Ring {
+  const std::unordered_set<cos::ObjRef>& members;
+  const Positions& positions;
+  std::unordered_map<cos::ObjRef, cos::ObjRef> assumed;
+  std::vector<cos::ObjRef> pending;
+
+  bool assume(cos::ObjRef member, cos::ObjRef other) {
+    if (members.contains(other) || !positions.contains(other)) return false;
+    const auto [it, added] = assumed.emplace(member, other);
+    if (!added) return it->second == other;
+    pending.push_back(member);
+    return true;
+  }
+};
+
+// What hashing and equality see besides the objects.
+struct Env {
+  const cos::Document& doc;
+  const Replacements& map;
+  Ring* ring = nullptr;
+
+  bool in_ring(const cos::Object& object) const {
+    const auto ref = object.as_ref();
+    return ring && ref && ring->members.contains(*ref);
+  }
+};
+
+void hash_into(const cos::Object& object, const Env& env, Hasher& h, std::uint32_t depth);
+
+std::uint64_t dict_sum(const cos::Dict& dict, const Env& env, std::uint32_t depth) {
   std::uint64_t sum = 0;
   for (const auto& [key, value] : dict) {
     Hasher entry;
     entry.u64(key.size());
     entry.bytes(key.data(), key.size());
-    hash_into(value, doc, map, entry, depth + 1);
+    hash_into(value, env, entry, depth + 1);
     sum += entry.finish();
   }
   return sum;
 }
 
-void hash_into(const cos::Object& object, const cos::Document& doc, const Replacements& map, Hasher& h,
-               std::uint32_t depth) {
+void hash_into(const cos::Object& object, const Env& env, Hasher& h, std::uint32_t depth) {
   if (depth > kMaxDepth) {
     h.u8(10);
     return;
@@ -168,31 +201,35 @@ void hash_into(const cos::Object& object, const cos::Document& doc, const Replac
     case cos::Object::Kind::Array:
       h.u8(6);
       h.u64(object.as_array()->size());
-      for (const cos::Object& item : *object.as_array()) hash_into(item, doc, map, h, depth + 1);
+      for (const cos::Object& item : *object.as_array()) hash_into(item, env, h, depth + 1);
       return;
     case cos::Object::Kind::Dictionary:
       h.u8(7);
       h.u64(object.as_dict()->size());
-      h.u64(dict_sum(*object.as_dict(), doc, map, depth));
+      h.u64(dict_sum(*object.as_dict(), env, depth));
       return;
     case cos::Object::Kind::Stream: {
       const cos::Stream& stream = *object.as_stream();
       h.u8(8);
       h.u8(7);
       h.u64(stream.dict.size());
-      h.u64(dict_sum(stream.dict, doc, map, depth));
+      h.u64(dict_sum(stream.dict, env, depth));
       const auto data = stream.data.span();
       h.u64(data.size());
       h.bytes(data.data(), data.size());
       return;
     }
     case cos::Object::Kind::Reference: {
-      cos::SharedObject holder;
-      if (const cos::Object* target = scalar_target(object, doc, map, holder)) {
-        hash_into(*target, doc, map, h, depth + 1);
+      if (env.in_ring(object)) {
+        h.u8(11);
         return;
       }
-      const cos::ObjRef ref = canonical(*object.as_ref(), map);
+      cos::SharedObject holder;
+      if (const cos::Object* target = scalar_target(object, env.doc, env.map, holder)) {
+        hash_into(*target, env, h, depth + 1);
+        return;
+      }
+      const cos::ObjRef ref = canonical(*object.as_ref(), env.map);
       h.u8(9);
       h.u32(ref.num);
       h.u16(ref.gen);
@@ -201,25 +238,27 @@ void hash_into(const cos::Object& object, const cos::Document& doc, const Replac
   }
 }
 
-bool equal(const cos::Object& a, const cos::Object& b, const cos::Document& doc, const Replacements& map,
-           std::uint32_t depth);
+bool equal(const cos::Object& a, const cos::Object& b, const Env& env, std::uint32_t depth);
 
-bool dict_equal(const cos::Dict& a, const cos::Dict& b, const cos::Document& doc, const Replacements& map,
-                std::uint32_t depth) {
+bool dict_equal(const cos::Dict& a, const cos::Dict& b, const Env& env, std::uint32_t depth) {
   if (a.size() != b.size()) return false;
   for (const auto& [key, value] : a) {
     const cos::Object* other = b.get(key);
-    if (!other || !equal(value, *other, doc, map, depth + 1)) return false;
+    if (!other || !equal(value, *other, env, depth + 1)) return false;
   }
   return true;
 }
 
-bool equal(const cos::Object& a, const cos::Object& b, const cos::Document& doc, const Replacements& map,
-           std::uint32_t depth) {
+// `a` is the side that may name members of the ring being matched.
+bool equal(const cos::Object& a, const cos::Object& b, const Env& env, std::uint32_t depth) {
   if (depth > kMaxDepth) return false;
+  if (env.in_ring(a)) {
+    const auto other = b.as_ref();
+    return other && env.ring->assume(*a.as_ref(), canonical(*other, env.map));
+  }
   cos::SharedObject a_holder, b_holder;
-  const cos::Object* x = scalar_target(a, doc, map, a_holder);
-  const cos::Object* y = scalar_target(b, doc, map, b_holder);
+  const cos::Object* x = scalar_target(a, env.doc, env.map, a_holder);
+  const cos::Object* y = scalar_target(b, env.doc, env.map, b_holder);
   if (!x) x = &a;
   if (!y) y = &b;
   if (x->kind() != y->kind()) return false;
@@ -233,17 +272,17 @@ bool equal(const cos::Object& a, const cos::Object& b, const cos::Document& doc,
       const cos::Array& ys = *y->as_array();
       if (xs.size() != ys.size()) return false;
       for (std::size_t i = 0; i < xs.size(); ++i)
-        if (!equal(xs[i], ys[i], doc, map, depth + 1)) return false;
+        if (!equal(xs[i], ys[i], env, depth + 1)) return false;
       return true;
     }
-    case cos::Object::Kind::Dictionary: return dict_equal(*x->as_dict(), *y->as_dict(), doc, map, depth);
+    case cos::Object::Kind::Dictionary: return dict_equal(*x->as_dict(), *y->as_dict(), env, depth);
     case cos::Object::Kind::Stream: {
       const cos::Stream& s = *x->as_stream();
       const cos::Stream& t = *y->as_stream();
       // Bytes compares one buffer's same range without reading it.
-      return s.data == t.data && dict_equal(s.dict, t.dict, doc, map, depth);
+      return s.data == t.data && dict_equal(s.dict, t.dict, env, depth);
     }
-    case cos::Object::Kind::Reference: return canonical(*x->as_ref(), map) == canonical(*y->as_ref(), map);
+    case cos::Object::Kind::Reference: return canonical(*x->as_ref(), env.map) == canonical(*y->as_ref(), env.map);
     default: return *x == *y;
   }
 }
@@ -383,6 +422,129 @@ void add_resource_parts(const std::vector<std::pair<cos::ObjRef, cos::SharedObje
   }
 }
 
+using Working = std::vector<std::pair<cos::ObjRef, cos::SharedObject>>;
+
+// Calls `visit` with each group of objects that reach one another through
+// references (Tarjan's components, walked without recursion), leaves
+// first: every object that a group names outside itself came in an earlier
+// group. `ring` tells whether the group's references go round: more than
+// one object, or one naming itself.
+template <class Visit>
+void for_each_group(const std::vector<std::vector<std::size_t>>& edges, Visit visit) {
+  constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
+  const std::size_t n = edges.size();
+  std::vector<std::size_t> index(n, kUnseen), low(n, 0);
+  std::vector<bool> stacked(n, false);
+  std::vector<std::size_t> stack, group;
+  std::vector<std::pair<std::size_t, std::size_t>> frames;  // object, next edge
+  std::size_t counter = 0;
+  const auto enter = [&](std::size_t v) {
+    index[v] = low[v] = counter++;
+    stack.push_back(v);
+    stacked[v] = true;
+    frames.emplace_back(v, 0);
+  };
+  for (std::size_t root = 0; root < n; ++root) {
+    if (index[root] != kUnseen) continue;
+    enter(root);
+    while (!frames.empty()) {
+      const std::size_t v = frames.back().first;
+      if (frames.back().second < edges[v].size()) {
+        const std::size_t w = edges[v][frames.back().second++];
+        if (index[w] == kUnseen) {
+          enter(w);
+        } else if (stacked[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[v]);
+      if (low[v] != index[v]) continue;
+      group.clear();
+      std::size_t w;
+      do {
+        w = stack.back();
+        stack.pop_back();
+        stacked[w] = false;
+        group.push_back(w);
+      } while (w != v);
+      std::reverse(group.begin(), group.end());
+      const bool ring = group.size() > 1 || std::find(edges[v].begin(), edges[v].end(), v) != edges[v].end();
+      visit(std::span<const std::size_t>(group), ring);
+    }
+  }
+}
+
+// Sorts the working objects into kinds of equal ones, from the leaves up:
+// an object is compared once everything it names has been, with each
+// reference standing for the first object of its kind, so copies that name
+// copies equal their originals however deep they lie. The objects of a
+// ring are matched together against an earlier ring that looks alike.
+// Gives each object after the first of its kind to that first one.
+Replacements find_equal(const cos::Document& doc, const Working& working) {
+  Positions positions;
+  for (std::size_t i = 0; i < working.size(); ++i)
+    if (!is_scalar(*working[i].second)) positions.emplace(working[i].first, i);
+  std::vector<std::vector<std::size_t>> edges(working.size());
+  std::vector<cos::ObjRef> refs;
+  for (std::size_t i = 0; i < working.size(); ++i) {
+    refs.clear();
+    inline_refs(*working[i].second, refs, 0);
+    for (cos::ObjRef ref : refs)
+      if (const auto it = positions.find(ref); it != positions.end()) edges[i].push_back(it->second);
+  }
+
+  Replacements classes;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets, ring_buckets;
+  const auto object_at = [&](cos::ObjRef ref) -> const cos::Object& { return *working[positions.at(ref)].second; };
+  for_each_group(edges, [&](std::span<const std::size_t> group, bool ring) {
+    if (!ring) {
+      const auto& [ref, object] = working[group.front()];
+      const Env env{doc, classes};
+      std::vector<std::size_t>& bucket = buckets[hash_obj(*object, doc, classes)];
+      for (std::size_t j : bucket) {
+        if (equal(*object, *working[j].second, env, 0)) {
+          classes.emplace(ref, working[j].first);
+          return;
+        }
+      }
+      bucket.push_back(group.front());
+      return;
+    }
+    std::unordered_set<cos::ObjRef> members;
+    for (std::size_t i : group) members.insert(working[i].first);
+    Ring matching{members, positions, {}, {}};
+    const Env env{doc, classes, &matching};
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i : group) {
+      Hasher h;
+      hash_into(*working[i].second, env, h, 0);
+      hashes.push_back(h.finish());
+    }
+    // Matching the first object reaches every other one of the ring.
+    const auto found = ring_buckets.find(hashes.front());
+    const std::size_t tries = found == ring_buckets.end() ? 0 : std::min(found->second.size(), kMaxCycleTries);
+    for (std::size_t t = 0; t < tries; ++t) {
+      matching.assumed.clear();
+      matching.pending.clear();
+      bool holds = matching.assume(working[group.front()].first, working[found->second[t]].first);
+      while (holds && !matching.pending.empty()) {
+        const cos::ObjRef member = matching.pending.back();
+        matching.pending.pop_back();
+        holds = equal(object_at(member), object_at(matching.assumed.at(member)), env, 0);
+      }
+      if (holds) {
+        classes.insert(matching.assumed.begin(), matching.assumed.end());
+        break;
+      }
+    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+      if (!classes.contains(working[group[k]].first)) ring_buckets[hashes[k]].push_back(group[k]);
+  });
+  return classes;
+}
+
 }  // namespace
 
 cos::ObjRef canonical(cos::ObjRef ref, const Replacements& map) {
@@ -398,12 +560,12 @@ void collect_resource_refs(const cos::Document& doc, const cos::Object& object, 
 
 std::uint64_t hash_obj(const cos::Object& object, const cos::Document& doc, const Replacements& map) {
   Hasher h;
-  hash_into(object, doc, map, h, 0);
+  hash_into(object, Env{doc, map}, h, 0);
   return h.finish();
 }
 
 bool eq_obj(const cos::Object& a, const cos::Object& b, const cos::Document& doc, const Replacements& map) {
-  return equal(a, b, doc, map, 0);
+  return equal(a, b, Env{doc, map}, 0);
 }
 
 bool contains_ref(const cos::Object& object, const Replacements& map) { return holds_ref(object, map, 0); }
@@ -414,9 +576,7 @@ cos::Object rewrite(const cos::Object& object, const Replacements& map) {
   return copy;
 }
 
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
-                              bool* unfinished) {
-  if (unfinished) *unfinished = false;
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document) {
   Replacements map;
   std::vector<cos::ObjRef> sorted(candidates.begin(), candidates.end());
   std::sort(sorted.begin(), sorted.end(), [](cos::ObjRef a, cos::ObjRef b) { return a.num < b.num; });
@@ -444,28 +604,15 @@ Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> c
     return !is_resource_kind(object) && !(named.contains(item.first) && !object.is_null());
   });
 
-  for (int pass = 0; pass < kMaxPasses && !working.empty(); ++pass) {
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
-    std::size_t merged = 0;
-    for (std::size_t i = 0; i < working.size(); ++i) {
-      const auto& [ref, object] = working[i];
-      if (map.contains(ref)) continue;
-      std::vector<std::size_t>& bucket = buckets[hash_obj(*object, doc, map)];
-      bool merged_here = false;
-      for (std::size_t j : bucket) {
-        if (!equal(*object, *working[j].second, doc, map, 0)) continue;
-        // An object outside the list stays; later ones can merge onto it.
-        if (candidate_set.contains(ref)) {
-          map.emplace(ref, working[j].first);
-          ++merged;
-          merged_here = true;
-        }
-        break;
-      }
-      if (!merged_here) bucket.push_back(i);
-    }
-    if (merged == 0) break;
-    if (unfinished && pass + 1 == kMaxPasses) *unfinished = true;
+  const Replacements classes = find_equal(doc, working);
+  // The earliest object of each kind in the processing order survives; only
+  // candidates are merged away.
+  std::unordered_map<cos::ObjRef, std::size_t> earliest;
+  for (std::size_t i = 0; i < working.size(); ++i) earliest.emplace(canonical(working[i].first, classes), i);
+  for (const auto& [ref, object] : working) {
+    if (!candidate_set.contains(ref)) continue;
+    const cos::ObjRef kept = working[earliest.at(canonical(ref, classes))].first;
+    if (kept != ref) map.emplace(ref, kept);
   }
   if (map.empty()) return map;
 

@@ -230,18 +230,10 @@ OrganizeResult<std::vector<cos::ObjRef>> import_pages(cos::Document& target, con
   auto imported = import_pages_mapped(target, source, indices, position);
   if (!imported) return std::unexpected(imported.error());
 
-  // A merge call runs out of passes on parts nested deeply (forms in forms,
-  // each with resources and categories of its own): further calls over the
-  // copies left merge the rest, a few at most.
-  constexpr int kMaxRounds = 8;
-  dedupe::Replacements merged;
-  bool unfinished = true;
-  for (int round = 0; round < kMaxRounds && unfinished; ++round) {
-    std::vector<cos::ObjRef> candidates;
-    for (std::uint32_t num : target.object_numbers())
-      if (num >= first_new) candidates.push_back({num, target.generation(num)});
-    merged.merge(dedupe::merge_duplicates(target, candidates, true, &unfinished));
-  }
+  std::vector<cos::ObjRef> candidates;
+  for (std::uint32_t num : target.object_numbers())
+    if (num >= first_new) candidates.push_back({num, target.generation(num)});
+  const dedupe::Replacements merged = dedupe::merge_duplicates(target, candidates, true);
   // Older objects that the import changed (the catalog, the form, the page
   // tree) may name a merged copy too: they follow it.
   if (!merged.empty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,10 +150,11 @@ TEST(Dedupe, WholeDocumentModeKeepsOlderObjects) {
   EXPECT_EQ(d.text(23), syntax(&page));
 }
 
-TEST(Dedupe, MergingStopsAfterSixteenPasses) {
-  // Two chains of 20 fonts, each naming the next; the chains end in equal
-  // font files. Numbered from the top, each pass merges one more level.
-  constexpr std::uint32_t kLevels = 20;
+TEST(Dedupe, ChainsMergeHoweverDeep) {
+  // Two chains of 40 fonts, each naming the next; the chains end in equal
+  // font files. Numbered from the top, so each level is numbered before
+  // the level it names.
+  constexpr std::uint32_t kLevels = 40;
   Doc d;
   for (std::uint32_t chain = 0; chain < 2; ++chain) {
     const std::uint32_t base = 100 + chain * 100;
@@ -161,9 +163,85 @@ TEST(Dedupe, MergingStopsAfterSixteenPasses) {
     d.doc.set(base + kLevels, 0, stream("<< >>", "file"));
   }
   const auto all = refs(d.doc, 100, 300);
-  EXPECT_EQ(dedupe_resources(d.doc, all, false), 16u);
-  EXPECT_EQ(d.doc.get(200 + kLevels - 15)->kind(), cos::Object::Kind::Null);
-  EXPECT_EQ(d.doc.get(200 + kLevels - 16)->kind(), cos::Object::Kind::Dictionary);
+  EXPECT_EQ(dedupe_resources(d.doc, all, false), kLevels + 1);
+  for (std::uint32_t level = 0; level <= kLevels; ++level) {
+    EXPECT_EQ(d.doc.get(200 + level)->kind(), cos::Object::Kind::Null) << level;
+    EXPECT_NE(d.doc.get(100 + level)->kind(), cos::Object::Kind::Null) << level;
+  }
+}
+
+TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
+  struct Object {
+    std::uint32_t num;
+    std::string dict;
+    const char* data;  // a stream's, or none
+  };
+  struct Case {
+    const char* name;
+    std::vector<Object> objects;
+    Numbers freed;
+  };
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
+  const std::string tiling = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] ";
+  const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 ";
+  const auto pattern_naming = [&](std::uint32_t num, std::uint32_t named) {
+    return Object{num, "<< " + tiling + "/Resources << /Pattern << /P " + std::to_string(named) + " 0 R >> >> >>",
+                  "/P scn"};
+  };
+  const auto form_ring = [&](std::uint32_t at, const char* picture) {
+    return std::vector<Object>{
+        {at, "<< " + form + "/Resources " + std::to_string(at + 1) + " 0 R >>", "/Im Do"},
+        {at + 1, "<< /XObject << /Self " + std::to_string(at) + " 0 R /Im " + std::to_string(at + 2) + " 0 R >> >>",
+         nullptr},
+        {at + 2, "<< " + image + "/ColorSpace /DeviceGray >>", picture}};
+  };
+  const auto joined = [](std::vector<Object> a, const std::vector<Object>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto holder = [&](std::uint32_t f, std::uint32_t p, std::uint32_t im, std::uint32_t mask) {
+    const auto r = [](std::uint32_t n) { return std::to_string(n) + " 0 R"; };
+    return std::vector<Object>{
+        {f, "<< " + form + "/Resources << /Pattern << /P " + r(p) + " >> >> >>", "/P scn"},
+        {p, "<< " + tiling + "/Resources << /XObject << /Up " + r(f) + " /Im " + r(im) + " >> >> >>", "/Up Do"},
+        {im, "<< " + image + "/ColorSpace /DeviceRGB /SMask " + r(mask) + " >>", "rgb"},
+        {mask, "<< " + image + "/ColorSpace /DeviceGray >>", "a"}};
+  };
+  const Case cases[] = {
+      {"a pattern naming itself", {pattern_naming(10, 10), pattern_naming(20, 20)}, {20}},
+      {"a form whose resources name it", joined(form_ring(10, "a"), form_ring(20, "a")), {20, 21, 22}},
+      {"the same ring around another picture", joined(form_ring(10, "a"), form_ring(20, "b")), {}},
+      {"a pattern naming the form that holds it, numbered the other way round",
+       joined(holder(10, 11, 12, 13), holder(23, 22, 21, 20)),
+       {20, 21, 22, 23}},
+      {"two patterns naming each other, alike as one naming itself",
+       {pattern_naming(10, 10), pattern_naming(20, 21), pattern_naming(21, 20)},
+       {20, 21}},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    for (const Object& o : c.objects) {
+      if (o.data)
+        d.doc.set(o.num, 0, stream(o.dict, o.data));
+      else
+        d.obj(o.num, o.dict);
+    }
+    const auto all = refs(d.doc, 10, 30);
+    EXPECT_EQ(dedupe_resources(d.doc, all, false), c.freed.size()) << c.name;
+    Numbers freed;
+    for (const Object& o : c.objects)
+      if (d.doc.get(o.num)->is_null()) freed.push_back(o.num);
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, c.freed) << c.name;
+    // What stays names only what stays.
+    for (const Object& o : c.objects) {
+      if (d.doc.get(o.num)->is_null()) continue;
+      for (const std::uint32_t gone : freed) {
+        EXPECT_EQ(d.text(o.num).find(" " + std::to_string(gone) + " 0 R"), std::string::npos)
+            << c.name << ": " << d.text(o.num);
+      }
+    }
+  }
 }
 
 TEST(Dedupe, NothingToMergeChangesNothing) {

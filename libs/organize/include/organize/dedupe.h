@@ -7,10 +7,12 @@
 // among the candidates is pointed at the kept copy, and the others are freed.
 // The document changes in memory only; the next save writes it.
 //
-// Equality never follows a reference to an array, dictionary or stream: such
-// references are equal when they name the same object after merging, so two
-// structures become equal once their parts have merged in an earlier pass
-// (at most 16 passes). Stream data are compared as stored, never decoded.
+// Objects are compared from the leaves up: an object is compared once the
+// objects it names have been, its references standing for the first object
+// of their kind, so two structures are equal once their parts are, however
+// deep; objects naming each other in a ring (a pattern or form whose
+// resources name itself or a parent) are matched together against a ring
+// that looks alike. Stream data are compared as stored, never decoded.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +25,8 @@
 
 namespace tavrel::organize::dedupe {
 
-// A merged duplicate to the copy it was merged into (which may itself have
-// been merged later: follow the chain).
+// A merged duplicate to the copy it was merged into (follow the chain: a
+// kept copy may be a key too where a caller joins the results of calls).
 using Replacements = std::unordered_map<cos::ObjRef, cos::ObjRef>;
 
 // Merges duplicates among the candidates (distinct objects, each with its
@@ -35,11 +37,8 @@ using Replacements = std::unordered_map<cos::ObjRef, cos::ObjRef>;
 // Returns the number of objects freed.
 std::size_t dedupe_resources(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
 
-// As dedupe_resources, returning what was merged into what; `unfinished`,
-// when given, tells whether the last pass still merged something, so that
-// another call may merge more (parts nested deeper than the passes reach).
-Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document,
-                              bool* unfinished = nullptr);
+// As dedupe_resources, returning what was merged into what.
+Replacements merge_duplicates(cos::Document& doc, std::span<const cos::ObjRef> candidates, bool whole_document);
 
 // The end of a reference's replacement chain.
 cos::ObjRef canonical(cos::ObjRef ref, const Replacements& map);
