@@ -89,11 +89,15 @@ std::vector<std::string> xfa_values_from_datasets(const Features& features, cos:
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
           }
-        } else {
-          choices.push_back(export_text(field, platform::trim_white_space(text->text)));
+        } else if (const std::string_view one = platform::trim_white_space(text->text); !one.empty()) {
+          // Empty data chooses nothing, as a field without a value holds.
+          choices.push_back(export_text(field, one));
         }
         if (choices != field.values) write = FieldValue{FieldValue::Choices{std::move(choices)}};
-      } else if (joined(field.values, "\n") != text->text) {
+      } else if (const std::string now = joined(field.values, "\n");
+                 now != text->text && now != platform::trim_white_space(text->text)) {
+        // The layout shows data trimmed: a field it filled agrees with its
+        // data already.
         write = FieldValue{FieldValue::Text{text->text}};
       }
     } else if (auto* check = std::get_if<XfaValue::Check>(&value.value.value)) {

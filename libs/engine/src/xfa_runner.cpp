@@ -431,9 +431,10 @@ std::expected<void, std::string> Runner::flush() {
   return {};
 }
 
-std::expected<void, std::string> Runner::relayout() {
-  if (relayouts_ < kMaxRelayouts) {
-    ++relayouts_;
+std::expected<void, std::string> Runner::relayout(std::uint64_t asks) {
+  // Each request counts, also those of one run that are met by one layout.
+  if (relayouts_ + asks <= kMaxRelayouts) {
+    relayouts_ += asks;
     if (auto flushed = flush(); !flushed) return flushed;
     auto report = tx::script::rerender(doc_, *template_);
     if (!report) return std::unexpected(report.error().display());
@@ -518,6 +519,7 @@ std::expected<void, std::string> Runner::apply(const ScriptEvent& event, const X
   }
 
   bool relayout_asked = false;
+  std::uint64_t relayout_asks = 0;
   const bool click = event.activity == "click";
   for (const XfaEffect& effect : outcome.effects) {
     switch (effect.kind.index()) {
@@ -589,11 +591,14 @@ std::expected<void, std::string> Runner::apply(const ScriptEvent& event, const X
         }
         break;
       case 11: request(js::Request{js::Request::Beep{}}); break;
-      case 13: relayout_asked = true; break;
+      case 13:
+        relayout_asked = true;
+        ++relayout_asks;
+        break;
       default: break;
     }
   }
-  if (relayout_asked) return relayout();
+  if (relayout_asked) return relayout(std::max<std::uint64_t>(relayout_asks, 1));
   return {};
 }
 

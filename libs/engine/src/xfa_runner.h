@@ -94,7 +94,9 @@ class Runner {
   void data_op(tx::data::DataOp op);
   std::expected<void, std::string> reset(const std::vector<std::string>& names);
   std::expected<void, std::string> flush();
-  std::expected<void, std::string> relayout();
+  // Lays the form out again for `asks` requests of one run; past
+  // kMaxRelayouts requests in the batch, once more at finish instead.
+  std::expected<void, std::string> relayout(std::uint64_t asks = 1);
   const tx::script::LiveForm& live();
   const std::map<std::string, std::string>& by_som();
   std::map<std::string, FieldInfo>& fields();

@@ -279,6 +279,22 @@ TEST_F(RunnerTest, RelayoutsBeyondTheLimitGiveOneNoticeAndOneFinalLayout) {
                                                     "the form is laid out once more when they finish"});
 }
 
+TEST_F(RunnerTest, RelayoutsAskedManyTimesInOneRunCountEach) {
+  LaidOut form = laid_out(text_field("a"));
+  const std::string notice =
+      "The form's scripts asked to lay it out again more than 50 times; the form is laid out once more when they "
+      "finish";
+  for (const std::size_t asks : {50u, 60u}) {
+    SCOPED_TRACE(asks);
+    output = {};
+    recorder.answers = {effects(std::vector<XfaEffect>(asks, XfaEffect{XfaEffect::Relayout{}}))};
+    xfa::Runner runner = make(form);
+    ASSERT_TRUE(runner.run(script_event("form1[0].a[0]", "click"), ""));
+    ASSERT_TRUE(runner.finish());
+    EXPECT_EQ(output.errors, asks > 50 ? std::vector<std::string>{notice} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(RunnerTest, OutputCapsCountWhatTheyDrop) {
   LaidOut form = laid_out(text_field("a"));
   XfaOutcome noisy;

@@ -3,8 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "cos/document.h"
 #include "engine_fixture.h"
+#include "platform/files.h"
 
 namespace tavrel::engine {
 namespace {
@@ -366,6 +370,55 @@ TEST(XfaLibraryTest, DynamicFormOpensLaidOutAndSavedIsNotLaidOutAgain) {
   ASSERT_TRUE(second.xfa_layout);
   EXPECT_EQ(second.xfa_layout->fields, 1u);
   EXPECT_EQ(second.fields->front().values, std::vector<std::string>{"Bob"});
+}
+
+// Opens `bytes` and saves it as a save in place does; the saved bytes and
+// the opened document's warnings.
+std::pair<cos::SharedBuffer, std::vector<std::string>> opened_and_saved(const cos::SharedBuffer& bytes) {
+  Session session;
+  auto id = session.open("form.pdf", std::nullopt, bytes, std::nullopt);
+  EXPECT_TRUE(id);
+  if (!id) return {};
+  auto saved = session.save_bytes(*id);
+  EXPECT_TRUE(saved);
+  if (!saved) return {};
+  return {*saved, session.get(*id)->warnings};
+}
+
+// A form filled by another viewer, saved and saved again with nothing
+// changed: the second save writes nothing, and no value is taken from the
+// data again, because the laid-out fields already agree with it.
+void saved_twice_unchanged(const cos::SharedBuffer& source) {
+  const auto [first, laid_out] = opened_and_saved(source);
+  ASSERT_TRUE(first);
+  const auto [second, warnings] = opened_and_saved(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *first);
+  for (const std::string& warning : warnings)
+    EXPECT_EQ(warning.find("were taken from this form's XFA data"), std::string::npos) << warning;
+}
+
+// A list whose items come from the data (none of which the layout offers),
+// left empty, and a name whose data ends in a blank.
+TEST(XfaLibraryTest, FilledFormSavedAgainUnchangedWritesNothing) {
+  const std::string xdp =
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>"
+      "<field name='kind' w='200pt' h='20pt'><ui><choiceList/></ui>"
+      "<bindItems ref='xfa.datasets.lists.kind[*]' labelRef='$' valueRef='code'/></field>"
+      "<field name='name' w='200pt' h='20pt'/></subform></template>"
+      "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1><kind/>"
+      "<name>Johanna </name></form1></xfa:data><lists><kind code='01'>Married</kind></lists></xfa:datasets>"
+      "</xdp:xdp>";
+  saved_twice_unchanged(xfa_pdf(xdp));
+}
+
+TEST(XfaLibraryTest, FilledFindingSavedAgainUnchangedWritesNothing) {
+  const std::filesystem::path finding =
+      std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "xfa-dynamic-form-filled.pdf";
+  auto bytes = platform::read_file(finding, std::size_t{64} << 20);
+  if (!bytes) GTEST_SKIP() << "no " << finding;
+  saved_twice_unchanged(std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end()));
 }
 
 // A filled dynamic form whose page holds two groups of four radio buttons

@@ -466,7 +466,8 @@ std::pair<std::optional<Placement>, double> Layouter::caption_reserve(const mode
 Occurrences occurrences(const model::Subform& s, const model::Subform& root, const data::DataNode* data,
                         std::string_view parent_som) {
   Occurrences out{s.initial_occur, false};
-  if (data && s.common.name && s.max_occur != 1u)
+  // A subform that may be left out counts its data even when it cannot repeat.
+  if (data && s.common.name && (s.max_occur != 1u || s.min_occur == 0))
     if (const std::size_t found = data->count(data::data_path(root, parent_som), *s.common.name); found > 0)
       out = {found, true};
   if (s.max_occur) out.count = std::min<std::uint64_t>(out.count, *s.max_occur);
@@ -480,7 +481,10 @@ std::uint32_t Layouter::instances(NodeRef node, std::string_view som) {
   // Data cut by the limit would otherwise be left out without a word.
   if (from_data && n > kMaxInstances)
     warn_once(fmt::format("{}: only the first {} of {} data entries are laid out", *s->common.name, kMaxInstances, n));
-  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 1, kMaxInstances));
+  // A subform that may be absent (minimum 0) and that no data asks for has
+  // no instance; the root subform always has its one.
+  const std::uint64_t least = s->min_occur == 0 && s != &tmpl.root ? 0 : 1;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, least, kMaxInstances));
 }
 
 double Layouter::positioned_height(const std::vector<Node>& children, double width, const Ctx& ctx, std::size_t depth) {

@@ -20,11 +20,10 @@
 namespace tavrel::xfa {
 namespace {
 
-// Lays the template out with the document's overrides and writes it; the
-// given warnings go first. `before_write` runs once the layout has pages.
-XfaResult<Report> lay_out_and_write(cos::Document& doc, const model::Template& tmpl, const data::DataNode* data,
-                                    std::vector<std::string> warnings, std::uint64_t bytes,
-                                    const std::function<XfaResult<void>()>& before_write) {
+// The template laid out with the document's overrides, the given warnings
+// first.
+XfaResult<LaidOut> lay_out_with(const cos::Document& doc, const model::Template& tmpl, const data::DataNode* data,
+                                std::vector<std::string> warnings, std::uint64_t bytes) {
   XfaResult<layout::Form> form = [&] {
     const model::Template changed = script::apply_overrides(tmpl, script::overrides(doc));
     return layout::layout(changed, data);
@@ -32,13 +31,21 @@ XfaResult<Report> lay_out_and_write(cos::Document& doc, const model::Template& t
   if (!form) return std::unexpected(std::move(form.error()));
   if (form->pages.empty()) return std::unexpected(XfaError::bad_template("the template laid out to no pages"));
   warnings.insert(warnings.end(), form->warnings.begin(), form->warnings.end());
+  return LaidOut{std::move(*form), std::move(warnings), bytes};
+}
+
+// Writes a laid-out form; `before_write` runs first.
+XfaResult<Report> write_laid_out(cos::Document& doc, XfaResult<LaidOut> laid,
+                                 const std::function<XfaResult<void>()>& before_write) {
+  if (!laid) return std::unexpected(std::move(laid.error()));
   if (before_write)
     if (auto ready = before_write(); !ready) return std::unexpected(std::move(ready.error()));
-  auto written = pdf::write_form(doc, *form);
+  auto written = pdf::write_form(doc, laid->form);
   if (!written) return std::unexpected(std::move(written.error()));
+  std::vector<std::string>& warnings = laid->warnings;
   warnings.insert(warnings.end(), written->warnings.begin(), written->warnings.end());
   warnings.erase(std::unique(warnings.begin(), warnings.end()), warnings.end());
-  return Report{std::move(warnings), written->pages, written->field_count, bytes};
+  return Report{std::move(warnings), written->pages, written->field_count, laid->xfa_bytes};
 }
 
 }  // namespace
@@ -50,8 +57,7 @@ bool is_dynamic(const cos::Document& doc) {
   return (*read)->needs_rendering || !(*read)->has_fields;
 }
 
-XfaResult<Report> render_into(cos::Document& doc) {
-  if (!is_dynamic(doc)) return std::unexpected(XfaError::not_xfa());
+XfaResult<LaidOut> lay_out(const cos::Document& doc) {
   auto text = form_text(doc);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!*text) return std::unexpected(XfaError::not_xfa());
@@ -62,7 +68,12 @@ XfaResult<Report> render_into(cos::Document& doc) {
   const std::optional<data::DataNode> data = data::parse_datasets((*text)->xml);
   std::vector<std::string> warnings = std::move((*text)->warnings);
   warnings.insert(warnings.end(), parsed->warnings.begin(), parsed->warnings.end());
-  return lay_out_and_write(doc, parsed->model, data ? &*data : nullptr, std::move(warnings), (*text)->bytes, {});
+  return lay_out_with(doc, parsed->model, data ? &*data : nullptr, std::move(warnings), (*text)->bytes);
+}
+
+XfaResult<Report> render_into(cos::Document& doc) {
+  if (!is_dynamic(doc)) return std::unexpected(XfaError::not_xfa());
+  return write_laid_out(doc, lay_out(doc), {});
 }
 
 namespace script {
@@ -94,7 +105,7 @@ XfaResult<Report> rerender(cos::Document& doc, const model::Template& tmpl) {
     if (auto stored = store_acroform(doc, *entry); !stored) return std::unexpected(XfaError::cos(stored.error()));
     return {};
   };
-  return lay_out_and_write(doc, tmpl, data ? &*data : nullptr, {}, (*text)->bytes, drop_laid_out);
+  return write_laid_out(doc, lay_out_with(doc, tmpl, data ? &*data : nullptr, {}, (*text)->bytes), drop_laid_out);
 }
 
 }  // namespace script

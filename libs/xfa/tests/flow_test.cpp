@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,45 @@ TEST(LayoutFlow, PagesAndFieldsOfEachFlowFeature) {
     const auto written = pdf::write_form(doc, form);
     ASSERT_TRUE(written) << written.error().display();
     EXPECT_EQ((Counts{written->pages, written->field_count, form.widgets}), c.want);
+  }
+}
+
+TEST(LayoutFlow, SubformThatMayBeLeftOutNeedsItsData) {
+  struct Case {
+    std::string name;
+    std::string occur;
+    std::optional<std::string> data;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"min 0 and no data: none", "<occur max='-1' min='0'/>", "<other>1</other>", {"kept"}},
+      {"... nor without any datasets", "<occur max='-1' min='0'/>", std::nullopt, {"kept"}},
+      {"... nor when it cannot repeat", "<occur min='0' max='1'/>", "", {"kept"}},
+      {"min 0 with two data entries: two",
+       "<occur max='-1' min='0'/>",
+       "<nomin/><nomin/>",
+       {"nomin - You should not see this", "nomin - You should not see this", "kept"}},
+      {"min 0, at most one, with its data: one",
+       "<occur min='0' max='1'/>",
+       "<nomin/>",
+       {"nomin - You should not see this", "kept"}},
+      {"min 0 with an initial count",
+       "<occur min='0' initial='1' max='-1'/>",
+       "",
+       {"nomin - You should not see this", "kept"}},
+      {"min 1 and no data: one", "<occur min='1' max='-1'/>", "", {"nomin - You should not see this", "kept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model::Template t = parsed(
+        "<subform name='nomin' layout='tb'>" + c.occur +
+            "<draw w='300pt' h='20pt'><value><text>nomin - You should not see this</text></value></draw></subform>"
+            "<draw w='300pt' h='20pt'><value><text>kept</text></value></draw>",
+        "layout='tb'");
+    const data::DataNode data = datasets(c.data.value_or(""));
+    const Form form = laid_out(t, c.data ? &data : nullptr);
+    ASSERT_EQ(form.pages.size(), 1u);
+    EXPECT_EQ(texts(form.pages[0]), c.want);
   }
 }
 

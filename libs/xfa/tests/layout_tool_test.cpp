@@ -6,11 +6,13 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include "json/read.h"
+#include "json/write.h"
 #include "platform/process.h"
 
 namespace tavrel::xfa::layout {
@@ -52,6 +54,31 @@ TEST(XfaLayoutTool, ButtonWidgetFormLaysOutEveryField) {
   }
   EXPECT_EQ(kinds, (std::map<std::string, int>{{"CheckBox", 3}, {"Radio", 6}}));
   EXPECT_EQ(names.size(), 9u);
+}
+
+// A filled form whose datasets hold stray "&" is read as an opening reads
+// it. Its eligibility questions (33 positioned subforms, their content 18 to
+// 25 points tall) each keep their minimum height of 21.513 mm: about two
+// pages more than their content alone, so nine pages in all.
+TEST(XfaLayoutTool, FilledFormWithStrayAmpersandsLaysOut) {
+  const auto path = std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "xfa-dynamic-form-filled.pdf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  const Ran r = run(path);
+  ASSERT_EQ(r.status, 0) << json::write(r.out);
+  const json::Object& o = *r.out.as_object();
+  const json::Array& pages = *o.find("pages")->as_array();
+  EXPECT_EQ(pages.size(), 9u);
+  EXPECT_EQ(o.find("widgets")->as_u64(), 219u);
+  // The widgets of each page: the two questionnaires take pages 2 to 4 and
+  // 4 to 6.
+  std::vector<std::size_t> widgets;
+  for (const json::Value& page : pages) {
+    std::size_t n = 0;
+    for (const json::Value& item : *page.as_object()->find("items")->as_array())
+      n += *item.as_object()->find("type")->as_string() == "Widget";
+    widgets.push_back(n);
+  }
+  EXPECT_EQ(widgets, (std::vector<std::size_t>{49, 49, 22, 36, 42, 17, 1, 0, 3}));
 }
 
 TEST(XfaLayoutTool, XdpTextAndLayoutErrors) {

@@ -1,7 +1,9 @@
 // xfa-layout: lays an XFA form out and prints the laid-out form as JSON.
 //   xfa-layout FILE
-//     FILE is an XDP text or a PDF whose XFA packets are read; its template
-//     and datasets are parsed and laid out. Prints one JSON object: "pages"
+//     FILE is an XDP text or a PDF whose XFA packets are read as an opening
+//     reads them (each alone when their whole is not well-formed XML, the
+//     stored overrides applied); its template and datasets are parsed and
+//     laid out. Prints one JSON object: "pages"
 //     (each "width", "height" and "items"), "warnings" and "widgets". An item
 //     has "type" (Rect, Line, Text, Image, Widget) and its fields; a widget's
 //     "kind" names its kind, whose fields stand beside it; "action" is null,
@@ -28,6 +30,7 @@
 #include "xfa/packets.h"
 #include "xfa/parse.h"
 #include "xfa/pdf.h"
+#include "xfa/render.h"
 
 using namespace tavrel;
 using namespace tavrel::xfa::layout;
@@ -229,21 +232,26 @@ int main(int argc, char** argv) {
           {"existing_layout",
            json::Object{{"pages", report->pages}, {"fields", report->fields}, {"warnings", texts(report->warnings)}}}});
     }
-    auto packets = xfa::packets::read_packets(*doc);
-    if (!packets) return error(packets.error().display());
-    if (!*packets) return error(xfa::XfaError::not_xfa().display());
-    text = std::move((*packets)->xml);
-  } else if (write || existing) {
-    return error(std::string(path) + " is not a PDF file");
   }
-  auto parsed = xfa::parse::parse(text);
-  if (!parsed) return error(parsed.error().display());
-  const auto data = xfa::data::parse_datasets(text);
-  auto form = layout(parsed->model, data ? &*data : nullptr);
-  if (!form) return error(form.error().display());
+  // A PDF's form is read as the console reads it: the packets alone when
+  // their whole is not well-formed, with the document's overrides.
+  std::optional<xfa::LaidOut> laid;
+  if (doc) {
+    auto read = xfa::lay_out(*doc);
+    if (!read) return error(read.error().display());
+    laid = std::move(*read);
+  } else {
+    auto parsed = xfa::parse::parse(text);
+    if (!parsed) return error(parsed.error().display());
+    const auto data = xfa::data::parse_datasets(text);
+    auto form = layout(parsed->model, data ? &*data : nullptr);
+    if (!form) return error(form.error().display());
+    laid.emplace(xfa::LaidOut{std::move(*form), {}, text.size()});
+  }
+  const Form& form = laid->form;
 
   if (write) {
-    auto written = xfa::pdf::write_form(*doc, *form);
+    auto written = xfa::pdf::write_form(*doc, form);
     if (!written) return error(written.error().display());
     auto saved = cos::writer::write_incremental(*doc, {});
     if (!saved) return error(saved.error().display());
@@ -253,16 +261,16 @@ int main(int argc, char** argv) {
     return print(json::Object{{"pages", written->pages},
                               {"field_count", written->field_count},
                               {"warnings", texts(written->warnings)},
-                              {"layout_warnings", texts(form->warnings)}});
+                              {"layout_warnings", texts(form.warnings)}});
   }
 
   json::Array pages;
-  for (const Page& page : form->pages) {
+  for (const Page& page : form.pages) {
     json::Array items;
     items.reserve(page.items.size());
     for (const Item& i : page.items) items.push_back(item(i));
     pages.push_back(json::Object{{"width", page.width}, {"height", page.height}, {"items", std::move(items)}});
   }
   return print(
-      json::Object{{"pages", std::move(pages)}, {"warnings", texts(form->warnings)}, {"widgets", form->widgets}});
+      json::Object{{"pages", std::move(pages)}, {"warnings", texts(form.warnings)}, {"widgets", form.widgets}});
 }

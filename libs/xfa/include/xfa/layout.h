@@ -274,9 +274,9 @@ struct Ctx {
 };
 
 // The instances a subform's data asks for: for a named subform that may
-// repeat, the entries of its name under the parent's data path when there
-// are any, else its initial_occur; cut to its maximum, not yet to
-// 1..kMaxInstances. `from_data` tells which.
+// repeat or be left out, the entries of its name under the parent's data
+// path when there are any, else its initial_occur; cut to its maximum, not
+// yet to 0..kMaxInstances. `from_data` tells which.
 struct Occurrences {
   std::uint64_t count = 1;
   bool from_data = false;
@@ -473,8 +473,9 @@ class Layouter {
   // right) or height (top, bottom) it takes; inline captions go left.
   std::pair<std::optional<model::Placement>, double> caption_reserve(const model::Field& field, double width,
                                                                      const Ctx& ctx);
-  // How many times a node is laid out, from the data under `som` (1..50);
-  // data entries past the 50 are warned of, once for each subform name.
+  // How many times a node is laid out, from the data under `som` (0..50, 0
+  // only for a subform that may be left out); data entries past the 50 are
+  // warned of, once for each subform name.
   std::uint32_t instances(NodeRef node, std::string_view som);
   // The content height of positioned children.
   double positioned_height(const std::vector<model::Node>& children, double width, const Ctx& ctx, std::size_t depth);

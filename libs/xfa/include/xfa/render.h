@@ -2,7 +2,12 @@
 // laid out here, and laying it out into ordinary pages and fields.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "xfa/error.h"
+#include "xfa/layout.h"
 #include "xfa/report.h"
 
 namespace tavrel::cos {
@@ -15,6 +20,19 @@ namespace tavrel::xfa {
 // packets, or whose AcroForm lists fields and does not ask for rendering (a
 // static form). Reads only.
 bool is_dynamic(const cos::Document& doc);
+
+// A form laid out and not yet written: the warnings of packets left out,
+// then those of parsing and layout; the length of the XFA text read.
+struct LaidOut {
+  layout::Form form;
+  std::vector<std::string> warnings;
+  std::uint64_t xfa_bytes = 0;
+};
+
+// The layout render_into writes, with its failures but "not an XFA form"
+// only for a document without XFA packets, static forms laid out too; reads
+// only.
+XfaResult<LaidOut> lay_out(const cos::Document& doc);
 
 // Lays the form out from its template, data and stored overrides and writes
 // the pages and widgets into the document. Fails with "not an XFA form"
