@@ -1,7 +1,8 @@
 // Recogniser words with hostile text (any bytes), boxes and directions
 // written as the invisible text layer, then read back as content: it must
 // parse whole, every Tm must carry six finite numbers, and the shown
-// strings must be the words' own (in order, the unplaceable ones left out).
+// strings must be the words' own (in order, the unplaceable ones left out),
+// a space after each but the last of a line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<ocr::PlacedWord> words;
   while (in.at < size && words.size() < 256) {
     ocr::PlacedWord w;
-    const std::size_t n = std::min<std::size_t>(in.byte() % 24, size - in.at);
+    // The length read before what is left is measured.
+    const std::size_t length = in.byte() % 24;
+    const std::size_t n = std::min(length, size - in.at);
     w.text.assign(reinterpret_cast<const char*>(data) + in.at, n);
     in.at += n;
     w.x = in.number(), w.y = in.number();
     w.along_x = in.number(), w.along_y = in.number();
     w.up_x = in.number(), w.up_y = in.number();
+    w.ends_line = (in.byte() & 1) != 0;
     words.push_back(std::move(w));
   }
   const std::string layer = ocr::text_layer(words);
@@ -58,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (op.operator_name == "Tj") {
       const cos::PdfString* shown = op.operands.size() == 1 ? op.operands[0].as_string() : nullptr;
       if (!shown) std::abort();
-      while (next < words.size() && fonts::win_ansi(words[next].text) != shown->bytes) ++next;
+      const auto own = [&](const ocr::PlacedWord& w) {
+        const std::string text = fonts::win_ansi(w.text);
+        return shown->bytes == text || shown->bytes == text + ' ';
+      };
+      while (next < words.size() && !own(words[next])) ++next;
       if (next++ >= words.size()) std::abort();
     }
   }

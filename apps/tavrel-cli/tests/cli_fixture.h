@@ -102,6 +102,15 @@ inline std::string pages_pdf(const std::vector<std::string>& media_boxes, const 
   return pdf.build(catalog);
 }
 
+// The answers of a script's steps, each printed as an object of its own
+// lines.
+inline std::vector<json::Value> answers(const std::string& out) {
+  std::vector<json::Value> list;
+  for (std::size_t start = 0, end; (end = out.find("\n}\n", start)) != std::string::npos; start = end + 3)
+    if (auto v = json::parse(out.substr(start, end + 2 - start))) list.push_back(std::move(*v));
+  return list;
+}
+
 // A JSON file written by the program.
 inline json::Value read_json(const std::filesystem::path& path) {
   const auto bytes = cos::testing::read_file(path);

@@ -16,14 +16,6 @@ namespace {
 using cos::testing::capture;
 using namespace testing;
 
-// Each step's answer is printed as an object of its own lines.
-std::vector<json::Value> answers(const std::string& out) {
-  std::vector<json::Value> list;
-  for (std::size_t start = 0, end; (end = out.find("\n}\n", start)) != std::string::npos; start = end + 3)
-    if (auto v = json::parse(out.substr(start, end + 2 - start))) list.push_back(std::move(*v));
-  return list;
-}
-
 TEST(CompareTools, ScriptComparesMarksAndReports) {
   TempDir dir;
   const std::string saved = (dir / "new.pdf").string(), report = (dir / "report.pdf").string();

@@ -1,13 +1,22 @@
 // Text recognition from a script: a text page rendered to a grey 300-dpi
 // picture by pdftoppm, made a document, recognised and saved; its text read
 // back by pdftotext (words and their boxes), its look by pdftoppm, and its
-// word recall set beside the tesseract command's on the same picture.
+// word recall set beside the tesseract command's on the same picture; and a
+// justified page of a real manual scanned at 200 dpi, read back word for
+// word, its words against the page's text beside OCRmyPDF's.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +189,115 @@ TEST(OcrTools, WordsOnTurnedPagesLieOverThePagesWords) {
     }
     EXPECT_GE(over * 100, want.size() * 90) << over << " of " << want.size() << " words in place";
   }
+}
+
+// The words of a text as the comparisons count them: split at white space,
+// typographic quotes read as the ASCII ones the recogniser writes, the
+// punctuation around a word left out, and nothing without a letter or digit.
+std::vector<std::string> counted_words(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\u2018") || rest.starts_with("\u2019")) {
+      plain += '\'', i += 2;
+    } else if (rest.starts_with("\u201c") || rest.starts_with("\u201d")) {
+      plain += '"', i += 2;
+    } else {
+      plain += text[i];
+    }
+  }
+  std::vector<std::string> out;
+  for (std::string w : words_of(plain)) {
+    const std::string_view around = ".,;:!?()[]\"'";
+    const std::size_t first = w.find_first_not_of(around), last = w.find_last_not_of(around);
+    if (first == std::string::npos) continue;
+    w = w.substr(first, last + 1 - first);
+    if (std::ranges::any_of(w, [](unsigned char c) { return std::isalnum(c) != 0; })) out.push_back(w);
+  }
+  return out;
+}
+
+// Where a reader runs two neighbouring recognised words together: each
+// word it reads that is two neighbours of `recognised` joined (and no word
+// of its own there).
+std::vector<std::string> joined(const std::vector<std::string>& recognised, const std::vector<std::string>& read) {
+  std::set<std::string> own(recognised.begin(), recognised.end()), pairs;
+  for (std::size_t i = 0; i + 1 < recognised.size(); ++i) pairs.insert(recognised[i] + recognised[i + 1]);
+  std::vector<std::string> out;
+  for (const std::string& w : read)
+    if (pairs.contains(w) && !own.contains(w)) out.push_back(w);
+  return out;
+}
+
+TEST(OcrCorpus, AJustifiedScanReadsBackAsItsRecognisedWords) {
+  // A justified page of a real manual (Times, with names in capitals and
+  // in a typewriter face), scanned grey at 200 dpi, recognised and saved,
+  // then read back by pdftotext: every recognised word is read on its own,
+  // and the words against the page's own text are as good as OCRmyPDF's
+  // on the scan.
+  const fs::path manual = "/usr/share/doc/bzip2/manual.pdf.gz";
+  if (!fs::exists(manual)) GTEST_SKIP() << "bzip2-doc is not installed";
+  TempDir dir;
+  fs::copy_file(manual, dir / "manual.pdf.gz");
+  ASSERT_EQ(out_of({"gzip", "-d", (dir / "manual.pdf.gz").string()}), "");
+  const std::string source = (dir / "manual.pdf").string(), page = "17";
+  ASSERT_EQ(out_of({"pdftoppm", "-r", "200", "-gray", "-png", "-singlefile", "-f", page, "-l", page, source,
+                    (dir / "scan").string()}),
+            "");
+  const std::string scan = (dir / "scan.pdf").string(), ours = (dir / "ours.pdf").string();
+  const auto r = run_script(dir, R"([{"tool": "doc_create", "args": {"from": "images", "dpi": 200, "paths": [")" +
+                                     (dir / "scan.png").string() + R"("]}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                     scan + R"("}},
+    {"tool": "ocr_recognize", "args": {"doc": 1}},
+    {"tool": "doc_save", "args": {"doc": 1, "path": ")" +
+                                     ours + R"("}}])");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<json::Value> steps = testing::answers(r.out);
+  ASSERT_EQ(steps.size(), 4u) << r.out;
+  const json::Array* pages = steps[2]["pages"].as_array();
+  ASSERT_TRUE(pages && pages->size() == 1) << r.out;
+  const std::string* text = (*pages)[0]["text"].as_string();
+  ASSERT_TRUE(text) << r.out;
+  const std::vector<std::string> recognised = words_of(*text);
+  ASSERT_GE(recognised.size(), 400u);
+
+  const std::vector<std::string> read = words_of(out_of({"pdftotext", ours, "-"}));
+  EXPECT_EQ(joined(recognised, read), std::vector<std::string>{});
+  // Each recognised word read back as it is, no more, no fewer; pdftotext
+  // joins a word broken by a hyphen at a line's end.
+  std::vector<std::string> a, b = read;
+  const std::set<std::string> reads(read.begin(), read.end());
+  for (std::size_t i = 0; i < recognised.size(); ++i) {
+    const std::string& w = recognised[i];
+    if (w.size() > 1 && w.back() == '-' && i + 1 < recognised.size() &&
+        reads.contains(w.substr(0, w.size() - 1) + recognised[i + 1])) {
+      a.push_back(w.substr(0, w.size() - 1) + recognised[++i]);
+    } else {
+      a.push_back(w);
+    }
+  }
+  std::ranges::sort(a);
+  std::ranges::sort(b);
+  EXPECT_EQ(a, b);
+
+  const std::vector<std::string> want = counted_words(out_of({"pdftotext", "-f", page, "-l", page, source, "-"}));
+  const std::vector<std::string> got = counted_words(fmt::format("{}", fmt::join(read, " ")));
+  const double our_recall = recall(want, got), our_precision = recall(got, want);
+  std::cout << fmt::format("ours: recall {:.2f} %, precision {:.2f} % ({} words of {})\n", our_recall, our_precision,
+                           got.size(), want.size());
+  if (!capture({"ocrmypdf", "--version"})) GTEST_SKIP() << "ocrmypdf is not installed: no peer to compare with";
+  // The peer on the same scan, on one thread as ours.
+  ::setenv("OMP_THREAD_LIMIT", "1", 1);
+  const std::string peer = (dir / "peer.pdf").string();
+  const auto made = capture({"ocrmypdf", "-q", "--jobs", "1", "--output-type", "pdf", "-l", "eng", scan, peer}, true);
+  ASSERT_TRUE(made && made->status == 0) << (made ? made->out : "ocrmypdf did not run");
+  const std::vector<std::string> theirs = counted_words(out_of({"pdftotext", peer, "-"}));
+  const double peer_recall = recall(want, theirs), peer_precision = recall(theirs, want);
+  std::cout << fmt::format("OCRmyPDF: recall {:.2f} %, precision {:.2f} % ({} words)\n", peer_recall, peer_precision,
+                           theirs.size());
+  EXPECT_GE(our_recall, peer_recall - 0.5);
+  EXPECT_GE(our_precision, peer_precision - 0.5);
 }
 
 TEST(OcrTools, FilesIntoOneFolderTwice) {

@@ -150,8 +150,13 @@ std::vector<OcrPage> OcrJob::run_with(const RecognizeImage& recognize, const Ocr
       }
     }
     OcrPage page{p, {}, std::nullopt};
-    for (const auto& line : *lines)
-      for (const auto& word : line.words) page.words.push_back(placed(word, g, k));
+    for (const auto& line : *lines) {
+      for (const auto& word : line.words) {
+        page.words.push_back(placed(word, g, k));
+        page.words.back().ends_line = false;
+      }
+      if (!line.words.empty()) page.words.back().ends_line = true;
+    }
     out.push_back(std::move(page));
   }
   if (progress) progress(total, total);

@@ -242,6 +242,29 @@ TEST(OcrJobs, AppliedAsOneUndoStepOfInvisibleText) {
   EXPECT_FALSE(o.session.undo(o.id));
 }
 
+TEST(OcrJobs, RecognisedLinesReadBackAsTheirWords) {
+  // Boxes as the engine gives them on a tight line of a scan: the last
+  // letter of "Whenever" reaching over the "I" after it, a lone "a" as
+  // tall as the line, "day" reaching down; then a line of one word.
+  Opened o(testing::make_pdf(1));
+  OcrSettings settings;
+  settings.dpi = 72;
+  const RecognizeImage tight = [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t,
+                                  float) -> std::expected<std::vector<Line>, OcrError> {
+    return std::vector<Line>{
+        Line{{Word{"Whenever", 100, 100, 166, 110}, Word{"I", 161, 100, 164, 110}, Word{"saw", 168, 102, 192, 110},
+              Word{"a", 192, 96, 198, 114}, Word{"day", 201, 102, 225, 113}}},
+        Line{{Word{"again", 100, 124, 140, 132}}}};
+  };
+  auto pages = o.session.ocr_job(o.id, {}, settings)->run_with(tight, nullptr);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<bool> ends;
+  for (const PlacedWord& w : pages[0].words) ends.push_back(w.ends_line);
+  EXPECT_EQ(ends, (std::vector<bool>{false, false, false, false, true, true}));
+  ASSERT_TRUE(o.session.apply_ocr(o.id, pages));
+  EXPECT_EQ(page_text(o.session, o.id, 0), "Whenever I saw a day\nagain");
+}
+
 TEST(OcrJobs, PagesThatAllFailedChangeNothing) {
   Opened o(testing::make_pdf(2));
   const auto job = o.session.ocr_job(o.id, {}, OcrSettings{});

@@ -8,8 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "fonts/written.h"
+#include "fonts/standard.h"
 #include "ocr/ocr.h"
+#include "platform/number_text.h"
 #include "recognizer.h"
 #include "text_page.h"
 
@@ -176,11 +177,14 @@ TEST(OcrAssemble, WordsFromCharacters) {
   EXPECT_EQ(assemble(lines), want);
 }
 
+// A text's advance at size 1 in Helvetica.
+double helvetica(std::string_view text) { return fonts::standard_width(fonts::StandardFace::Helvetica, text, 1); }
+
 TEST(OcrTextLayer, Goldens) {
   const std::string head = "/OCR BMC\nBT\n3 Tr\n/LVHelv 1 Tf\n";
   const std::string tail = "ET\nEMC\n";
   // Width vectors of 10 and 4 times the words' Helvetica advance.
-  const double hello = 10 * fonts::helvetica_width("Hello", 1), cafe = 4 * fonts::helvetica_width("(caf\u00e9)", 1);
+  const double hello = 10 * helvetica("Hello"), cafe = 4 * helvetica("(caf\u00e9)");
   struct Case {
     const char* name;
     std::vector<PlacedWord> words;
@@ -198,6 +202,54 @@ TEST(OcrTextLayer, Goldens) {
       {"rounded to four decimals; text in WinAnsi as a literal",
        {{"(caf\u00e9)", 1.234567, 0, cafe, 0, 0, 1}},
        "4 0 0 1.0753 1.2346 0.2258 Tm (\\(caf\xe9\\)) Tj\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text_layer(c.words), head + c.body + tail);
+  }
+}
+
+TEST(OcrTextLayer, ALinesWordsShareItsBaselineAndAreSpaced) {
+  const std::string head = "/OCR BMC\nBT\n3 Tr\n/LVHelv 1 Tf\n";
+  const std::string tail = "ET\nEMC\n";
+  const double hello = 10 * helvetica("Hello"), dog = 8 * helvetica("dog,"), go = 5 * helvetica("go"),
+               hello_ = helvetica("Hello ");
+  const auto number = [](double v) { return platform::trimmed_decimals(v, 4); };
+  const auto word = [](std::string text, double x, double y, double ax, double ay, double ux, double uy, bool ends) {
+    return PlacedWord{std::move(text), x, y, ax, ay, ux, uy, ends};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PlacedWord> words;
+    std::string body;
+  } cases[] = {
+      // The line's box runs from 200 (the comma's foot) to 209.3: 10 em
+      // high, its baseline 2.1 above its bottom; each word keeps its width.
+      {"two words of one line, then a line of one",
+       {word("Hello", 100, 202, hello, 0, 0, 7.3, false), word("dog,", 150, 200, dog, 0, 0, 9.3, true),
+        word("go", 100, 180, go, 0, 0, 9.3, true)},
+       "10 0 0 10 100 202.1 Tm (Hello ) Tj\n8 0 0 10 150 202.1 Tm (dog,) Tj\n"
+       "5 0 0 10 100 182.1 Tm (go) Tj\n"},
+      {"a line turned a quarter",
+       {word("Hello", 300, 100, 0, hello, -7.3, 0, false), word("go", 302, 160, 0, go, -9.3, 0, true)},
+       "0 10 -10 0 299.9 100 Tm (Hello ) Tj\n0 5 -10 0 299.9 160 Tm (go) Tj\n"},
+      // Where the gap after the box cannot hold the space at 10 times, the
+      // word and its space are drawn 9 and 5 times wide, ending where the
+      // next word starts.
+      {"a box that runs up to the next word's",
+       {word("Hello", 100, 202, hello, 0, 0, 9.3, false), word("go", 100 + 9 * hello_, 202, go, 0, 0, 9.3, true)},
+       "9 0 0 10 100 204.1 Tm (Hello ) Tj\n5 0 0 10 " + number(100 + 9 * hello_) + " 204.1 Tm (go) Tj\n"},
+      {"a box that holds the next word",
+       {word("Hello", 100, 202, hello, 0, 0, 9.3, false), word("go", 100 + 5 * hello_, 202, go, 0, 0, 9.3, false),
+        word("go", 150, 202, go, 0, 0, 9.3, true)},
+       "5 0 0 10 100 204.1 Tm (Hello ) Tj\n5 0 0 10 " + number(100 + 5 * hello_) +
+           " 204.1 Tm (go ) Tj\n5 0 0 10 150 204.1 Tm (go) Tj\n"},
+      {"a last word that cannot be placed leaves no space",
+       {word("Hello", 100, 202, hello, 0, 0, 9.3, false), word("", 150, 200, 10, 0, 0, 9.3, true)},
+       "10 0 0 10 100 204.1 Tm (Hello) Tj\n"},
+      {"the words of a list left open at its end are a line",
+       {word("Hello", 100, 202, hello, 0, 0, 9.3, false), word("go", 160, 202, go, 0, 0, 9.3, false)},
+       "10 0 0 10 100 204.1 Tm (Hello ) Tj\n5 0 0 10 160 204.1 Tm (go) Tj\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

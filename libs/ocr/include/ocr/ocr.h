@@ -52,12 +52,14 @@ struct Line {
 
 // A word in PDF user space: the origin where the baseline of its box starts,
 // the vector along the baseline to its far end, and the vector up to the top
-// edge of the box.
+// edge of the box; and whether it is the last word of its recognised line
+// (the words before it, back to the previous line's last, are its line).
 struct PlacedWord {
   std::string text;
   double x = 0, y = 0;
   double along_x = 0, along_y = 0;
   double up_x = 0, up_y = 0;
+  bool ends_line = true;
   friend bool operator==(const PlacedWord&, const PlacedWord&) = default;
 };
 
@@ -111,7 +113,8 @@ class Ocr {
 
 // The content stream of the invisible text layer: one text object in the
 // marked content "OCR", Helvetica (/LVHelv) at size 1, each word stretched
-// over its box.
+// along its box, the words of a line on one baseline at the height of the
+// line's box and each but the line's last followed by a space.
 std::string text_layer(const std::vector<PlacedWord>& words);
 
 }  // namespace tavrel::ocr
