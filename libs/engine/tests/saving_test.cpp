@@ -65,6 +65,24 @@ TEST_F(SavingTest, UneditedSaveGivesTheBytesItWasOpenedFrom) {
   EXPECT_TRUE(cos::Document::open(*full));
 }
 
+TEST_F(SavingTest, CheckedBytesAreTheSavesBytesReadBackFirst) {
+  edit("Second");
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    probe->fail_inspection = false;
+    auto checked = session.checked_bytes(id, full);
+    ASSERT_TRUE(checked) << checked.error().display();
+    EXPECT_EQ(starts_with(*checked, source), !full);
+    EXPECT_TRUE(cos::Document::open(*checked));
+    // Bytes that would not reopen are never handed out.
+    probe->fail_inspection = true;
+    auto refused = session.checked_bytes(id, full);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "the edited document could not be reopened: the file is not a readable PDF: inspection refused");
+  }
+}
+
 TEST_F(SavingTest, IncrementalSaveAppendsToTheSource) {
   edit("Second");
   auto saved = session.save_bytes(id);
