@@ -213,7 +213,7 @@ CliResult<> edit(Tokens tokens) {
     if (auto applied = session.apply(*id, std::move(e)); !applied)
       return std::unexpected(engine_failure(applied.error()));
   }
-  auto bytes = full ? session.save_full_bytes(*id) : session.save_bytes(*id);
+  auto bytes = session.checked_bytes(*id, full);
   if (!bytes) return std::unexpected(engine_failure(bytes.error()));
   const std::string inputs[] = {*file};
   return write_output(*out, *bytes, inputs);

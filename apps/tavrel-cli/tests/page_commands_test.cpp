@@ -198,6 +198,28 @@ TEST(PageCommands, EditAppliesTheEditsInOrder) {
   EXPECT_EQ(info_field(out, "Title"), "");
 }
 
+// A damaged file whose cross-reference stream stops decoding after the
+// catalog: the page the reader shows is written, with its information, and
+// the file reads back as one page for the peers.
+TEST(PageCommands, FullRewriteOfADamagedFileWritesTheShownPage) {
+  const fs::path finding = fs::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "rewrite-loses-page-tree.pdf";
+  if (!fs::exists(finding)) GTEST_SKIP() << "no findings";
+  TempDir dir;
+  const fs::path out = dir / "out.pdf";
+  const auto info = run_cli({"info", finding.string()});
+  ASSERT_EQ(info.code, 0) << info.err;
+  ASSERT_NE(info.out.find("\"pages\": 1,"), std::string::npos) << info.out;
+  const auto r = run_cli({"edit", finding.string(), "--full", "--out", out.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(page_count(out), 1);
+  EXPECT_EQ(info_field(out, "Page    1 size", 1), "612 x 792 pts (letter)");
+  EXPECT_EQ(info_field(out, "Producer"), "Adobe PDF Library 15.0");
+  EXPECT_EQ(info_field(out, "Form"), "AcroForm");
+  const auto pages = peer({"qpdf", "--show-npages", out.string()});
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->out, "1\n");
+}
+
 TEST(PageCommands, ExtractKeepsTheOrderGiven) {
   TempDir dir;
   write_file(dir / "in.pdf", testing::letter_pages(4));

@@ -24,7 +24,7 @@ std::expected<FileResult, std::string> run_file(Features features, bool scripts_
   }
   const Document* doc = session.get(id);
   if (doc == nullptr) return std::unexpected(std::string("the document was lost"));
-  auto saved = doc->is_signed() ? session.save_bytes(id) : session.save_full_bytes(id);
+  auto saved = session.checked_bytes(id, !doc->is_signed());
   if (!saved) return std::unexpected(saved.error().display());
   out.bytes = std::move(*saved);
   return out;

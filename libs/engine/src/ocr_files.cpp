@@ -30,7 +30,7 @@ std::expected<FileResult, std::string> recognize_file(const Features& features, 
     result.bytes = std::move(bytes);
     return result;
   }
-  auto saved = session.save_bytes(*opened);
+  auto saved = session.checked_bytes(*opened, false);
   if (!saved) return std::unexpected(saved.error().display());
   result.bytes = std::move(*saved);
   return result;

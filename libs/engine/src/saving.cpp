@@ -97,6 +97,13 @@ EditResult<std::uint64_t> Session::save_full_to(DocId id, int fd) const {
   return *written;
 }
 
+EditResult<cos::SharedBuffer> Session::checked_bytes(DocId id, bool full) const {
+  auto bytes = full ? save_full_bytes(id) : save_bytes(id);
+  if (!bytes) return bytes;
+  if (auto reopened = reopen_saved(id, *bytes); !reopened) return std::unexpected(reopened.error());
+  return bytes;
+}
+
 EditResult<cos::SharedBuffer> Session::write_new(const cos::Document& doc) const {
   auto written = write_rewrite(doc, now_pdf_date());
   if (!written) return std::unexpected(EditError::write_failed(written.error()));

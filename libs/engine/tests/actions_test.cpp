@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/action_run.h"
 
+#include "create/pixels.h"
+#include "damaged_scan.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "model/page.h"
 
 namespace tavrel::engine::actions {
 namespace {
@@ -208,6 +213,40 @@ TEST(ActionFiles, EachFileFailsOnItsFirstFailedStepAndSavesOtherwise) {
       EXPECT_EQ(failed.error(), c.error);
     }
   }
+}
+
+// A scan whose cross-reference table counts its offsets without the header
+// line, so that it lists no offset for the picture at the start of the file.
+TEST(ActionFiles, OptimizingAScanKeepsThePictureTheTableLeavesOut) {
+  std::vector<std::uint8_t> gray(64 * 48);
+  for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<std::uint8_t>(i % 64 * 4);
+  const auto jpeg = create::encode_jpeg(64, 48, 1, gray, 90).value();
+  const std::string picture(jpeg.begin(), jpeg.end());
+  const std::string text = cos::testing::with_table(
+      cos::testing::picture_first(picture, 64, 48), [](std::uint64_t o) { return o - 9; }, "");
+  const auto builtin = actions::builtin();
+  const auto scans = std::find_if(builtin.begin(), builtin.end(),
+                                  [](const Action& a) { return a.name == "Optimize Scanned Documents"; });
+  ASSERT_NE(scans, builtin.end());
+  auto ran = run_file(Features::defaults(), false, *scans, "scan.pdf",
+                      std::make_shared<const cos::Buffer>(text.begin(), text.end()));
+  ASSERT_TRUE(ran) << ran.error();
+  auto saved = cos::Document::open(ran->bytes);
+  ASSERT_TRUE(saved) << saved.error().display();
+  const auto pages = model::pages(*saved);
+  ASSERT_EQ(pages.size(), 1u);
+  // The page's picture, through whatever the optimiser made indirect.
+  const auto entry = [&](const cos::Dict* dict, std::string_view key) {
+    const cos::Object* value = dict ? dict->get(key) : nullptr;
+    return value ? saved->resolve(*value) : std::make_shared<const cos::Object>();
+  };
+  const cos::SharedObject resources = entry(&pages[0].dict, "Resources");
+  const cos::SharedObject xobjects = entry(resources->dict_of(), "XObject");
+  const cos::SharedObject image = entry(xobjects->dict_of(), "Im1");
+  ASSERT_NE(image->as_stream(), nullptr);
+  // Made smaller for its two-point page, but there.
+  EXPECT_EQ(image->as_stream()->dict.name("Subtype"), "Image");
+  EXPECT_GT(image->as_stream()->dict.integer("Width").value_or(0), 0);
 }
 
 TEST(ActionFiles, ASignedFileRefusesTheStepsThatRemoveDataAndKeepsItsBytesForOthers) {

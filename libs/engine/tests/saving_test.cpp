@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "cos/document.h"
+#include "cos/writer.h"
 #include "engine/signatures.h"
 #include "engine_fixture.h"
 #include "test_file.h"
@@ -63,6 +66,71 @@ TEST_F(SavingTest, UneditedSaveGivesTheBytesItWasOpenedFrom) {
   ASSERT_TRUE(full);
   EXPECT_NE(text_of(*full), text_of(source));
   EXPECT_TRUE(cos::Document::open(*full));
+}
+
+TEST_F(SavingTest, CheckedBytesAreTheSavesBytesReadBackFirst) {
+  edit("Second");
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    probe->fail_inspection = false;
+    auto checked = session.checked_bytes(id, full);
+    ASSERT_TRUE(checked) << checked.error().display();
+    EXPECT_EQ(starts_with(*checked, source), !full);
+    EXPECT_TRUE(cos::Document::open(*checked));
+    // Bytes that would not reopen are never handed out.
+    probe->fail_inspection = true;
+    auto refused = session.checked_bytes(id, full);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "the edited document could not be reopened: the file is not a readable PDF: inspection refused");
+  }
+}
+
+// A multiple-selection list box whose options are [export display] pairs of
+// UTF-16BE strings, with four of them chosen: as strings, or as the pairs
+// some writers put into /V.
+TEST(SavingFields, AFullRewriteKeepsTheChoicesOfAListBox) {
+  const auto utf16 = [](std::string_view ascii) {
+    std::string hex = "<FEFF";
+    for (const char c : ascii) hex += fmt::format("00{:02X}", c);
+    return hex + ">";
+  };
+  std::string options, as_strings, as_pairs;
+  std::vector<std::string> chosen;
+  for (int i = 0; i < 8; ++i) {
+    const std::string pair = fmt::format("[{} {}]", utf16(fmt::format("e{}", i)), utf16(fmt::format("Choice {}", i)));
+    options += pair;
+    if (i != 1 && i != 4 && i != 5 && i != 7) continue;
+    chosen.push_back(fmt::format("e{}", i));
+    as_strings += utf16(chosen.back());
+    as_pairs += pair;
+  }
+  for (const std::string& value : {as_strings, as_pairs}) {
+    SCOPED_TRACE(value);
+    cos::testing::TestFile f;
+    f.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+    f.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    f.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>");
+    f.object(4,
+             "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (choices) /Rect [10 10 200 200] /P 3 0 R "
+             "/Opt [" +
+                 options + "] /V [" + value + "] /I [1 4 5 7] >>");
+    f.xref_table("/Size 5 /Root 1 0 R");
+    Session session;
+    const DocId opened = *session.open("list.pdf", std::nullopt, f.buffer(), std::nullopt);
+    ASSERT_EQ(session.get(opened)->fields->size(), 1u);
+    EXPECT_EQ(session.get(opened)->fields->front().values, chosen);
+    auto saved = session.save_full_bytes(opened);
+    ASSERT_TRUE(saved) << saved.error().display();
+    const DocId again = *session.open("saved.pdf", std::nullopt, *saved, std::nullopt);
+    const Document& reread = *session.get(again);
+    ASSERT_EQ(reread.fields->size(), 1u);
+    EXPECT_EQ(reread.fields->front().values, chosen);
+    const cos::Dict* field = reread.editor->graph.get(reread.fields->front().ref)->as_dict();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(cos::writer::to_pdf(*field->get("I")), "[1 4 5 7]");
+    EXPECT_EQ(field->get("V")->as_array()->size(), 4u);
+  }
 }
 
 TEST_F(SavingTest, IncrementalSaveAppendsToTheSource) {

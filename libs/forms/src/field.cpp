@@ -180,6 +180,23 @@ std::uint64_t text_size(const Field& field) {
   return n;
 }
 
+// The export texts of the options that a choice field's own /I selects, in
+// its order; none when /I is no array of indices into the options.
+std::vector<std::string> selected_options(const cos::Document& doc, const cos::Dict& field,
+                                          const std::vector<std::pair<std::string, std::string>>& options) {
+  std::vector<std::string> out;
+  const cos::Object* selection = field.get("I");
+  const cos::SharedObject resolved = selection ? doc.resolve(*selection) : nullptr;
+  const cos::Array* indices = resolved ? resolved->as_array() : nullptr;
+  if (!indices) return out;
+  for (const cos::Object& item : *indices) {
+    const auto index = whole(doc.resolve(item));
+    if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= options.size()) return {};
+    out.push_back(options[static_cast<std::size_t>(*index)].first);
+  }
+  return out;
+}
+
 std::uint64_t remaining(const WalkState& state) {
   return state.text >= kMaxListingText ? 0 : std::min(detail::kDecodeBound, kMaxListingText - state.text);
 }
@@ -365,6 +382,10 @@ void walk_node(const cos::Document& doc, cos::ObjRef ref, cos::SharedObject node
     }
   }
   field.value = detail::values_within(doc, own.value.get(), remaining(state));
+  // A choice field whose /V gives no option is shown with the options its
+  // /I selects (the indices into /Opt of a list box's chosen options).
+  if (field.value.empty() && (field.kind == FieldKind::List || field.kind == FieldKind::Combo))
+    field.value = selected_options(doc, *dict, field.options);
   field.default_value = detail::values_within(doc, own.default_value.get(), remaining(state));
   field.name = std::move(own.name);
   field.flags = own.flags.value_or(0);
@@ -472,8 +493,14 @@ std::vector<std::string> values_within(const cos::Document& doc, const cos::Obje
   if (!value) return out;
   const cos::SharedObject resolved = doc.resolve(*value);
   if (const cos::Array* items = resolved->as_array()) {
-    for (const cos::Object& item : *items)
-      if (auto text = text_of(*doc.resolve(item))) out.push_back(std::move(*text));
+    for (const cos::Object& item : *items) {
+      const cos::SharedObject element = doc.resolve(item);
+      // An [export display] pair, as some writers put a chosen option of
+      // /Opt into /V, names the option by its export text.
+      const cos::Array* pair = element->as_array();
+      if (auto text = pair ? (pair->empty() ? std::nullopt : text_of(*doc.resolve(pair->front()))) : text_of(*element))
+        out.push_back(std::move(*text));
+    }
     return out;
   }
   if (auto text = text_of(*resolved)) {

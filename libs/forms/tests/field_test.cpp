@@ -149,6 +149,16 @@ TEST(Walk, ValuesOptionsAndTooltip) {
       {"/V 22 0 R", {"from a stream"}, {}},
       {"/V <FEFF00E9>", {"\xC3\xA9"}, {}},
       {"/Opt [[(a)] (x) [(e) /d] [(e) 5] 23 0 R [23 0 R (l)]]", {}, {{"x", "x"}, {"e", "d"}, {"r", "r"}, {"r", "l"}}},
+      // Chosen options written into /V as their [export display] pairs.
+      {"/Opt [[(e1) (d1)] [(e2) (d2)] [(e3) (d3)]] /V [[(e1) (d1)] [<FEFF00650033> <FEFF00640033>]] /I [0 2]",
+       {"e1", "e3"},
+       {{"e1", "d1"}, {"e2", "d2"}, {"e3", "d3"}}},
+      // No option in /V: the ones /I selects, when it selects options.
+      {"/Opt [[(e1) (d1)] [(e2) (d2)] [(e3) (d3)]] /V [5] /I [2 0]",
+       {"e3", "e1"},
+       {{"e1", "d1"}, {"e2", "d2"}, {"e3", "d3"}}},
+      {"/Opt [[(e1) (d1)] [(e2) (d2)]] /I [0 2]", {}, {{"e1", "d1"}, {"e2", "d2"}}},
+      {"/Opt [(e1)] /I (0)", {}, {{"e1", "e1"}}},
   };
   for (const Case& c : cases) {
     Doc d = with_form("20 0 R");

@@ -455,6 +455,11 @@ class Session {
   // The same rewrite written to `fd` as it is made, never whole in memory;
   // the number of bytes written.
   EditResult<std::uint64_t> save_full_to(DocId id, int fd) const;
+  // The bytes of save_full_bytes (`full`) or save_bytes, read back with
+  // reopen_saved before they are handed out: for a caller that writes them
+  // where the document does not take them back, so that a file that would
+  // not reopen is never written.
+  EditResult<cos::SharedBuffer> checked_bytes(DocId id, bool full) const;
   // A full rewrite of a document that belongs to no open document.
   EditResult<cos::SharedBuffer> write_new(const cos::Document& doc) const;
   // Written bytes read back as the document would be after the save: the
