@@ -150,6 +150,27 @@ TEST(Dedupe, WholeDocumentModeKeepsOlderObjects) {
   EXPECT_EQ(d.text(23), syntax(&page));
 }
 
+TEST(Dedupe, CopiesMergeOntoOlderObjectsWhosePartsAreStoredTwice) {
+  // The document stores one widths array twice, one per font; the copies'
+  // arrays merge onto the first, and each copied font still finds its own
+  // original, which names the other array.
+  Doc d;
+  d.obj(10, "[500 600]")
+      .obj(11, "[500 600]")
+      .obj(12, "<< /Type /Font /BaseFont /A /Widths 10 0 R >>")
+      .obj(13, "<< /Type /Font /BaseFont /B /Widths 11 0 R >>")
+      .obj(20, "[500 600]")
+      .obj(21, "[500 600]")
+      .obj(22, "<< /Type /Font /BaseFont /A /Widths 20 0 R >>")
+      .obj(23, "<< /Type /Font /BaseFont /B /Widths 21 0 R >>")
+      .obj(24, "<< /Type /Page /Resources << /Font << /F1 22 0 R /F2 23 0 R >> >> >>");
+  const auto imported = refs(d.doc, 20, 24);
+  EXPECT_EQ(dedupe_resources(d.doc, imported, true), 4u);
+  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 12, 13, 24}));
+  const cos::Object page = parse("<< /Type /Page /Resources << /Font << /F1 12 0 R /F2 13 0 R >> >> >>");
+  EXPECT_EQ(d.text(24), syntax(&page));
+}
+
 TEST(Dedupe, ChainsMergeHoweverDeep) {
   // Two chains of 40 fonts, each naming the next; the chains end in equal
   // font files. Numbered from the top, so each level is numbered before
