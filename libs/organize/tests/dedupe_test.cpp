@@ -228,6 +228,17 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
         {im, "<< " + image + "/ColorSpace /DeviceRGB /SMask " + r(mask) + " >>", "rgb"},
         {mask, "<< " + image + "/ColorSpace /DeviceGray >>", "a"}};
   };
+  // A ring of 4,000 patterns, each naming the next, and its copy.
+  std::vector<Object> long_rings;
+  Numbers long_copy;
+  constexpr std::uint32_t kRing = 4000;
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    const std::uint32_t base = 10 + copy * kRing;
+    for (std::uint32_t i = 0; i < kRing; ++i) {
+      long_rings.push_back(pattern_naming(base + i, base + (i + 1) % kRing));
+      if (copy == 1) long_copy.push_back(base + i);
+    }
+  }
   const Case cases[] = {
       {"a pattern naming itself", {pattern_naming(10, 10), pattern_naming(20, 20)}, {20}},
       {"a form whose resources name it", joined(form_ring(10, "a"), form_ring(20, "a")), {20, 21, 22}},
@@ -238,6 +249,7 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
       {"two patterns naming each other, alike as one naming itself",
        {pattern_naming(10, 10), pattern_naming(20, 21), pattern_naming(21, 20)},
        {20, 21}},
+      {"a long ring", long_rings, long_copy},
   };
   for (const Case& c : cases) {
     Doc d;
@@ -247,7 +259,7 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
       else
         d.obj(o.num, o.dict);
     }
-    const auto all = refs(d.doc, 10, 30);
+    const auto all = refs(d.doc, 10, 2 * kRing + 10);
     EXPECT_EQ(dedupe_resources(d.doc, all, false), c.freed.size()) << c.name;
     Numbers freed;
     for (const Object& o : c.objects)
@@ -255,11 +267,12 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
     std::sort(freed.begin(), freed.end());
     EXPECT_EQ(freed, c.freed) << c.name;
     // What stays names only what stays.
+    Replacements gone;
+    for (const std::uint32_t num : freed) gone.emplace(cos::ObjRef{num, 0}, cos::ObjRef{});
     for (const Object& o : c.objects) {
-      if (d.doc.get(o.num)->is_null()) continue;
-      for (const std::uint32_t gone : freed) {
-        EXPECT_EQ(d.text(o.num).find(" " + std::to_string(gone) + " 0 R"), std::string::npos)
-            << c.name << ": " << d.text(o.num);
+      const cos::SharedObject kept = d.doc.get(o.num);
+      if (!kept->is_null()) {
+        EXPECT_FALSE(contains_ref(*kept, gone)) << c.name << ": " << d.text(o.num);
       }
     }
   }
