@@ -135,40 +135,51 @@ TEST(Dedupe, OnlyResourcesAndWhatResourcesNameMerge) {
 }
 
 TEST(Dedupe, WholeDocumentModeKeepsOlderObjects) {
-  Doc d;
-  d.obj(10, "<< /Type /Font /BaseFont /A >>")
-      .obj(11, "<< /Type /Font /BaseFont /A >>")
-      .obj(20, "<< /Type /Font /BaseFont /A >>")
-      .obj(21, "<< /Type /Font /BaseFont /B >>")
-      .obj(22, "<< /Type /Font /BaseFont /B >>")
-      .obj(23, "<< /Type /Page /Resources << /Font << /F1 20 0 R /F2 22 0 R >> >> >>");
-  const auto imported = refs(d.doc, 20, 23);
-  EXPECT_EQ(dedupe_resources(d.doc, imported, true), 2u);
-  // Both older copies stay; the imported one merges onto the first.
-  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 21, 23}));
-  const cos::Object page = parse("<< /Type /Page /Resources << /Font << /F1 10 0 R /F2 21 0 R >> >> >>");
-  EXPECT_EQ(d.text(23), syntax(&page));
-}
-
-TEST(Dedupe, CopiesMergeOntoOlderObjectsWhosePartsAreStoredTwice) {
-  // The document stores one widths array twice, one per font; the copies'
-  // arrays merge onto the first, and each copied font still finds its own
-  // original, which names the other array.
-  Doc d;
-  d.obj(10, "[500 600]")
-      .obj(11, "[500 600]")
-      .obj(12, "<< /Type /Font /BaseFont /A /Widths 10 0 R >>")
-      .obj(13, "<< /Type /Font /BaseFont /B /Widths 11 0 R >>")
-      .obj(20, "[500 600]")
-      .obj(21, "[500 600]")
-      .obj(22, "<< /Type /Font /BaseFont /A /Widths 20 0 R >>")
-      .obj(23, "<< /Type /Font /BaseFont /B /Widths 21 0 R >>")
-      .obj(24, "<< /Type /Page /Resources << /Font << /F1 22 0 R /F2 23 0 R >> >> >>");
-  const auto imported = refs(d.doc, 20, 24);
-  EXPECT_EQ(dedupe_resources(d.doc, imported, true), 4u);
-  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 12, 13, 24}));
-  const cos::Object page = parse("<< /Type /Page /Resources << /Font << /F1 12 0 R /F2 13 0 R >> >> >>");
-  EXPECT_EQ(d.text(24), syntax(&page));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;  // the last one a page
+    std::uint32_t first_imported;
+    Numbers kept;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"both older copies stay; the imported one merges onto the first",
+       {{10, "<< /Type /Font /BaseFont /A >>"},
+        {11, "<< /Type /Font /BaseFont /A >>"},
+        {20, "<< /Type /Font /BaseFont /A >>"},
+        {21, "<< /Type /Font /BaseFont /B >>"},
+        {22, "<< /Type /Font /BaseFont /B >>"},
+        {23, "<< /Type /Page /Resources << /Font << /F1 20 0 R /F2 22 0 R >> >> >>"}},
+       20,
+       {1, 2, 10, 11, 21, 23},
+       "<< /Type /Page /Resources << /Font << /F1 10 0 R /F2 21 0 R >> >> >>"},
+      // The copies' arrays merge onto the first; each copied font still
+      // finds its own original, which names the other array.
+      {"the document stores a part of two fonts twice",
+       {{10, "[500 600]"},
+        {11, "[500 600]"},
+        {12, "<< /Type /Font /BaseFont /A /Widths 10 0 R >>"},
+        {13, "<< /Type /Font /BaseFont /B /Widths 11 0 R >>"},
+        {20, "[500 600]"},
+        {21, "[500 600]"},
+        {22, "<< /Type /Font /BaseFont /A /Widths 20 0 R >>"},
+        {23, "<< /Type /Font /BaseFont /B /Widths 21 0 R >>"},
+        {24, "<< /Type /Page /Resources << /Font << /F1 22 0 R /F2 23 0 R >> >> >>"}},
+       20,
+       {1, 2, 10, 11, 12, 13, 24},
+       "<< /Type /Page /Resources << /Font << /F1 12 0 R /F2 13 0 R >> >> >>"},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    const std::uint32_t page = c.objects.back().first;
+    const auto imported = refs(d.doc, c.first_imported, page);
+    // Objects 1 and 2 are the empty document's own.
+    EXPECT_EQ(dedupe_resources(d.doc, imported, true), c.objects.size() + 2 - c.kept.size()) << c.name;
+    EXPECT_EQ(d.doc.object_numbers(), c.kept) << c.name;
+    const cos::Object expected = parse(c.page);
+    EXPECT_EQ(d.text(page), syntax(&expected)) << c.name;
+  }
 }
 
 TEST(Dedupe, ChainsMergeHoweverDeep) {
