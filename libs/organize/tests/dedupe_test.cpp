@@ -135,19 +135,51 @@ TEST(Dedupe, OnlyResourcesAndWhatResourcesNameMerge) {
 }
 
 TEST(Dedupe, WholeDocumentModeKeepsOlderObjects) {
-  Doc d;
-  d.obj(10, "<< /Type /Font /BaseFont /A >>")
-      .obj(11, "<< /Type /Font /BaseFont /A >>")
-      .obj(20, "<< /Type /Font /BaseFont /A >>")
-      .obj(21, "<< /Type /Font /BaseFont /B >>")
-      .obj(22, "<< /Type /Font /BaseFont /B >>")
-      .obj(23, "<< /Type /Page /Resources << /Font << /F1 20 0 R /F2 22 0 R >> >> >>");
-  const auto imported = refs(d.doc, 20, 23);
-  EXPECT_EQ(dedupe_resources(d.doc, imported, true), 2u);
-  // Both older copies stay; the imported one merges onto the first.
-  EXPECT_EQ(d.doc.object_numbers(), (Numbers{1, 2, 10, 11, 21, 23}));
-  const cos::Object page = parse("<< /Type /Page /Resources << /Font << /F1 10 0 R /F2 21 0 R >> >> >>");
-  EXPECT_EQ(d.text(23), syntax(&page));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;  // the last one a page
+    std::uint32_t first_imported;
+    Numbers kept;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"both older copies stay; the imported one merges onto the first",
+       {{10, "<< /Type /Font /BaseFont /A >>"},
+        {11, "<< /Type /Font /BaseFont /A >>"},
+        {20, "<< /Type /Font /BaseFont /A >>"},
+        {21, "<< /Type /Font /BaseFont /B >>"},
+        {22, "<< /Type /Font /BaseFont /B >>"},
+        {23, "<< /Type /Page /Resources << /Font << /F1 20 0 R /F2 22 0 R >> >> >>"}},
+       20,
+       {1, 2, 10, 11, 21, 23},
+       "<< /Type /Page /Resources << /Font << /F1 10 0 R /F2 21 0 R >> >> >>"},
+      // The copies' arrays merge onto the first; each copied font still
+      // finds its own original, which names the other array.
+      {"the document stores a part of two fonts twice",
+       {{10, "[500 600]"},
+        {11, "[500 600]"},
+        {12, "<< /Type /Font /BaseFont /A /Widths 10 0 R >>"},
+        {13, "<< /Type /Font /BaseFont /B /Widths 11 0 R >>"},
+        {20, "[500 600]"},
+        {21, "[500 600]"},
+        {22, "<< /Type /Font /BaseFont /A /Widths 20 0 R >>"},
+        {23, "<< /Type /Font /BaseFont /B /Widths 21 0 R >>"},
+        {24, "<< /Type /Page /Resources << /Font << /F1 22 0 R /F2 23 0 R >> >> >>"}},
+       20,
+       {1, 2, 10, 11, 12, 13, 24},
+       "<< /Type /Page /Resources << /Font << /F1 12 0 R /F2 13 0 R >> >> >>"},
+  };
+  for (const Case& c : cases) {
+    Doc d;
+    for (const auto& [num, text] : c.objects) d.obj(num, text);
+    const std::uint32_t page = c.objects.back().first;
+    const auto imported = refs(d.doc, c.first_imported, page);
+    // Objects 1 and 2 are the empty document's own.
+    EXPECT_EQ(dedupe_resources(d.doc, imported, true), c.objects.size() + 2 - c.kept.size()) << c.name;
+    EXPECT_EQ(d.doc.object_numbers(), c.kept) << c.name;
+    const cos::Object expected = parse(c.page);
+    EXPECT_EQ(d.text(page), syntax(&expected)) << c.name;
+  }
 }
 
 TEST(Dedupe, ChainsMergeHoweverDeep) {
@@ -207,6 +239,17 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
         {im, "<< " + image + "/ColorSpace /DeviceRGB /SMask " + r(mask) + " >>", "rgb"},
         {mask, "<< " + image + "/ColorSpace /DeviceGray >>", "a"}};
   };
+  // A ring of 4,000 patterns, each naming the next, and its copy.
+  std::vector<Object> long_rings;
+  Numbers long_copy;
+  constexpr std::uint32_t kRing = 4000;
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    const std::uint32_t base = 10 + copy * kRing;
+    for (std::uint32_t i = 0; i < kRing; ++i) {
+      long_rings.push_back(pattern_naming(base + i, base + (i + 1) % kRing));
+      if (copy == 1) long_copy.push_back(base + i);
+    }
+  }
   const Case cases[] = {
       {"a pattern naming itself", {pattern_naming(10, 10), pattern_naming(20, 20)}, {20}},
       {"a form whose resources name it", joined(form_ring(10, "a"), form_ring(20, "a")), {20, 21, 22}},
@@ -217,6 +260,7 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
       {"two patterns naming each other, alike as one naming itself",
        {pattern_naming(10, 10), pattern_naming(20, 21), pattern_naming(21, 20)},
        {20, 21}},
+      {"a long ring", long_rings, long_copy},
   };
   for (const Case& c : cases) {
     Doc d;
@@ -226,7 +270,7 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
       else
         d.obj(o.num, o.dict);
     }
-    const auto all = refs(d.doc, 10, 30);
+    const auto all = refs(d.doc, 10, 2 * kRing + 10);
     EXPECT_EQ(dedupe_resources(d.doc, all, false), c.freed.size()) << c.name;
     Numbers freed;
     for (const Object& o : c.objects)
@@ -234,11 +278,12 @@ TEST(Dedupe, ObjectsNamingEachOtherInARingMergeWithTheirCopies) {
     std::sort(freed.begin(), freed.end());
     EXPECT_EQ(freed, c.freed) << c.name;
     // What stays names only what stays.
+    Replacements gone;
+    for (const std::uint32_t num : freed) gone.emplace(cos::ObjRef{num, 0}, cos::ObjRef{});
     for (const Object& o : c.objects) {
-      if (d.doc.get(o.num)->is_null()) continue;
-      for (const std::uint32_t gone : freed) {
-        EXPECT_EQ(d.text(o.num).find(" " + std::to_string(gone) + " 0 R"), std::string::npos)
-            << c.name << ": " << d.text(o.num);
+      const cos::SharedObject kept = d.doc.get(o.num);
+      if (!kept->is_null()) {
+        EXPECT_FALSE(contains_ref(*kept, gone)) << c.name << ": " << d.text(o.num);
       }
     }
   }
