@@ -247,7 +247,7 @@ class Interpreter {
           if (std::isfinite(d)) tm_ = translate(d, 0).then(tm_);
           continue;
         }
-        if (d > 0.2 * tfs && (text.empty() || text.back() != ' ')) text += ' ';
+        if (d > kWordGap * tfs && (text.empty() || text.back() != ' ')) text += ' ';
         advance += d;
         continue;
       }

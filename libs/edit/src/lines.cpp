@@ -103,7 +103,7 @@ class LineBuilder {
       // the line has drawn left of it so far (a number written left to
       // right inside it included).
       const double gap = leftward ? line.bbox.x0 - run.x1 : run.x0 - prev_->x1;
-      if (gap > 0.2 * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
+      if (gap > kWordGap * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
       line_right_to_left_ = line_right_to_left_ || holds_right_to_left(run.text);
       line.text += run.text;
       line.bbox = unite(line.bbox, run.bbox);
@@ -386,7 +386,7 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
       if (on_row(lines[row], row_box, last, n)) {
         const std::string_view next = trim_separators(n.text);
         const double gap = n.bbox.x0 - last.bbox.x1;
-        const bool spaced = gap > 0.2 * std::max(last.size, n.size) || ends_with_white_space(last.text) ||
+        const bool spaced = gap > kWordGap * std::max(last.size, n.size) || ends_with_white_space(last.text) ||
                             starts_with_white_space(n.text);
         if (spaced && !block.text.empty() && !joins_without_space(block.text, next)) block.text += ' ';
         block.text += next;

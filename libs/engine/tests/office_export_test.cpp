@@ -1,6 +1,7 @@
 // A document's pages for the office writers: paragraphs with bold and
 // italic read from the font name, blank ones left out, pictures from image
 // objects; the title each export takes; and the formats by extension.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include "engine/session.h"
 #include "engine_fixture.h"
 #include "office/items.h"
+#include "office/writers.h"
+#include "office_readers.h"
 
 namespace tavrel::engine {
 namespace {
@@ -86,6 +89,63 @@ TEST(OfficeExport, TitleFromTheInfoElseTheName) {
     ASSERT_TRUE(rtf);
     EXPECT_NE(rtf->find("{\\pard\\fs24\\b\\i Both\\par}"), std::string::npos) << *rtf;
   }
+}
+
+// Words set a fifth of an em apart or less, as a tight justified line sets
+// them (here after a semicolon and a comma), keep their spaces in Word and
+// HTML, as the page text keeps them.
+TEST(OfficeExport, TightWordGapsAreSpaces) {
+  const std::string content = "BT /F1 10 Tf 72 700 Td [(word;)-190(word,)-190(word)]TJ ET";
+  const cos::SharedBuffer pdf = pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+          ">> >> >>",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+      },
+      "/Root 1 0 R");
+  Session session;
+  const auto id = session.open("tight.pdf", std::nullopt, pdf, std::nullopt);
+  ASSERT_TRUE(id);
+  const auto html = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Html});
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find(">word; word, word<"), std::string::npos) << *html;
+  const auto docx = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Docx});
+  ASSERT_TRUE(docx);
+  const std::string document = office::testing::parts_by_name(*docx)["word/document.xml"];
+  EXPECT_NE(document.find(">word; word, word<"), std::string::npos) << document;
+}
+
+// A page drawing more pictures than a Word file has parts for is refused
+// for Word before any picture is read.
+TEST(OfficeExport, APageOfTooManyPicturesIsRefusedForWord) {
+  constexpr std::size_t kPictures = 70'000;
+  std::string names, content;
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "",
+      "",
+  };
+  for (std::size_t i = 0; i < kPictures; ++i) {
+    names += fmt::format("/I{} {} 0 R ", i, i + 5);
+    content += fmt::format("q 1 0 0 1 {} {} cm /I{} Do Q\n", i % 400, i / 400 % 500, i);
+    bodies.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 "
+        ">>\nstream\n" +
+        std::string(1, static_cast<char>(i % 251)) + "\nendstream");
+  }
+  bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /XObject << " +
+              names + ">> >> >>";
+  bodies[3] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  Session session;
+  const auto id = session.open("pictures.pdf", std::nullopt, pdf_of(bodies, "/Root 1 0 R"), std::nullopt);
+  ASSERT_TRUE(id);
+  const auto docx = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Docx});
+  ASSERT_FALSE(docx);
+  EXPECT_EQ(docx.error(), office::kZipLimits);
 }
 
 TEST(OfficeExport, FormatsByExtension) {

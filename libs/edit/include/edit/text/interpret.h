@@ -202,6 +202,12 @@ struct FormCall {
   std::optional<cos::ObjRef> ref;  // when it was reached through a reference
 };
 
+// A gap wider than this many times the text size, beyond the letter
+// spacing, parts two words: as the page text parts letters set at their
+// advances, so that a tight justified line (a fifth of an em or less
+// between words) still reads as words.
+inline constexpr double kWordGap = 0.15;
+
 inline constexpr std::size_t kMaxFormDepth = 12;
 inline constexpr std::uint32_t kMaxFormsEntered = 4096;
 
