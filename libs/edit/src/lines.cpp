@@ -433,11 +433,17 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
   return blocks;
 }
 
-EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page) {
+namespace {
+
+// The lines of a page in reading order, those of the forms it draws
+// included, as they stand before paragraphs are made; with the number of
+// the page's own content streams, the identities below which are the
+// page's own lines.
+EditResult<std::size_t> page_lines(WalkContext& context, std::size_t page) {
+  const cos::Document& doc = context.doc;
   auto dict = page_dict(doc, page);
   if (!dict) return std::unexpected(dict.error());
   const cos::Dict resources = page_resources(doc, dict->dict);
-  WalkContext context(doc);
   const std::vector<ContentStream> streams = content_streams(doc, dict->dict, &context.budget);
   // The streams are read as one, as for editing: an operation may begin in
   // one stream and end in the next.
@@ -449,6 +455,23 @@ EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std:
   if (context.budget.spent()) return std::unexpected(EditError::message(context.budget.refusal()));
   in_logical_order(context.lines, context.rightward);
   drop_blank_lines(context.lines);
+  return streams.size();
+}
+
+}  // namespace
+
+EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page) {
+  WalkContext context(doc);
+  auto read = page_lines(context, page);
+  if (!read) return std::unexpected(read.error());
+  return group_blocks(context.lines);
+}
+
+EditResult<std::vector<TextBlock>> form_blocks(const cos::Document& doc, std::size_t page) {
+  WalkContext context(doc);
+  auto own = page_lines(context, page);
+  if (!own) return std::unexpected(own.error());
+  std::erase_if(context.lines, [&](const TextLine& line) { return line.stream < *own; });
   return group_blocks(context.lines);
 }
 
