@@ -240,7 +240,8 @@ struct Identity {
 
 namespace reading_lines {
 
-bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state);
+bool enter(WalkContext& context, const cos::Dict& resources, const XObjectNames& names, const std::string& name,
+           const Ts& state);
 
 // Interprets one operator list, building lines from its runs and entering
 // the forms it draws where they are drawn.
@@ -250,26 +251,28 @@ void walk(WalkContext& context, std::span<const content::Op> ops, const cos::Dic
   FontCache cache(&context.fonts);
   std::vector<XObjectCall> calls;
   std::vector<Shown> runs = interpret(context.doc, ops, fonts, cache, carry, &calls);
+  const XObjectNames names(context.doc, resources);
   LineBuilder builder(context.lines, context.rightward);
   std::size_t next = 0;
   for (Shown& run : runs) {
     bool entered = false;
     for (; next < calls.size() && calls[next].op < run.op; ++next) {
-      entered = enter(context, resources, calls[next].name, calls[next].state) || entered;
+      entered = enter(context, resources, names, calls[next].name, calls[next].state) || entered;
     }
     if (context.budget.spent()) return;
     if (entered) builder.forget();
     builder.add(run, identity.of(ops[run.op]));
   }
   for (; next < calls.size() && !context.budget.spent(); ++next)
-    enter(context, resources, calls[next].name, calls[next].state);
+    enter(context, resources, names, calls[next].name, calls[next].state);
 }
 
 // Walks the form that `/name Do` draws, from the state at the Do; nothing
 // the form does reaches the caller's state. False when no form was entered.
-bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state) {
+bool enter(WalkContext& context, const cos::Dict& resources, const XObjectNames& names, const std::string& name,
+           const Ts& state) {
   if (context.depth >= kMaxFormDepth || context.budget.spent()) return false;
-  auto call = form_call(context.doc, resources, name, state.ctm, context.stack, context.entered, &context.bytes);
+  auto call = form_call(context.doc, resources, names, name, state.ctm, context.stack, context.entered, &context.bytes);
   if (!call || context.budget.spent()) return false;
   // A form reached through a reference is parsed once for the whole walk,
   // but its operations count each time it is drawn.
