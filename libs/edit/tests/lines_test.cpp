@@ -100,7 +100,9 @@ TEST(TextLines, TightJustifiedLinesKeepTheirWordGaps) {
   for (const auto& c : cases) {
     const Texts lines = line_texts(c.content);
     EXPECT_EQ(lines.size(), c.lines) << c.content;
-    if (c.lines == 1) EXPECT_EQ(lines, Texts{std::string(c.text)}) << c.content;
+    if (c.lines == 1) {
+      EXPECT_EQ(lines, Texts{std::string(c.text)}) << c.content;
+    }
     EXPECT_EQ(block_texts(c.content), Texts{std::string(c.text)}) << c.content;
     EXPECT_EQ(texts_of(c.content, reading_blocks), Texts{std::string(c.text)}) << c.content;
   }

@@ -43,6 +43,19 @@ cos::SharedBuffer styled_pdf(const std::string& info) {
       "/Root 1 0 R /Info 9 0 R");
 }
 
+// A page of 400 × 500 drawing `content` with `resources`, the objects from
+// 5 on being `more`.
+cos::SharedBuffer one_page(const std::string& content, const std::string& resources, std::vector<std::string> more) {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << " + resources + " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  for (std::string& body : more) bodies.push_back(std::move(body));
+  return pdf_of(bodies, "/Root 1 0 R");
+}
+
 TEST(OfficeExport, PagesCarryStyleFromTheFontNameAndImageFiles) {
   Session session;
   const auto id = session.open("styled.pdf", std::nullopt, styled_pdf(""), std::nullopt);
@@ -96,16 +109,9 @@ TEST(OfficeExport, TitleFromTheInfoElseTheName) {
 // HTML, as the page text keeps them.
 TEST(OfficeExport, TightWordGapsAreSpaces) {
   const std::string content = "BT /F1 10 Tf 72 700 Td [(word;)-190(word,)-190(word)]TJ ET";
-  const cos::SharedBuffer pdf = pdf_of(
-      {
-          "<< /Type /Catalog /Pages 2 0 R >>",
-          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
-          ">> >> >>",
-          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
-      },
-      "/Root 1 0 R");
+  const cos::SharedBuffer pdf =
+      one_page(content, "/Font << /F1 5 0 R >>",
+               {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"});
   Session session;
   const auto id = session.open("tight.pdf", std::nullopt, pdf, std::nullopt);
   ASSERT_TRUE(id);
@@ -123,25 +129,18 @@ TEST(OfficeExport, TightWordGapsAreSpaces) {
 TEST(OfficeExport, APageOfTooManyPicturesIsRefusedForWord) {
   constexpr std::size_t kPictures = 70'000;
   std::string names, content;
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "",
-      "",
-  };
+  std::vector<std::string> pictures;
   for (std::size_t i = 0; i < kPictures; ++i) {
     names += fmt::format("/I{} {} 0 R ", i, i + 5);
     content += fmt::format("q 1 0 0 1 {} {} cm /I{} Do Q\n", i % 400, i / 400 % 500, i);
-    bodies.push_back(
+    pictures.push_back(
         "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 "
         ">>\nstream\n" +
         std::string(1, static_cast<char>(i % 251)) + "\nendstream");
   }
-  bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /XObject << " +
-              names + ">> >> >>";
-  bodies[3] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
   Session session;
-  const auto id = session.open("pictures.pdf", std::nullopt, pdf_of(bodies, "/Root 1 0 R"), std::nullopt);
+  const auto id = session.open("pictures.pdf", std::nullopt, one_page(content, "/XObject << " + names + ">>", pictures),
+                               std::nullopt);
   ASSERT_TRUE(id);
   const auto docx = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Docx});
   ASSERT_FALSE(docx);
@@ -190,18 +189,11 @@ TEST(OfficeExport, Jbig2PicturesAreDrawnAsPng) {
   const std::string jbig2 = segment(0, 48, be32(8) + be32(8) + be32(0) + be32(0) + std::string(3, '\0')) +
                             segment(1, 38, region) + segment(2, 49, "");
   const std::string content = "q 80 0 0 80 100 300 cm /Im0 Do Q";
-  const cos::SharedBuffer pdf = pdf_of(
-      {
-          "<< /Type /Catalog /Pages 2 0 R >>",
-          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
-          ">> >> >>",
-          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-          "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-          "/Filter /JBIG2Decode /Length " +
-              std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream",
-      },
-      "/Root 1 0 R");
+  const cos::SharedBuffer pdf =
+      one_page(content, "/XObject << /Im0 5 0 R >>",
+               {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                "/Filter /JBIG2Decode /Length " +
+                std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream"});
   Session session;
   const auto id = session.open("scan.pdf", std::nullopt, pdf, std::nullopt);
   ASSERT_TRUE(id);
