@@ -98,6 +98,17 @@ ToolResult<Value> text_paragraphs(Automation& a, const Args& args) {
                            {"size", hundredths(b.size)},
                            {"text", b.text}});
   }
+  // The text of figures drawn as Form XObjects follows, numbered on: it is
+  // part of what the page shows, but no line of the page holds it.
+  for (const edit::text::TextBlock& b : d.form_text_blocks(page)) {
+    items.push_back(Object{{"font", b.font},
+                           {"form", true},
+                           {"lines", Array{}},
+                           {"paragraph", items.size() + 1},
+                           {"rect", displayed(d, page, b.bbox)},
+                           {"size", hundredths(b.size)},
+                           {"text", b.text}});
+  }
   return listing(page, "paragraphs", std::move(items));
 }
 
@@ -135,7 +146,14 @@ ToolResult<std::optional<edit::text::FontChoice>> font_choice(const Args& args, 
 ToolResult<Value> edit_paragraph(Automation& a, const Args& args, engine::DocId id, std::size_t page) {
   const auto blocks = a.session().get(id)->text_blocks(page);
   auto paragraph = numbered(args, "paragraph", blocks.size(), page);
-  if (!paragraph) return std::unexpected(paragraph.error());
+  if (!paragraph) {
+    // Past the page's own paragraphs text_paragraphs numbers the figures'
+    // text on.
+    auto listed = numbered(args, "paragraph", blocks.size() + a.session().get(id)->form_text_blocks(page).size(), page);
+    if (!listed) return std::unexpected(listed.error());
+    return std::unexpected(ToolError::invalid(
+        fmt::format("paragraph {} is drawn inside a Form XObject and can't be edited", *listed + 1)));
+  }
   const edit::text::TextBlock block = blocks[*paragraph];
 
   edit::text::BlockStyle style;

@@ -90,6 +90,48 @@ TEST(PageEditTools, Listings) {
       EXPECT_EQ(d.value(tool, page)["count"], Value(0)) << tool << page;
 }
 
+// A figure drawn as a Form XObject, its labels text of its own: they follow
+// the page's own paragraphs, numbered on, with no lines, and no edit takes
+// them.
+TEST(PageEditTools, TheTextOfFiguresIsListedButNotEdited) {
+  const std::string content = "BT /F1 10 Tf 72 700 Td (Body text) Tj ET q 1 0 0 1 100 400 cm /Fig Do Q";
+  const std::string figure = "BT /F1 8 Tf 10 10 Td (Trace) Tj 0 40 Td (Number) Tj ET";
+  const cos::SharedBuffer pdf = engine::testing::pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+          "/XObject << /Fig 6 0 R >> >> >>",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> >> /Length " +
+              std::to_string(figure.size()) + " >>\nstream\n" + figure + "\nendstream",
+      },
+      "/Root 1 0 R");
+  TempDir dir;
+  write_file(dir / "f.pdf", std::string_view(reinterpret_cast<const char*>(pdf->data()), pdf->size()));
+  Automation a;
+  ASSERT_EQ(call_value(a, "doc_open", Object{{"path", (dir / "f.pdf").string()}})["doc"], Value(1));
+  const Value listed = call_value(a, "text_paragraphs", args(R"({"doc": 1, "page": 1})"));
+  EXPECT_EQ(listed["count"], Value(3));
+  const Array& paragraphs = *listed["paragraphs"].as_array();
+  ASSERT_EQ(paragraphs.size(), 3u) << json::write(listed);
+  EXPECT_EQ(paragraphs[0]["text"], Value("Body text"));
+  EXPECT_EQ(paragraphs[0]["form"], Value());
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(paragraphs[i]["text"], Value(i == 1 ? "Trace" : "Number"));
+    EXPECT_EQ(paragraphs[i]["paragraph"], Value(i + 1));
+    EXPECT_EQ(paragraphs[i]["form"], Value(true));
+    EXPECT_EQ(json::write(paragraphs[i]["lines"]), "[]");
+    // Where the figure puts them: at 10 and 50 units up its box from (100, 400).
+    EXPECT_EQ(json::write(paragraphs[i]["rect"]), i == 1 ? "[110.0,374.8,130.45,384.0]" : "[110.0,334.8,138.45,344.0]");
+  }
+  EXPECT_EQ(json::write(call_value(a, "text_edit", args(R"({"doc": 1, "page": 1, "paragraph": 2, "text": "x"})"))),
+            R"("error: paragraph 2 is drawn inside a Form XObject and can't be edited")");
+  EXPECT_EQ(json::write(call_value(a, "text_edit", args(R"({"doc": 1, "page": 1, "paragraph": 4, "text": "x"})"))),
+            R"("error: paragraph 4 is out of range: page 1 has 3 paragraphs")");
+}
+
 TEST(PageEditTools, TextEdits) {
   Doc d;
   const Value edited = d.value("text_edit", R"({"page": 1, "line": 2, "text": "Gamma line"})");

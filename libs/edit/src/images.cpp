@@ -207,21 +207,21 @@ struct Reading {
 
   void walk(content::ByteSpan content, const cos::Dict& resources, Walk& state, std::size_t stream) {
     if (budget.spent()) return;
-    const cos::Dict xobjects = xobjects_of(doc, resources);
+    const text::XObjectNames names(doc, resources);
     const content::Parsed parsed = parse_within(content, budget);
     for (std::size_t i = 0; i < parsed.ops.size() && !budget.spent(); ++i) {
       const Op& op = parsed.ops[i];
       if (state.step(op)) continue;
       const auto name = do_name(op);
       if (!name) continue;
-      if (auto call = text::form_call(doc, resources, *name, state.ctm, stack, entered, &bytes)) {
+      if (auto call = text::form_call(doc, resources, names, *name, state.ctm, stack, entered, &bytes)) {
         if (call->ref) stack.push_back(*call->ref);
         Walk inner{call->matrix, {}};
         if (call->content) walk(*call->content, call->resources, inner, stream);
         if (call->ref) stack.pop_back();
         continue;
       }
-      const cos::Object* entry = xobjects.get(*name);
+      const cos::Object* entry = names.get(*name);
       const auto ref = entry ? entry->as_ref() : std::nullopt;
       if (!ref) continue;
       const cos::SharedObject object = doc.get(*ref);

@@ -247,7 +247,7 @@ class Interpreter {
           if (std::isfinite(d)) tm_ = translate(d, 0).then(tm_);
           continue;
         }
-        if (d > 0.2 * tfs && (text.empty() || text.back() != ' ')) text += ' ';
+        if (d > kWordGap * tfs && (text.empty() || text.back() != ' ')) text += ' ';
         advance += d;
         continue;
       }
@@ -478,21 +478,41 @@ Rgb fill_color(std::span<const content::Op> color_ops) {
   return Rgb{};
 }
 
+XObjectNames::XObjectNames(const cos::Document& doc, const cos::Dict& resources) {
+  const cos::Object* xobjects = resources.get("XObject");
+  if (!xobjects) return;
+  // A dictionary written in place is read there: resolving would copy it.
+  names_ = xobjects->as_dict();
+  if (!names_) {
+    resolved_ = doc.resolve(*xobjects);
+    names_ = dict_in(resolved_);
+  }
+  constexpr std::size_t kIndexed = 32;
+  if (!names_ || names_->size() < kIndexed) return;
+  index_.reserve(names_->size());
+  for (const auto& [key, value] : names_->entries()) index_.try_emplace(key, &value);
+}
+
+const cos::Object* XObjectNames::get(std::string_view name) const {
+  if (!index_.empty()) {
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
+  }
+  return names_ ? names_->get(name) : nullptr;
+}
+
 std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& resources, std::string_view name,
                                   const Matrix& parent_ctm, std::span<const cos::ObjRef> stack, std::uint32_t& entered,
                                   FormBytes* bytes) {
   if (entered >= kMaxFormsEntered || stack.size() >= kMaxFormDepth) return std::nullopt;
-  const cos::Object* xobjects = resources.get("XObject");
-  // A dictionary written in place is read there: resolving would copy it
-  // for every call, and a page that draws each of its thousands of images
-  // once would copy all their names for each.
-  const cos::Dict* names = xobjects ? xobjects->as_dict() : nullptr;
-  cos::SharedObject xobject_dict;
-  if (xobjects && !names) {
-    xobject_dict = doc.resolve(*xobjects);
-    names = dict_in(xobject_dict);
-  }
-  const cos::Object* entry = names ? names->get(name) : nullptr;
+  return form_call(doc, resources, XObjectNames(doc, resources), name, parent_ctm, stack, entered, bytes);
+}
+
+std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& resources, const XObjectNames& names,
+                                  std::string_view name, const Matrix& parent_ctm, std::span<const cos::ObjRef> stack,
+                                  std::uint32_t& entered, FormBytes* bytes) {
+  if (entered >= kMaxFormsEntered || stack.size() >= kMaxFormDepth) return std::nullopt;
+  const cos::Object* entry = names.get(name);
   if (!entry) return std::nullopt;
   const auto ref = entry->as_ref();
   if (ref && std::find(stack.begin(), stack.end(), *ref) != stack.end()) return std::nullopt;

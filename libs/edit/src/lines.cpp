@@ -103,7 +103,7 @@ class LineBuilder {
       // the line has drawn left of it so far (a number written left to
       // right inside it included).
       const double gap = leftward ? line.bbox.x0 - run.x1 : run.x0 - prev_->x1;
-      if (gap > 0.2 * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
+      if (gap > kWordGap * line.size && !line.text.ends_with(' ') && !run.text.starts_with(' ')) line.text += ' ';
       line_right_to_left_ = line_right_to_left_ || holds_right_to_left(run.text);
       line.text += run.text;
       line.bbox = unite(line.bbox, run.bbox);
@@ -240,7 +240,8 @@ struct Identity {
 
 namespace reading_lines {
 
-bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state);
+bool enter(WalkContext& context, const cos::Dict& resources, const XObjectNames& names, const std::string& name,
+           const Ts& state);
 
 // Interprets one operator list, building lines from its runs and entering
 // the forms it draws where they are drawn.
@@ -250,26 +251,28 @@ void walk(WalkContext& context, std::span<const content::Op> ops, const cos::Dic
   FontCache cache(&context.fonts);
   std::vector<XObjectCall> calls;
   std::vector<Shown> runs = interpret(context.doc, ops, fonts, cache, carry, &calls);
+  const XObjectNames names(context.doc, resources);
   LineBuilder builder(context.lines, context.rightward);
   std::size_t next = 0;
   for (Shown& run : runs) {
     bool entered = false;
     for (; next < calls.size() && calls[next].op < run.op; ++next) {
-      entered = enter(context, resources, calls[next].name, calls[next].state) || entered;
+      entered = enter(context, resources, names, calls[next].name, calls[next].state) || entered;
     }
     if (context.budget.spent()) return;
     if (entered) builder.forget();
     builder.add(run, identity.of(ops[run.op]));
   }
   for (; next < calls.size() && !context.budget.spent(); ++next)
-    enter(context, resources, calls[next].name, calls[next].state);
+    enter(context, resources, names, calls[next].name, calls[next].state);
 }
 
 // Walks the form that `/name Do` draws, from the state at the Do; nothing
 // the form does reaches the caller's state. False when no form was entered.
-bool enter(WalkContext& context, const cos::Dict& resources, const std::string& name, const Ts& state) {
+bool enter(WalkContext& context, const cos::Dict& resources, const XObjectNames& names, const std::string& name,
+           const Ts& state) {
   if (context.depth >= kMaxFormDepth || context.budget.spent()) return false;
-  auto call = form_call(context.doc, resources, name, state.ctm, context.stack, context.entered, &context.bytes);
+  auto call = form_call(context.doc, resources, names, name, state.ctm, context.stack, context.entered, &context.bytes);
   if (!call || context.budget.spent()) return false;
   // A form reached through a reference is parsed once for the whole walk,
   // but its operations count each time it is drawn.
@@ -386,7 +389,7 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
       if (on_row(lines[row], row_box, last, n)) {
         const std::string_view next = trim_separators(n.text);
         const double gap = n.bbox.x0 - last.bbox.x1;
-        const bool spaced = gap > 0.2 * std::max(last.size, n.size) || ends_with_white_space(last.text) ||
+        const bool spaced = gap > kWordGap * std::max(last.size, n.size) || ends_with_white_space(last.text) ||
                             starts_with_white_space(n.text);
         if (spaced && !block.text.empty() && !joins_without_space(block.text, next)) block.text += ' ';
         block.text += next;
@@ -433,11 +436,17 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
   return blocks;
 }
 
-EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page) {
+namespace {
+
+// The lines of a page in reading order, those of the forms it draws
+// included, as they stand before paragraphs are made; with the number of
+// the page's own content streams, the identities below which are the
+// page's own lines.
+EditResult<std::size_t> page_lines(WalkContext& context, std::size_t page) {
+  const cos::Document& doc = context.doc;
   auto dict = page_dict(doc, page);
   if (!dict) return std::unexpected(dict.error());
   const cos::Dict resources = page_resources(doc, dict->dict);
-  WalkContext context(doc);
   const std::vector<ContentStream> streams = content_streams(doc, dict->dict, &context.budget);
   // The streams are read as one, as for editing: an operation may begin in
   // one stream and end in the next.
@@ -449,6 +458,23 @@ EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std:
   if (context.budget.spent()) return std::unexpected(EditError::message(context.budget.refusal()));
   in_logical_order(context.lines, context.rightward);
   drop_blank_lines(context.lines);
+  return streams.size();
+}
+
+}  // namespace
+
+EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page) {
+  WalkContext context(doc);
+  auto read = page_lines(context, page);
+  if (!read) return std::unexpected(read.error());
+  return group_blocks(context.lines);
+}
+
+EditResult<std::vector<TextBlock>> form_blocks(const cos::Document& doc, std::size_t page) {
+  WalkContext context(doc);
+  auto own = page_lines(context, page);
+  if (!own) return std::unexpected(own.error());
+  std::erase_if(context.lines, [&](const TextLine& line) { return line.stream < *own; });
   return group_blocks(context.lines);
 }
 

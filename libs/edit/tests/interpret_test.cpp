@@ -34,13 +34,13 @@ TEST(Interpret, RunsOfShownStrings) {
     std::optional<std::int64_t> render = {};
   } cases[] = {
       {"q BT /F1 12 Tf 72 700 Td (Hello) Tj ET Q", "Hello", 72, 700, 102, 12, 1},
-      // 300 / 1000 × 10 = 3 > 2: a space; 1 is not.
+      // 300 / 1000 × 10 = 3 > 1.5: a space; 1 is not.
       {"BT /F1 10 Tf [(A) -300 (B)] TJ ET", "A B", 0, 0, 13},
       {"BT /F1 10 Tf [(A) -100 (B)] TJ ET", "AB", 0, 0, 11},
       // A move before the first string says where the run starts: it is
       // no space of the text (this once read " A" from x 0).
       {"BT /F1 10 Tf [-500 (A)] TJ ET", "A", 5, 0, 10},
-      {"BT /F1 10 Tf [500 () -200 (A)] TJ ET", "A", -5, 0, 2},
+      {"BT /F1 10 Tf [500 () -100 (A)] TJ ET", "A", -5, 0, 1},
       {"BT /F1 10 Tf [1 2] TJ ET", std::nullopt},
       {"BT /F1 10 Tf 50 Tz (ab) Tj ET", "ab", 0, 0, 5},
       // Word spacing on a one-byte code 32, not on a two-byte one.

@@ -75,6 +75,39 @@ TEST(TextLines, RunsJoinIntoLines) {
   for (const auto& c : cases) EXPECT_EQ(line_texts(c.content), c.lines) << c.content;
 }
 
+// A justified line set tight has a fifth of an em or less between its
+// words: each such gap, in a TJ or between strings and text objects on
+// the line, is a word gap for the lines, the paragraphs and the reading
+// order alike; a kern of a tenth of an em is not.
+TEST(TextLines, TightJustifiedLinesKeepTheirWordGaps) {
+  // clang-format off
+  const struct {
+    std::string_view content;
+    std::string_view text;
+    std::size_t lines = 1;
+  } cases[] = {
+      {"BT /F1 8.97 Tf 72 700 Td [(is)-197(a)20(v)25(ailable,)-196(traditional)-197(compilers)-197(need)-196(to)-197"
+       "(emit)-197(generic)-196(code)-197(that)-197(can)]TJ ET",
+       "is available, traditional compilers need to emit generic code that can"},
+      {"BT /F1 10 Tf 72 700 Td [(word;)-190(word,)-190(word)]TJ ET", "word; word, word"},
+      {"BT /F1 10 Tf 72 700 Td [(ab)-100(cd)]TJ ET", "abcd"},
+      // 0.19 em after the string's end, on the line and from the next text
+      // object, a line of its own that the paragraph joins.
+      {"BT /F1 10 Tf 72 700 Td (word;) Tj 26.9 0 Td (word) Tj ET", "word; word"},
+      {"BT /F1 10 Tf 72 700 Td (word;) Tj ET BT /F1 10 Tf 98.9 700 Td (word) Tj ET", "word; word", 2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const Texts lines = line_texts(c.content);
+    EXPECT_EQ(lines.size(), c.lines) << c.content;
+    if (c.lines == 1) {
+      EXPECT_EQ(lines, Texts{std::string(c.text)}) << c.content;
+    }
+    EXPECT_EQ(block_texts(c.content), Texts{std::string(c.text)}) << c.content;
+    EXPECT_EQ(texts_of(c.content, reading_blocks), Texts{std::string(c.text)}) << c.content;
+  }
+}
+
 TEST(TextLines, RightToLeftLinesReadInLogicalOrder) {
   // F2 codes are the characters' own numbers; each line drawn left to
   // right as it is seen.

@@ -74,6 +74,11 @@ std::vector<edit::text::TextBlock> Document::text_blocks(PageIndex page) const {
   return edit::text::text_blocks(editor->graph, page).value_or(std::vector<edit::text::TextBlock>{});
 }
 
+std::vector<edit::text::TextBlock> Document::form_text_blocks(PageIndex page) const {
+  if (!editor) return {};
+  return edit::text::form_blocks(editor->graph, page).value_or(std::vector<edit::text::TextBlock>{});
+}
+
 std::vector<edit::images::PageImage> Document::page_images(PageIndex page) const {
   if (!editor) return {};
   return edit::images::page_images(editor->graph, page).value_or(std::vector<edit::images::PageImage>{});

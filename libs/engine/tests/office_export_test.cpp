@@ -1,6 +1,7 @@
 // A document's pages for the office writers: paragraphs with bold and
 // italic read from the font name, blank ones left out, pictures from image
 // objects; the title each export takes; and the formats by extension.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include "engine/session.h"
 #include "engine_fixture.h"
 #include "office/items.h"
+#include "office/writers.h"
+#include "office_readers.h"
 
 namespace tavrel::engine {
 namespace {
@@ -38,6 +41,19 @@ cos::SharedBuffer styled_pdf(const std::string& info) {
           "<< " + info + " >>",
       },
       "/Root 1 0 R /Info 9 0 R");
+}
+
+// A page of 400 × 500 drawing `content` with `resources`, the objects from
+// 5 on being `more`.
+cos::SharedBuffer one_page(const std::string& content, const std::string& resources, std::vector<std::string> more) {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << " + resources + " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  for (std::string& body : more) bodies.push_back(std::move(body));
+  return pdf_of(bodies, "/Root 1 0 R");
 }
 
 TEST(OfficeExport, PagesCarryStyleFromTheFontNameAndImageFiles) {
@@ -88,6 +104,49 @@ TEST(OfficeExport, TitleFromTheInfoElseTheName) {
   }
 }
 
+// Words set a fifth of an em apart or less, as a tight justified line sets
+// them (here after a semicolon and a comma), keep their spaces in Word and
+// HTML, as the page text keeps them.
+TEST(OfficeExport, TightWordGapsAreSpaces) {
+  const std::string content = "BT /F1 10 Tf 72 700 Td [(word;)-190(word,)-190(word)]TJ ET";
+  const cos::SharedBuffer pdf =
+      one_page(content, "/Font << /F1 5 0 R >>",
+               {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"});
+  Session session;
+  const auto id = session.open("tight.pdf", std::nullopt, pdf, std::nullopt);
+  ASSERT_TRUE(id);
+  const auto html = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Html});
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find(">word; word, word<"), std::string::npos) << *html;
+  const auto docx = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Docx});
+  ASSERT_TRUE(docx);
+  const std::string document = office::testing::parts_by_name(*docx)["word/document.xml"];
+  EXPECT_NE(document.find(">word; word, word<"), std::string::npos) << document;
+}
+
+// A page drawing more pictures than a Word file has parts for is refused
+// for Word before any picture is read.
+TEST(OfficeExport, APageOfTooManyPicturesIsRefusedForWord) {
+  constexpr std::size_t kPictures = 70'000;
+  std::string names, content;
+  std::vector<std::string> pictures;
+  for (std::size_t i = 0; i < kPictures; ++i) {
+    names += fmt::format("/I{} {} 0 R ", i, i + 5);
+    content += fmt::format("q 1 0 0 1 {} {} cm /I{} Do Q\n", i % 400, i / 400 % 500, i);
+    pictures.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 "
+        ">>\nstream\n" +
+        std::string(1, static_cast<char>(i % 251)) + "\nendstream");
+  }
+  Session session;
+  const auto id = session.open("pictures.pdf", std::nullopt, one_page(content, "/XObject << " + names + ">>", pictures),
+                               std::nullopt);
+  ASSERT_TRUE(id);
+  const auto docx = session.get(*id)->export_office(OfficeFormat{OfficeFormat::Docx});
+  ASSERT_FALSE(docx);
+  EXPECT_EQ(docx.error(), office::kZipLimits);
+}
+
 TEST(OfficeExport, FormatsByExtension) {
   struct Case {
     const char* extension;
@@ -132,18 +191,11 @@ TEST(OfficeExport, Jbig2PicturesAreDrawnAsPng) {
   const std::string jbig2 = segment(0, 48, be32(8) + be32(8) + be32(0) + be32(0) + std::string(3, '\0')) +
                             segment(1, 38, region) + segment(2, 49, "");
   const std::string content = "q 80 0 0 80 100 300 cm /Im0 Do Q";
-  const cos::SharedBuffer pdf = pdf_of(
-      {
-          "<< /Type /Catalog /Pages 2 0 R >>",
-          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
-          ">> >> >>",
-          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-          "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-          "/Filter /JBIG2Decode /Length " +
-              std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream",
-      },
-      "/Root 1 0 R");
+  const cos::SharedBuffer pdf =
+      one_page(content, "/XObject << /Im0 5 0 R >>",
+               {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                "/Filter /JBIG2Decode /Length " +
+                std::to_string(jbig2.size()) + " >>\nstream\n" + jbig2 + "\nendstream"});
   Session session;
   const auto id = session.open("scan.pdf", std::nullopt, pdf, std::nullopt);
   ASSERT_TRUE(id);

@@ -613,6 +613,21 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
   std::nth_element(sorted.begin(), third, sorted.end(), total_less);
   const float lower = max_ignoring_nan(*third, 0.0f);
   const float threshold = lower + 0.15f * seg.max_height;
+  // Boxes taller than an em (a font's whole ascent and descent) make that
+  // threshold wider than the gaps of a tight justified line. A gap clearly
+  // wider than the letter spacing is a word gap all the same: past `clear`,
+  // on a line whose spacings below it keep well under the narrowest above.
+  const float clear = lower + 0.12f * seg.max_height;
+  float letters = lower;
+  float words = std::numeric_limits<float>::infinity();
+  for (const float s : spacings) {
+    if (s > clear) {
+      words = std::min(words, s);
+    } else if (s > letters) {
+      letters = s;
+    }
+  }
+  const bool parted = letters - lower <= 0.6f * (words - lower);
   for (std::size_t i = 1; i < n; ++i) {
     const float s = spacings[i - 1];
     const Traits& a = traits[seg.members[i - 1]];
@@ -622,7 +637,7 @@ std::vector<bool> gap_flags(const Seg& seg, const std::vector<Rect>& boxes, cons
     // such a gap is still wide against the glyphs themselves.
     const float own = max_ignoring_nan(width(boxes[seg.members[i - 1]]), width(boxes[seg.members[i]]));
     const bool wide = s > 0.15f * seg.max_height && s > 0.25f * own;
-    gaps[i] = (s > threshold || wide) && !(a.cjk && b.cjk && s < 0.5f * seg.max_height) &&
+    gaps[i] = (s > threshold || wide || (parted && s > clear)) && !(a.cjk && b.cjk && s < 0.5f * seg.max_height) &&
               (!(a.unspaced || b.unspaced) || s >= 0.6f * seg.max_height) && !a.blank && !b.blank;
   }
   set_off_leaders(seg.members, gaps, traits);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "heap_in_use.h"
@@ -322,6 +323,55 @@ TEST(ReadingOrder, WordGapsFollowTheScript) {
       x += 10;
     }
     EXPECT_EQ(read(line), c.expected) << c.name;
+  }
+}
+
+// A justified line set tight, in Times at 8.97 points, as a TJ array: its
+// strings, their glyphs at Times' widths, and the numbers between them in
+// thousandths of an em (kerns and word gaps alike).
+std::vector<ExtractedGlyph> times_line(std::string_view tj, float bottom, float top) {
+  static const std::map<char, int> widths = {{',', 250}, {'a', 444}, {'b', 500}, {'c', 444}, {'d', 500}, {'e', 444},
+                                             {'g', 500}, {'h', 500}, {'i', 278}, {'l', 278}, {'m', 778}, {'n', 500},
+                                             {'o', 500}, {'p', 500}, {'r', 333}, {'s', 389}, {'t', 278}, {'u', 500},
+                                             {'v', 500}, {'w', 722}, {'y', 500}};
+  constexpr float size = 8.97f, baseline = 100;
+  std::vector<ExtractedGlyph> out;
+  float x = 72;
+  for (std::size_t i = 0; i < tj.size();) {
+    if (tj[i] == '(') {
+      for (++i; i < tj.size() && tj[i] != ')'; ++i) {
+        const float w = static_cast<float>(widths.at(tj[i])) * size / 1000;
+        out.push_back(glyph(std::string(1, tj[i]), x, baseline - top * size, x + w, baseline - bottom * size));
+        x += w;
+      }
+      ++i;
+    } else {
+      std::size_t end = i;
+      while (end < tj.size() && tj[end] != '(') ++end;
+      x -= std::stof(std::string(tj.substr(i, end - i))) * size / 1000;
+      i = end;
+    }
+  }
+  return out;
+}
+
+TEST(ReadingOrder, TightJustifiedLinesReadAsWordsInBoxesOfAnyHeight) {
+  // Boxes of the usual em (descent 0.2, ascent 0.8) and of a font's whole
+  // bounding box (-0.281 to 1.053 em: 15 % of it is wider than the gaps).
+  const struct { float bottom, top; } boxes[] = {{-0.2f, 0.8f}, {-0.281f, 1.053f}};
+  const struct {
+    std::string_view tj;
+    std::string_view text;
+  } lines[] = {
+      {"(is)-197(a)20(v)25(ailable,)-196(traditional)-197(compilers)-197(need)-196(to)-197(emit)-197(generic)-196("
+       "code)-197(that)-197(can)",
+       "is available, traditional compilers need to emit generic code that can"},
+      {"(the)-233(lines)-250(around)-329(it)-233(read)-240(right)", "the lines around it read right"},
+      // A kern of a tenth of an em parts no letters, nor hides the gaps.
+      {"(to)-197(emit)-197(co)-100(mpilers)-196(that)-197(can)", "to emit compilers that can"},
+  };
+  for (const auto& b : boxes) {
+    for (const auto& l : lines) EXPECT_EQ(read(times_line(l.tj, b.bottom, b.top)), l.text) << l.tj << " " << b.top;
   }
 }
 

@@ -215,6 +215,9 @@ class Document {
   // ReplaceLine and RewriteBlock address); empty when the page cannot be read.
   std::vector<edit::text::TextLine> text_lines(PageIndex page) const;
   std::vector<edit::text::TextBlock> text_blocks(PageIndex page) const;
+  // The paragraphs that the page's Form XObjects draw, which no edit
+  // addresses; empty when the page cannot be read.
+  std::vector<edit::text::TextBlock> form_text_blocks(PageIndex page) const;
   // The pictures the page draws (the indexes EditImage addresses); empty
   // when the page cannot be read.
   std::vector<edit::images::PageImage> page_images(PageIndex page) const;

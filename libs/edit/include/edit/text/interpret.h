@@ -202,6 +202,12 @@ struct FormCall {
   std::optional<cos::ObjRef> ref;  // when it was reached through a reference
 };
 
+// A gap wider than this many times the text size, beyond the letter
+// spacing, parts two words: as the page text parts letters set at their
+// advances, so that a tight justified line (a fifth of an em or less
+// between words) still reads as words.
+inline constexpr double kWordGap = 0.15;
+
 inline constexpr std::size_t kMaxFormDepth = 12;
 inline constexpr std::uint32_t kMaxFormsEntered = 4096;
 
@@ -235,11 +241,31 @@ std::vector<Shown> interpret(const cos::Document& doc, std::span<const content::
 // without one (a colour set through cs and sc or scn reads as black).
 Rgb fill_color(std::span<const content::Op> color_ops);
 
+// The /XObject entries of a resource dictionary by name, as the
+// dictionary's own look-up finds them (the first of a repeated name), in
+// constant time once there are many: a page that draws each of its tens of
+// thousands of pictures once would otherwise search all their names for
+// each. It refers to the resources, which must outlive it.
+class XObjectNames {
+ public:
+  XObjectNames(const cos::Document& doc, const cos::Dict& resources);
+  const cos::Object* get(std::string_view name) const;
+
+ private:
+  cos::SharedObject resolved_;  // holds a dictionary reached through a reference
+  const cos::Dict* names_ = nullptr;
+  std::unordered_map<std::string_view, const cos::Object*> index_;  // for a large dictionary
+};
+
 // The Form XObject that `/name Do` draws, or none: when the nesting or the
 // count of entered forms is at its limit, the name is not a Form, or its
 // reference is already being entered (a cycle). Raises `entered`.
 std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& resources, std::string_view name,
                                   const Matrix& parent_ctm, std::span<const cos::ObjRef> stack, std::uint32_t& entered,
                                   FormBytes* bytes = nullptr);
+// The same with the names of the resources' /XObject looked up already.
+std::optional<FormCall> form_call(const cos::Document& doc, const cos::Dict& resources, const XObjectNames& names,
+                                  std::string_view name, const Matrix& parent_ctm, std::span<const cos::ObjRef> stack,
+                                  std::uint32_t& entered, FormBytes* bytes = nullptr);
 
 }  // namespace tavrel::edit::text

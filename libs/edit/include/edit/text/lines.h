@@ -107,5 +107,8 @@ bool aligned(const TextLine& a, const TextLine& b);
 // Paragraphs in reading order, Form XObjects entered where they are drawn.
 // Their line indexes refer to an internal list and identify nothing.
 EditResult<std::vector<TextBlock>> reading_blocks(const cos::Document& doc, std::size_t page);
+// The paragraphs of reading_blocks that Form XObjects draw (a figure's
+// labels), which the page's own text_blocks leave out, in the same order.
+EditResult<std::vector<TextBlock>> form_blocks(const cos::Document& doc, std::size_t page);
 
 }  // namespace tavrel::edit::text
