@@ -86,6 +86,8 @@ struct DocumentState {
   pdf_document* doc = nullptr;
   // The layer choices the document's optional-content state reflects now.
   LayerChoices applied;
+  // What text extraction read of the document's fonts.
+  std::shared_ptr<FontReadings> fonts = new_font_readings();
 };
 
 // The document opened a second time, in a private context (see the top of
@@ -699,6 +701,12 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
     bounds = bound_page(ctx, page);
     pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
     if (!pdf) return;
+    // Only while the document is held.
+    recorder.fonts = state->fonts.get();
+    struct Release {
+      GlyphRecorder& recorder;
+      ~Release() { recorder.fonts = nullptr; }
+    } release{recorder};
     // As run_page does for drawing: a part that fails on the page's data
     // is left out and the rest read again without it.
     constexpr PagePart kParts[] = {PagePart::Content, PagePart::Comments, PagePart::Fields};

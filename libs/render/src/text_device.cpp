@@ -174,13 +174,24 @@ struct ShownRun {
 // whatever the code space says), with the predefined map it names (by
 // code), and a CID font of a known collection has that collection's map
 // (by CID).
-struct FontText {
+//
+// What is read of the dictionary is kept for the document's later pages
+// (FontReading); the predefined maps are MuPDF's, taken per interpretation.
+struct FontReading {
   fonts::pdf::Unicode to_unicode;
+  // The names of the predefined maps: the one the ToUnicode map takes in,
+  // and the collection's; empty for none.
+  std::string named;
+  std::string collection;
+};
+
+struct FontText {
+  std::shared_ptr<const FontReading> reading;
   pdf_cmap* named = nullptr;
   pdf_cmap* collection = nullptr;
 
   bool empty() const {
-    return !named && !collection && to_unicode.ranges.empty() && to_unicode.explicit_entries.empty();
+    return !named && !collection && reading->to_unicode.ranges.empty() && reading->to_unicode.explicit_entries.empty();
   }
 };
 
@@ -436,27 +447,62 @@ struct BufferRef {
 // The character collections whose maps from CIDs to Unicode MuPDF carries.
 constexpr std::string_view kCollections[] = {"CNS1", "GB1", "Japan1", "Korea1"};
 
-std::unique_ptr<FontText> read_font_text(fz_context* ctx, pdf_obj* dict) {
-  auto text = std::make_unique<FontText>();
+std::shared_ptr<const FontReading> read_font(fz_context* ctx, pdf_obj* dict) {
+  auto reading = std::make_shared<FontReading>();
   const FontSources sources = font_sources(ctx, dict);
-  std::string named;
   if (sources.to_unicode) {
     const BufferRef held{ctx, sources.to_unicode};
     unsigned char* data = nullptr;
     const std::size_t size = fz_buffer_storage(ctx, sources.to_unicode, &data);
     const std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-    fonts::pdf::read_to_unicode(bytes, text->to_unicode);
-    named = used_map_name(bytes);
+    fonts::pdf::read_to_unicode(bytes, reading->to_unicode);
+    // Only a map from CIDs to Unicode: an encoding named here would give
+    // CIDs for text.
+    reading->named = used_map_name(bytes);
+    if (!reading->named.ends_with("-UCS2")) reading->named.clear();
   }
-  // Only a map from CIDs to Unicode: an encoding named here would give
-  // CIDs for text.
-  if (named.ends_with("-UCS2")) text->named = predefined_map(ctx, named.c_str());
   const std::string_view ordering(sources.ordering);
   if (std::string_view(sources.registry) == "Adobe" &&
       std::find(std::begin(kCollections), std::end(kCollections), ordering) != std::end(kCollections)) {
-    const std::string name = "Adobe-" + std::string(ordering) + "-UCS2";
-    text->collection = predefined_map(ctx, name.c_str());
+    reading->collection = "Adobe-" + std::string(ordering) + "-UCS2";
   }
+  return reading;
+}
+
+}  // namespace
+
+struct FontReadings {
+  // Readings kept at most; then they are all let go.
+  static constexpr std::size_t kMost = 4096;
+  // By the object number of the font dictionary.
+  std::unordered_map<int, std::shared_ptr<const FontReading>> by_number;
+};
+
+std::shared_ptr<FontReadings> new_font_readings() { return std::make_shared<FontReadings>(); }
+
+namespace {
+
+// The FontText of a font dictionary: read again, or as the document's
+// readings keep it from an earlier page.
+std::unique_ptr<FontText> read_font_text(fz_context* ctx, pdf_obj* dict, FontReadings* readings) {
+  const int number = pdf_to_num(ctx, dict);
+  if (number <= 0) readings = nullptr;
+  std::shared_ptr<const FontReading> reading;
+  if (readings) {
+    const auto it = readings->by_number.find(number);
+    if (it != readings->by_number.end()) reading = it->second;
+  }
+  if (!reading) {
+    reading = read_font(ctx, dict);
+    if (readings) {
+      if (readings->by_number.size() >= FontReadings::kMost) readings->by_number.clear();
+      readings->by_number.emplace(number, reading);
+    }
+  }
+  auto text = std::make_unique<FontText>();
+  text->reading = std::move(reading);
+  if (!text->reading->named.empty()) text->named = predefined_map(ctx, text->reading->named.c_str());
+  if (!text->reading->collection.empty()) text->collection = predefined_map(ctx, text->reading->collection.c_str());
   return text;
 }
 
@@ -468,7 +514,7 @@ const FontText* font_text(Interpretation& run, pdf_font_desc* font) {
   if (it == run.font_entries.end()) return nullptr;
   FontEntry& entry = it->second;
   if (!entry.text && entry.dict) {
-    entry.text = read_font_text(run.ctx, entry.dict);
+    entry.text = read_font_text(run.ctx, entry.dict, run.recorder.fonts);
     pdf_drop_obj(run.ctx, entry.dict);
     entry.dict = nullptr;
   }
@@ -501,7 +547,7 @@ void glyph_text(Interpretation& run, pdf_font_desc* fontdesc, unsigned code, int
   if (fontdesc->to_unicode) count = pdf_lookup_cmap_full(fontdesc->to_unicode, static_cast<unsigned>(cid), ucs);
   const FontText* more = mapped(count, ucs) ? nullptr : font_text(run, fontdesc);
   if (more) {
-    count = lookup_text(more->to_unicode, code, ucs);
+    count = lookup_text(more->reading->to_unicode, code, ucs);
     if (!mapped(count, ucs) && more->named) count = pdf_lookup_cmap_full(more->named, code, ucs);
   }
   if (!mapped(count, ucs) && static_cast<std::size_t>(cid) < fontdesc->cid_to_ucs_len) {

@@ -967,6 +967,42 @@ TEST(TextExtraction, ToUnicodeMapsReadAsOtherReadersReadThem) {
   }
 }
 
+// What is read of a font's ToUnicode map beyond MuPDF's reading is kept for
+// the document's later pages, each font dictionary's apart: two pages whose
+// fonts are named alike and map the same code outside their maps' code
+// space to different text, read twice.
+TEST(TextExtraction, EachFontKeepsItsOwnToUnicodeReadingFromPageToPage) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int file = pdf.add_stream("/Subtype /Type1C", cff_program({"g1"}));
+  const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td <80> Tj ET");
+  std::string kids;
+  for (const char* text : {"0041", "0042"}) {
+    const int map = pdf.add_stream("", to_unicode_map("<00> <7F>", fmt::format("<80> <{}>\n", text)));
+    const int font = pdf.add(fmt::format(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Face /FirstChar 128 /LastChar 128 /Widths [500] /Encoding "
+        "<< /Differences [128 /g1] >> /ToUnicode {} 0 R /FontDescriptor << /Type /FontDescriptor /FontName "
+        "/ABCDEF+Face /Flags 4 /FontBBox [0 0 500 700] /ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV "
+        "80 /FontFile3 {} 0 R >> >>",
+        map, file));
+    kids += fmt::format("{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] "
+                                                       "/Resources << /Font << /F1 {} 0 R >> >> /Contents {} 0 R >>",
+                                                       pages, font, content)));
+  }
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count 2 >>", kids));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  auto document = raster::parse(shared(pdf.build(catalog)), nullptr);
+  ASSERT_TRUE(document);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t page = 0; page < 2; ++page) {
+      const std::optional<PageText> text = text::extract_page(*document, page, InterpreterSettings{});
+      ASSERT_TRUE(text);
+      EXPECT_EQ(text->plain_text(), page == 0 ? "A" : "B") << "page " << page + 1 << ", round " << round;
+    }
+  }
+}
+
 TEST(TextExtraction, SymbolAndDingbatFontsReadThroughTheirGlyphNames) {
   const std::string fonts = kHelvetica + " /F2 << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>" +
                             " /F3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >>";
