@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
 #include "json/read.h"
+#include "json/write.h"
 #include "platform/text.h"
 #include "visual_order.h"
 
@@ -186,6 +188,37 @@ TEST(CliText, Type3LinesAreEditedLikeAnyOther) {
   const CliRun text = run_cli({"text", out});
   EXPECT_EQ(text.code, 0) << text.err;
   EXPECT_EQ(text.out, "Hello there\n");
+}
+
+// Files of the shared findings that read as nothing before: CID text
+// whose ToUnicode map leaves its codes to a predefined map or to the
+// font's collection, and an AES-256 file whose empty password is the owner
+// password. `text` reads them as pdftotext does, and search finds them.
+TEST(CliText, FindingsReadAsOtherReadersReadThem) {
+  const struct {
+    const char* file;
+    std::string text;
+    std::string found;
+    int count;
+  } cases[] = {
+      {"text-cid-type0c-tounicode.pdf", "인터뷰●홍인혜카피라이터", "홍인혜", 1},
+      {"text-cid-truetype-tounicode.pdf", "嘆囈貭鍔嘆囈貭鍔", "貭鍔", 2},
+      {"aes256-empty-owner-password.pdf", "should be encrypting this.", "encrypting", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = cos::testing::finding(c.file).string();
+    if (!std::filesystem::exists(path)) continue;
+    const CliRun text = run_cli({"text", path});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out;
+    const cos::testing::TempDir dir;
+    const CliRun found = testing::run_script(dir, fmt::format(R"([{{"tool": "doc_open", "args": {{"path": {}}}}},
+                             {{"tool": "text_find", "args": {{"doc": 1, "query": "{}"}}}}])",
+                                                              json::write(json::Value(path)), c.found));
+    ASSERT_EQ(found.code, 0) << found.err;
+    EXPECT_NE(found.out.find(fmt::format("\"count\": {},", c.count)), std::string::npos) << found.out;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ inline std::vector<std::filesystem::path> corpus_files(std::string_view folder) 
   return files;
 }
 
+// A file of the shared findings, the folder beside the corpus that holds the
+// files that showed a fault; the test that reads one skips without it.
+inline std::filesystem::path finding(std::string_view name) {
+  return std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / name;
+}
+
 // A private folder that is removed with everything in it at the end.
 class TempDir {
  public:

@@ -18,12 +18,16 @@
 // anew; its caches draw through the shared parse.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
 
+#include "cos/document.h"
+#include "crypt/security.h"
 #include "filters/filters.h"
 #include "mupdf_context.h"
 #include "text_device.h"
@@ -82,6 +86,8 @@ struct DocumentState {
   pdf_document* doc = nullptr;
   // The layer choices the document's optional-content state reflects now.
   LayerChoices applied;
+  // What text extraction read of the document's fonts.
+  std::shared_ptr<FontReadings> fonts = new_font_readings();
 };
 
 // The document opened a second time, in a private context (see the top of
@@ -695,6 +701,12 @@ std::pair<float, float> MupdfDocument::record(std::size_t index, const Interpret
     bounds = bound_page(ctx, page);
     pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
     if (!pdf) return;
+    // Only while the document is held.
+    recorder.fonts = state->fonts.get();
+    struct Release {
+      GlyphRecorder& recorder;
+      ~Release() { recorder.fonts = nullptr; }
+    } release{recorder};
     // As run_page does for drawing: a part that fails on the page's data
     // is left out and the rest read again without it.
     constexpr PagePart kParts[] = {PagePart::Content, PagePart::Comments, PagePart::Fields};
@@ -758,6 +770,40 @@ bool only_attachments_encrypted(fz_context* ctx, pdf_document* doc) {
   return identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StmF))) && identity(pdf_dict_get(ctx, encrypt, PDF_NAME(StrF)));
 }
 
+// A file encryption key as the object layer's security handler finds it.
+struct FileKey {
+  std::array<unsigned char, 32> bytes{};
+  std::size_t size = 0;
+};
+
+// The file key with which the password opens the bytes in the object
+// layer; none (size 0) when it does not open them there either.
+FileKey object_layer_key(const cos::SharedBuffer& bytes, const char* password) noexcept {
+  try {
+    auto doc = cos::Document::open_with_password(bytes, password);
+    const cos::SharedHandler* handler = doc ? &doc->handlers()[0] : nullptr;
+    if (!handler || !*handler || (*handler)->file_key().size() > FileKey{}.bytes.size()) return {};
+    FileKey key;
+    key.size = (*handler)->file_key().size();
+    std::copy_n((*handler)->file_key().begin(), key.size, key.bytes.begin());
+    return key;
+  } catch (...) {
+    return {};
+  }
+}
+
+// MuPDF refuses some passwords that open a file: an empty password that is
+// the owner password of an AES-256 file is one. The object layer's handler
+// (which tries each password as owner, then as user) decides instead, and
+// MuPDF decrypts with the key it found, when MuPDF's key is as long. Called
+// inside fz_try; `key` was found outside MuPDF's calls.
+bool adopt_key(fz_context* ctx, pdf_document* doc, const FileKey& key) {
+  if (!doc->crypt || key.size == 0) return false;
+  if (key.size != static_cast<std::size_t>(pdf_crypt_length(ctx, doc->crypt)) / 8) return false;
+  std::memcpy(pdf_crypt_key(ctx, doc->crypt), key.bytes.data(), key.size);
+  return true;
+}
+
 // Parses the bytes in `ctx` and tries the password (MuPDF reads the bytes
 // in place; they must outlive the document). Called inside fz_try: errors
 // go on to the caller's fz_catch. `authenticated` is set false when the
@@ -772,6 +818,7 @@ pdf_document* parse_with_password(fz_context* ctx, const cos::SharedBuffer& byte
     *authenticated = 1;
     if (pdf_needs_password(ctx, doc)) {
       *authenticated = pdf_authenticate_password(ctx, doc, password) || only_attachments_encrypted(ctx, doc);
+      if (!*authenticated) *authenticated = adopt_key(ctx, doc, object_layer_key(bytes, password));
     }
   }
   fz_always(ctx) { fz_drop_stream(ctx, stream); }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "fonts/metrics.h"
+#include "fonts/unicode_map.h"
 #include "glyph_frame.h"
 #include "platform/text.h"
 
@@ -163,6 +164,49 @@ struct ShownRun {
   std::size_t first, count;
 };
 
+// What a font's dictionary says of its codes' text beyond what MuPDF reads
+// of it, for the glyphs MuPDF leaves without text. MuPDF's CMap parser
+// drops the ToUnicode entries that lie outside the map's code space ranges
+// and does not follow the predefined map that the map names with
+// `usecmap`, and beside a ToUnicode map MuPDF reads no character
+// collection: files that rely on one of these read as nothing. So the
+// ToUnicode map is read again as the editing reader reads it (by code,
+// whatever the code space says), with the predefined map it names (by
+// code), and a CID font of a known collection has that collection's map
+// (by CID).
+//
+// What is read of the dictionary is kept for the document's later pages
+// (FontReading); the predefined maps are MuPDF's, taken per interpretation.
+struct FontReading {
+  fonts::pdf::Unicode to_unicode;
+  // The names of the predefined maps: the one the ToUnicode map takes in,
+  // and the collection's; empty for none.
+  std::string named;
+  std::string collection;
+};
+
+struct FontText {
+  std::shared_ptr<const FontReading> reading;
+  pdf_cmap* named = nullptr;
+  pdf_cmap* collection = nullptr;
+
+  bool empty() const {
+    return !named && !collection && reading->to_unicode.ranges.empty() && reading->to_unicode.explicit_entries.empty();
+  }
+};
+
+// Fonts remembered per interpretation at most.
+constexpr std::size_t kMostFonts = 4096;
+
+// A font of the interpretation with its dictionary, and its FontText once
+// a glyph needed it. The font and the dictionary are references held while
+// the entry is kept; the dictionary is let go once it has been read.
+struct FontEntry {
+  pdf_font_desc* font;
+  pdf_obj* dict;
+  std::unique_ptr<FontText> text;
+};
+
 struct RunGlyph {
   // The glyph's record in the recorder's list, or kNoRecord when its text
   // dropped it.
@@ -216,17 +260,36 @@ struct Interpretation {
   std::vector<RunGlyph> run_glyphs;
   // Runs by the hash of their bytes and font.
   std::unordered_multimap<std::uint64_t, std::size_t> run_index;
+  // The resources of the content being read now, innermost last.
+  std::vector<pdf_obj*> resources;
+  // The fonts set so far, by MuPDF's font (kMostFonts at most).
+  std::unordered_map<const pdf_font_desc*, FontEntry> font_entries;
+  // The font last asked for its FontText, and that (none when it has none
+  // or it says nothing): the glyphs of a font without a ToUnicode map all
+  // ask.
+  const pdf_font_desc* text_font = nullptr;
+  const FontText* text_of_font = nullptr;
   bool failed = false;
 
   Interpretation(fz_context* c, pdf_document* d, GlyphRecorder& r, AdvanceCache& a, fz_cookie* k, fz_matrix ctm)
       : ctx(c), doc(d), recorder(r), advances(a), cookie(k) {
     stack.emplace_back().ctm = ctm;
+    // Pushed inside MuPDF's callbacks, which may not throw.
+    resources.reserve(kMaxFormDepth + 1);
   }
   Interpretation(const Interpretation&) = delete;
   Interpretation& operator=(const Interpretation&) = delete;
   ~Interpretation() {
     for (GraphicsState& g : stack) pdf_drop_font(ctx, g.font);
     for (ShownRun& r : runs) pdf_drop_font(ctx, r.font);
+    for (auto& [font, e] : font_entries) {
+      if (e.text) {
+        pdf_drop_cmap(ctx, e.text->named);
+        pdf_drop_cmap(ctx, e.text->collection);
+      }
+      pdf_drop_obj(ctx, e.dict);
+      pdf_drop_font(ctx, e.font);
+    }
   }
 
   GraphicsState& top() { return stack.back(); }
@@ -311,18 +374,190 @@ void show_space(Interpretation& run, float adjust) {
   }
 }
 
-// The Unicode text of a glyph as MuPDF maps it: the font's ToUnicode map,
-// else its own table; none gives the replacement character, which records
-// nothing.
-void glyph_text(Interpretation& run, pdf_font_desc* fontdesc, int cid, int gid, std::string& out) {
+// Whether a lookup gave text: U+0000 or the replacement character alone
+// stand for none.
+bool mapped(int count, const int* ucs) {
+  return count > 0 && !(count == 1 && (ucs[0] == 0 || ucs[0] == FZ_REPLACEMENT_CHARACTER));
+}
+
+// A predefined map that MuPDF carries, by name; none when it has none.
+pdf_cmap* predefined_map(fz_context* ctx, const char* name) {
+  pdf_cmap* cmap = nullptr;
+  fz_var(cmap);
+  fz_try(ctx) { cmap = pdf_load_system_cmap(ctx, name); }
+  fz_catch(ctx) { cmap = nullptr; }
+  return cmap;
+}
+
+// What FontText is read from, as a font dictionary holds it.
+struct FontSources {
+  fz_buffer* to_unicode = nullptr;  // the decoded ToUnicode stream
+  // A composite font's CIDSystemInfo.
+  char registry[64] = {};
+  char ordering[64] = {};
+};
+
+// Copies a string object's bytes (at most 63) into `out`, ended by a zero.
+// Called inside fz_try.
+void copy_string(fz_context* ctx, pdf_obj* string, char (&out)[64]) {
+  const char* bytes = pdf_to_str_buf(ctx, string);
+  const std::size_t length = std::min<std::size_t>(pdf_to_str_len(ctx, string), sizeof out - 1);
+  if (bytes) std::memcpy(out, bytes, length);
+  out[length] = 0;
+}
+
+FontSources font_sources(fz_context* ctx, pdf_obj* dict) {
+  FontSources sources;
+  fz_var(sources);
+  fz_try(ctx) {
+    pdf_obj* map = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode));
+    if (pdf_is_stream(ctx, map)) sources.to_unicode = pdf_load_stream(ctx, map);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0))) {
+      pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+      pdf_obj* info = pdf_dict_get(ctx, descendant, PDF_NAME(CIDSystemInfo));
+      copy_string(ctx, pdf_dict_get(ctx, info, PDF_NAME(Registry)), sources.registry);
+      copy_string(ctx, pdf_dict_get(ctx, info, PDF_NAME(Ordering)), sources.ordering);
+    }
+  }
+  fz_catch(ctx) {}
+  return sources;
+}
+
+// The name of the map that CMap bytes include with `usecmap` (the name
+// before the operator), without its slash; empty when there is none.
+std::string used_map_name(std::string_view data) {
+  fonts::pdf::Lexer lexer(data);
+  std::optional<fonts::pdf::Tok> last;
+  while (std::optional<fonts::pdf::Tok> tok = lexer.next()) {
+    if (tok->is_word("usecmap") && last && last->kind == fonts::pdf::Tok::Word && last->bytes.size() > 1 &&
+        last->bytes[0] == '/') {
+      return last->bytes.substr(1);
+    }
+    last = std::move(tok);
+  }
+  return {};
+}
+
+struct BufferRef {
+  fz_context* ctx;
+  fz_buffer* buffer;
+  ~BufferRef() { fz_drop_buffer(ctx, buffer); }
+};
+
+// The character collections whose maps from CIDs to Unicode MuPDF carries.
+constexpr std::string_view kCollections[] = {"CNS1", "GB1", "Japan1", "Korea1"};
+
+std::shared_ptr<const FontReading> read_font(fz_context* ctx, pdf_obj* dict) {
+  auto reading = std::make_shared<FontReading>();
+  const FontSources sources = font_sources(ctx, dict);
+  if (sources.to_unicode) {
+    const BufferRef held{ctx, sources.to_unicode};
+    unsigned char* data = nullptr;
+    const std::size_t size = fz_buffer_storage(ctx, sources.to_unicode, &data);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+    fonts::pdf::read_to_unicode(bytes, reading->to_unicode);
+    // Only a map from CIDs to Unicode: an encoding named here would give
+    // CIDs for text.
+    reading->named = used_map_name(bytes);
+    if (!reading->named.ends_with("-UCS2")) reading->named.clear();
+  }
+  const std::string_view ordering(sources.ordering);
+  if (std::string_view(sources.registry) == "Adobe" &&
+      std::find(std::begin(kCollections), std::end(kCollections), ordering) != std::end(kCollections)) {
+    reading->collection = "Adobe-" + std::string(ordering) + "-UCS2";
+  }
+  return reading;
+}
+
+}  // namespace
+
+struct FontReadings {
+  // Readings kept at most; then they are all let go.
+  static constexpr std::size_t kMost = 4096;
+  // By the object number of the font dictionary.
+  std::unordered_map<int, std::shared_ptr<const FontReading>> by_number;
+};
+
+std::shared_ptr<FontReadings> new_font_readings() { return std::make_shared<FontReadings>(); }
+
+namespace {
+
+// The FontText of a font dictionary: read again, or as the document's
+// readings keep it from an earlier page.
+std::unique_ptr<FontText> read_font_text(fz_context* ctx, pdf_obj* dict, FontReadings* readings) {
+  const int number = pdf_to_num(ctx, dict);
+  if (number <= 0) readings = nullptr;
+  std::shared_ptr<const FontReading> reading;
+  if (readings) {
+    const auto it = readings->by_number.find(number);
+    if (it != readings->by_number.end()) reading = it->second;
+  }
+  if (!reading) {
+    reading = read_font(ctx, dict);
+    if (readings) {
+      if (readings->by_number.size() >= FontReadings::kMost) readings->by_number.clear();
+      readings->by_number.emplace(number, reading);
+    }
+  }
+  auto text = std::make_unique<FontText>();
+  text->reading = std::move(reading);
+  if (!text->reading->named.empty()) text->named = predefined_map(ctx, text->reading->named.c_str());
+  if (!text->reading->collection.empty()) text->collection = predefined_map(ctx, text->reading->collection.c_str());
+  return text;
+}
+
+// The font's FontText, read when first asked for; none for a font that
+// was not set from the resources.
+const FontText* font_text(Interpretation& run, pdf_font_desc* font) {
+  if (font == run.text_font) return run.text_of_font;
+  const auto it = run.font_entries.find(font);
+  if (it == run.font_entries.end()) return nullptr;
+  FontEntry& entry = it->second;
+  if (!entry.text && entry.dict) {
+    entry.text = read_font_text(run.ctx, entry.dict, run.recorder.fonts);
+    pdf_drop_obj(run.ctx, entry.dict);
+    entry.dict = nullptr;
+  }
+  run.text_font = font;
+  run.text_of_font = entry.text && !entry.text->empty() ? entry.text.get() : nullptr;
+  return run.text_of_font;
+}
+
+// The text of a code in the system's reading of the ToUnicode map, as
+// characters in `ucs` (at most PDF_MRANGE_CAP of them, as MuPDF keeps).
+int lookup_text(const fonts::pdf::Unicode& map, unsigned code, int* ucs) {
+  const std::optional<fonts::pdf::CodeText> text = map.text(code);
+  if (!text) return 0;
+  int count = 0;
+  for (char32_t c : platform::decode_utf8_lossy(text->view())) {
+    if (count == PDF_MRANGE_CAP) break;
+    ucs[count++] = static_cast<int>(c);
+  }
+  return count;
+}
+
+// The Unicode text of a glyph of code `code` and CID `cid`: the font's
+// ToUnicode map as MuPDF reads it; else, as FontText reads the font, the
+// ToUnicode map and the map it names; else MuPDF's text of the encoding's
+// glyph names; else the character collection's map. None gives the
+// replacement character, which records nothing.
+void glyph_text(Interpretation& run, pdf_font_desc* fontdesc, unsigned code, int cid, int gid, std::string& out) {
   int ucs[PDF_MRANGE_CAP];
   int count = 0;
   if (fontdesc->to_unicode) count = pdf_lookup_cmap_full(fontdesc->to_unicode, static_cast<unsigned>(cid), ucs);
-  if (count == 0 && static_cast<std::size_t>(cid) < fontdesc->cid_to_ucs_len) {
+  const FontText* more = mapped(count, ucs) ? nullptr : font_text(run, fontdesc);
+  if (more) {
+    count = lookup_text(more->reading->to_unicode, code, ucs);
+    if (!mapped(count, ucs) && more->named) count = pdf_lookup_cmap_full(more->named, code, ucs);
+  }
+  if (!mapped(count, ucs) && static_cast<std::size_t>(cid) < fontdesc->cid_to_ucs_len) {
     ucs[0] = fontdesc->cid_to_ucs[cid];
     count = 1;
   }
-  if (count <= 0 || (count == 1 && ucs[0] == 0)) {
+  if (!mapped(count, ucs) && more && more->collection) {
+    count = pdf_lookup_cmap_full(more->collection, static_cast<unsigned>(cid), ucs);
+  }
+  if (!mapped(count, ucs)) {
     ucs[0] = FZ_REPLACEMENT_CHARACTER;
     count = 1;
   }
@@ -353,10 +588,10 @@ float page_rise(float rise, const fz_matrix& tm, const fz_matrix& ctm) {
 // How a glyph came out of recording.
 enum class Recorded { Kept, DroppedByText, DroppedByBox, NotPainted };
 
-// Records one glyph of code `cid` at the current text position and moves
-// past it. `rg` gets its horizontal advance, its font advance and, when it
+// Records one glyph of code `code` and CID `cid` at the current text
+// position and moves past it. `rg` gets its horizontal advance, its font advance and, when it
 // was kept, its record's index.
-Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
+Recorded show_char(Interpretation& run, unsigned code, int cid, RunGlyph& rg) {
   GraphicsState& g = run.top();
   pdf_font_desc* fontdesc = g.font;
   fz_matrix tsm = fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise);
@@ -395,7 +630,7 @@ Recorded show_char(Interpretation& run, int cid, RunGlyph& rg) {
   shown.glyph_transform = {trm.a / 1000.0, trm.b / 1000.0, trm.c / 1000.0, trm.d / 1000.0, trm.e, trm.f};
   shown.type3 = font && font->t3procs;
   shown.vertical = fontdesc->wmode != 0;
-  glyph_text(run, fontdesc, cid, gid, shown.text);
+  glyph_text(run, fontdesc, code, cid, gid, shown.text);
   // The glyphs of a text clip are written out only once it shows them.
   const bool clip_only = g.render == 7;
   if (run.recorder.debug) {
@@ -509,7 +744,7 @@ void show_string(Interpretation& run, const unsigned char* bytes, std::size_t le
     RunGlyph rg{kNoRecord, 0, {}, 0, cid >= 0, cpt == 32 && width == 1};
     // A glyph whose box was dropped may be kept elsewhere: a run holding
     // one is not shown again from this showing.
-    if (rg.shown && show_char(run, cid, rg) == Recorded::DroppedByBox) again = false;
+    if (rg.shown && show_char(run, cpt, cid, rg) == Recorded::DroppedByBox) again = false;
     if (again && rg.record != kNoRecord) rg.extent = text::extent_of({frame, rg.advance, false});
     if (rg.space_after) show_space(run, g.word_space);
     if (again) run.run_glyphs.push_back(rg);
@@ -595,11 +830,35 @@ void op_TL(fz_context*, pdf_processor* proc, float v) { of(proc).top().leading =
 void op_Ts(fz_context*, pdf_processor* proc, float v) { of(proc).top().rise = v; }
 void op_Tr(fz_context*, pdf_processor* proc, int v) { of(proc).top().render = v; }
 
-void op_Tf(fz_context* ctx, pdf_processor* proc, const char*, pdf_font_desc* font, float size) {
-  GraphicsState& g = of(proc).top();
+// The dictionary of the font named `name` in `resources`, as MuPDF finds
+// it to set the font; a reference the caller holds, or none.
+pdf_obj* font_dict(fz_context* ctx, pdf_obj* resources, const char* name) {
+  pdf_obj* dict = nullptr;
+  fz_var(dict);
+  fz_try(ctx) {
+    pdf_obj* found = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), name);
+    dict = pdf_is_dict(ctx, found) ? pdf_keep_obj(ctx, found) : nullptr;
+  }
+  fz_catch(ctx) { dict = nullptr; }
+  return dict;
+}
+
+// Remembers the dictionary of a font set by name, for its FontText.
+void remember_font(Interpretation& run, const char* name, pdf_font_desc* font) {
+  if (!font || !name || run.resources.empty() || run.font_entries.size() >= kMostFonts) return;
+  if (run.font_entries.contains(font)) return;
+  FontEntry& entry = run.font_entries[font];
+  entry.font = pdf_keep_font(run.ctx, font);
+  entry.dict = font_dict(run.ctx, run.resources.back(), name);
+}
+
+void op_Tf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size) {
+  Interpretation& run = of(proc);
+  GraphicsState& g = run.top();
   pdf_drop_font(ctx, g.font);
   g.font = pdf_keep_font(ctx, font);
   g.size = size;
+  guarded(run, [&] { remember_font(run, name, font); });
 }
 
 void op_Td(fz_context*, pdf_processor* proc, float tx, float ty) {
@@ -706,8 +965,10 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
     return;
   }
   ++run.forms;
+  run.resources.push_back(resources);
   fz_try(ctx) { pdf_process_contents(ctx, proc, run.doc, resources, form, run.cookie); }
   fz_always(ctx) {
+    run.resources.pop_back();
     --run.forms;
     pdf_unmark_obj(ctx, form);
     while (run.stack.size() > depth) op_Q(ctx, proc);
@@ -790,7 +1051,10 @@ std::optional<std::string> record_page_part(fz_context* ctx, pdf_page* page, Pag
     if (part == PagePart::Content) {
       run.reset(placed);
       proc = new_processor(ctx, run);
-      pdf_process_contents(ctx, proc, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), cookie);
+      pdf_obj* resources = pdf_page_resources(ctx, page);
+      run.resources.push_back(resources);
+      pdf_process_contents(ctx, proc, page->doc, resources, pdf_page_contents(ctx, page), cookie);
+      run.resources.pop_back();
       pdf_close_processor(ctx, proc);
       // A clip still waiting at the end shows nothing.
       settle(run, false);

@@ -9,6 +9,7 @@
 #include <mupdf/pdf.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,16 @@
 
 namespace tavrel::render::mupdf {
 
+// What text extraction read of a document's font dictionaries beyond
+// MuPDF's own reading of them, kept for its later pages. Used under the
+// document's lock.
+struct FontReadings;
+std::shared_ptr<FontReadings> new_font_readings();
+
 struct GlyphRecorder {
   std::vector<text::ExtractedGlyph> glyphs;
+  // The document's readings, or none.
+  FontReadings* fonts = nullptr;
   // Whether each glyph is written to standard error (read once per page).
   bool debug = text::text_debugging();
   // A failure inside an operator (out of memory), rethrown after the run.

@@ -8,11 +8,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "corpus.h"
+#include "cos/document.h"
+#include "crypt/security.h"
 #include "fonts/faces.h"
 #include "heap_in_use.h"
 #include "mupdf_context.h"
@@ -252,8 +258,10 @@ TEST(MupdfRender, APoolAnswersAnUnknownFilterAsAPageErrorAndKeepsItsParse) {
   EXPECT_EQ(interpreter->opens.load(), 1) << "parsed once";
 }
 
-// The document encrypted by MuPDF's own writer with user password "view".
-std::string encrypted(const std::string& plain) {
+// The document encrypted by MuPDF's own writer, by default with AES-128,
+// user password "view" and owner password "owner".
+std::string encrypted(const std::string& plain, int method = PDF_ENCRYPT_AES_128, const char* user = "view",
+                      const char* owner = "owner") {
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   std::string out;
   fz_buffer* buffer =
@@ -263,9 +271,9 @@ std::string encrypted(const std::string& plain) {
   fz_buffer* written = fz_new_buffer(ctx, 4096);
   fz_output* sink = fz_new_output_with_buffer(ctx, written);
   pdf_write_options options = pdf_default_write_options;
-  options.do_encrypt = PDF_ENCRYPT_AES_128;
-  std::snprintf(options.upwd_utf8, sizeof options.upwd_utf8, "view");
-  std::snprintf(options.opwd_utf8, sizeof options.opwd_utf8, "owner");
+  options.do_encrypt = method;
+  std::snprintf(options.upwd_utf8, sizeof options.upwd_utf8, "%s", user);
+  std::snprintf(options.opwd_utf8, sizeof options.opwd_utf8, "%s", owner);
   pdf_write_document(ctx, doc, sink, &options);
   fz_close_output(ctx, sink);
   unsigned char* data = nullptr;
@@ -301,6 +309,53 @@ TEST(MupdfRender, PasswordsDecideWhetherTheDocumentParses) {
   ASSERT_FALSE(failure);
   EXPECT_EQ(failure.error().kind, ParseFailure::Kind::Password);
   EXPECT_FALSE(pdf_interpreter()->open(shared("not a pdf at all"), ""));
+}
+
+// A file whose owner password is the empty one opens without a password,
+// with the owner's rights, though its user password is another: the
+// AES-256 finding, and files that MuPDF's own writer encrypts so at each
+// revision (2, 3, 4 and 6), which MuPDF itself refuses without a password.
+// The user password opens them too; another password does not.
+TEST(MupdfRender, AnEmptyOwnerPasswordOpensTheFile) {
+  const std::string hello = one_page("BT /F1 24 Tf 10 40 Td (Hello World) Tj ET", "/MediaBox [0 0 200 100]",
+                                     "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::string text;
+    std::optional<std::string> user;
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, method] : {std::pair{"revision 2", PDF_ENCRYPT_RC4_40},
+                                     {"revision 3", PDF_ENCRYPT_RC4_128},
+                                     {"revision 4", PDF_ENCRYPT_AES_128},
+                                     {"revision 6", PDF_ENCRYPT_AES_256}}) {
+    cases.push_back({name, encrypted(hello, method, "user", ""), "Hello World", "user"});
+  }
+  const std::filesystem::path finding = cos::testing::finding("aes256-empty-owner-password.pdf");
+  if (std::filesystem::exists(finding)) {
+    const cos::SharedBuffer bytes = cos::testing::read_file(finding);
+    cases.push_back({"the finding", std::string(bytes->begin(), bytes->end()), "should be encrypting this.", {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.pdf.find("/Encrypt"), std::string::npos);
+    const RenderedPage text = render(c.pdf, Key{0, 0, std::nullopt, 1, true});
+    ASSERT_FALSE(text.error) << *text.error;
+    ASSERT_TRUE(text.text);
+    EXPECT_NE(text.text->plain_text().find(c.text), std::string::npos) << text.text->plain_text();
+    const auto opened = cos::Document::open(shared(c.pdf));
+    ASSERT_TRUE(opened) << opened.error().display();
+    EXPECT_FALSE(opened->handlers()[0]->opened_as_user()) << "the owner's rights";
+    if (c.user) {
+      RenderConfig user;
+      user.password = std::make_shared<const std::string>(*c.user);
+      EXPECT_FALSE(render(c.pdf, Key{0, 0, std::nullopt, 1, true}, user).error);
+    }
+    RenderConfig wrong;
+    wrong.password = std::make_shared<const std::string>("wrong");
+    EXPECT_EQ(render(c.pdf, whole(1), wrong).error, "the document could not be parsed");
+  }
 }
 
 // Encryption of version 5 whose stream and string filters are the ones

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -26,6 +27,7 @@
 namespace tavrel::render {
 namespace {
 
+using namespace std::string_literals;
 using testing::one_page;
 using testing::PdfFixture;
 using testing::shared;
@@ -820,10 +822,10 @@ std::string right_to_left_page(const std::u32string& logical, bool one_object, b
 }
 
 TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
-  for (const std::u32string& line : {std::u32string(U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 "
-                                                    U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
-                                     std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
-                                                    U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
+  for (const std::u32string line : {std::u32string(U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 "
+                                                   U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
+                                    std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
+                                                   U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
     const std::string expected = platform::to_utf8(line);
     for (const bool one_object : {false, true}) {
       for (const bool by_word : {false, true}) {
@@ -832,6 +834,171 @@ TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
         EXPECT_EQ(extract(pdf).plain_text(), expected) << "text layer, " << form;
         EXPECT_EQ(edited_text(pdf), expected) << "editing reader, " << form;
       }
+    }
+  }
+}
+
+// A bare CFF font program (what /FontFile3 /Subtype /Type1C holds) whose
+// glyphs after .notdef are boxes named by `names`.
+std::string cff_program(const std::vector<std::string>& names) {
+  const auto byte = [](std::size_t v) { return static_cast<char>(v & 0xFF); };
+  const auto index = [&](const std::vector<std::string>& items) {
+    std::string out{byte(items.size() >> 8), byte(items.size()), '\2'};
+    std::size_t offset = 1;
+    const auto put = [&](std::size_t v) { out += {byte(v >> 8), byte(v)}; };
+    put(offset);
+    for (const std::string& item : items) put(offset += item.size());
+    for (const std::string& item : items) out += item;
+    return out;
+  };
+  // A DICT integer in its five-byte form, so that offsets are known before
+  // the DICT is written.
+  const auto fixed = [&](std::size_t v) {
+    return std::string{'\x1d', byte(v >> 24), byte(v >> 16), byte(v >> 8), byte(v)};
+  };
+  // Type 2 charstrings: 50 0 rmoveto 400 0 0 600 -400 0 rlineto endchar.
+  const std::string box = "\xbd\x8b\x15\xf8\x24\x8b\x8b\xf8\xec\xfc\x24\x8b\x05\x0e";
+  std::vector<std::string> glyphs{"\x0e"};
+  std::string charset(1, '\0');
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    glyphs.push_back(box);
+    // The names are the first strings after the 391 standard ones.
+    charset += {byte((391 + i) >> 8), byte(391 + i)};
+  }
+  const std::string header = "\x01\x00\x04\x01"s, name = index({"Face"}), strings = index(names), subrs(2, '\0');
+  const std::string charstrings = index(glyphs);
+  const std::string private_dict = "\x1c\x01\xf4\x14";  // defaultWidthX 500
+  constexpr std::size_t kTopSize = 23;
+  const std::size_t charset_at =
+      header.size() + name.size() + index({std::string(kTopSize, '\0')}).size() + strings.size() + subrs.size();
+  const std::size_t charstrings_at = charset_at + charset.size();
+  const std::size_t private_at = charstrings_at + charstrings.size();
+  const std::string top = fixed(charset_at) + "\x0f" + fixed(charstrings_at) + "\x11" + fixed(private_dict.size()) +
+                          fixed(private_at) + "\x12";
+  if (top.size() != kTopSize) throw std::logic_error("top DICT size");
+  return header + name + index({top}) + strings + subrs + charset + charstrings + private_dict;
+}
+
+// A ToUnicode map of the given code space with bfchar lines.
+std::string to_unicode_map(const std::string& code_space, const std::string& entries) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Map def /CMapType 2 def\n"
+         "1 begincodespacerange " +
+         code_space + " endcodespacerange\nbeginbfchar\n" + entries +
+         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+// Text whose ToUnicode map MuPDF reads as nothing reads as other readers
+// read it: a map that takes in the predefined map of a collection
+// (usecmap); a map beside a CID font of a known collection that leaves the
+// codes to that collection; maps whose entries lie outside the map's own
+// code space, for a Type 1C font whose custom encoding names its glyphs
+// with names that mean nothing and for a TrueType subset behind
+// Identity-H.
+TEST(TextExtraction, ToUnicodeMapsReadAsOtherReadersReadThem) {
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  for (const auto& [file, expected] : {std::pair{"text-cid-type0c-tounicode.pdf", "인터뷰●홍인혜카피라이터"},
+                                       std::pair{"text-cid-truetype-tounicode.pdf", "嘆囈貭鍔嘆囈貭鍔"}}) {
+    const std::filesystem::path path = cos::testing::finding(file);
+    if (!std::filesystem::exists(path)) continue;
+    const cos::SharedBuffer bytes = cos::testing::read_file(path);
+    cases.push_back({file, std::string(bytes->begin(), bytes->end()), expected});
+  }
+
+  const std::string cff = cff_program({"g1", "g2", "g3", "g4"});
+  cases.push_back(
+      {"a Type 1C font with a custom encoding",
+       type3_page("BT /F3 24 Tf 72 700 Td <80818283> Tj ET",
+                  [&](PdfFixture& f) {
+                    const int file = f.add_stream("/Subtype /Type1C", cff);
+                    const int map = f.add_stream(
+                        "", to_unicode_map("<00> <7F>", "<80> <0054>\n<81> <0065>\n<82> <0078>\n<83> <0074>\n"));
+                    return std::to_string(f.add(
+                               fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Face /FirstChar 128 "
+                                           "/LastChar 131 /Widths [500 500 500 500] /Encoding << /Type /Encoding "
+                                           "/Differences [128 /g1 /g2 /g3 /g4] >> /ToUnicode {} 0 R /FontDescriptor << "
+                                           "/Type /FontDescriptor /FontName /ABCDEF+Face /Flags 4 /FontBBox [0 0 500 "
+                                           "700] /ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 "
+                                           "/FontFile3 {} 0 R >> >>",
+                                           map, file))) +
+                           " 0 R";
+                  }),
+       "Text"});
+
+  if (const std::optional<cos::testing::VerticalFace> face = cos::testing::VerticalFace::make()) {
+    const std::string font_file(reinterpret_cast<const char*>(face->face->data.data()), face->face->data.size());
+    cases.push_back(
+        {"a TrueType subset behind Identity-H",
+         type3_page("BT /F3 20 Tf 72 700 Td <" + face->shown + "> Tj ET",
+                    [&](PdfFixture& f) {
+                      const int file = f.add_stream("/Length1 " + std::to_string(font_file.size()), font_file);
+                      const int map = f.add_stream("", to_unicode_map("<00> <FF>", face->to_unicode));
+                      return std::to_string(f.add(fmt::format(
+                                 "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Face /Encoding /Identity-H "
+                                 "/ToUnicode {} 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont "
+                                 "/ABCDEF+Face /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+                                 ">> /CIDToGIDMap /Identity /DW 1000 /FontDescriptor << /Type /FontDescriptor "
+                                 "/FontName /ABCDEF+Face /Flags 4 /FontBBox [0 -120 1000 880] /Ascent 880 /Descent "
+                                 "-120 /ItalicAngle 0 /CapHeight 700 /StemV 80 /FontFile2 {} 0 R >> >>] >>",
+                                 map, file))) +
+                             " 0 R";
+                    }),
+         "\u3044\u3046\u672C\u8A9E"});
+  }
+
+  const cos::testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageText text = extract(c.pdf);
+    EXPECT_EQ(text.plain_text(), c.expected);
+    EXPECT_FALSE(text.find(c.expected).empty()) << "found by search";
+    // pdftotext reads the same, where it runs.
+    const std::string file = (dir / "page.pdf").string();
+    cos::testing::write_file(file, c.pdf);
+    const auto peer = cos::testing::capture({"pdftotext", "-q", file, "-"});
+    if (!peer || peer->status != 0) continue;
+    std::string read = peer->out;
+    while (!read.empty() && (read.back() == '\n' || read.back() == '\f')) read.pop_back();
+    EXPECT_EQ(read, c.expected) << "pdftotext";
+  }
+}
+
+// What is read of a font's ToUnicode map beyond MuPDF's reading is kept for
+// the document's later pages, each font dictionary's apart: two pages whose
+// fonts are named alike and map the same code outside their maps' code
+// space to different text, read twice.
+TEST(TextExtraction, EachFontKeepsItsOwnToUnicodeReadingFromPageToPage) {
+  PdfFixture pdf;
+  const int catalog = pdf.reserve();
+  const int pages = pdf.reserve();
+  const int file = pdf.add_stream("/Subtype /Type1C", cff_program({"g1"}));
+  const int content = pdf.add_stream("", "BT /F1 24 Tf 72 700 Td <80> Tj ET");
+  std::string kids;
+  for (const char* text : {"0041", "0042"}) {
+    const int map = pdf.add_stream("", to_unicode_map("<00> <7F>", fmt::format("<80> <{}>\n", text)));
+    const int font = pdf.add(fmt::format(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Face /FirstChar 128 /LastChar 128 /Widths [500] /Encoding "
+        "<< /Differences [128 /g1] >> /ToUnicode {} 0 R /FontDescriptor << /Type /FontDescriptor /FontName "
+        "/ABCDEF+Face /Flags 4 /FontBBox [0 0 500 700] /ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV "
+        "80 /FontFile3 {} 0 R >> >>",
+        map, file));
+    kids += fmt::format("{} 0 R ", pdf.add(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 612 792] "
+                                                       "/Resources << /Font << /F1 {} 0 R >> >> /Contents {} 0 R >>",
+                                                       pages, font, content)));
+  }
+  pdf.set(pages, fmt::format("<< /Type /Pages /Kids [{}] /Count 2 >>", kids));
+  pdf.set(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R >>", pages));
+  auto document = raster::parse(shared(pdf.build(catalog)), nullptr);
+  ASSERT_TRUE(document);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t page = 0; page < 2; ++page) {
+      const std::optional<PageText> text = text::extract_page(*document, page, InterpreterSettings{});
+      ASSERT_TRUE(text);
+      EXPECT_EQ(text->plain_text(), page == 0 ? "A" : "B") << "page " << page + 1 << ", round " << round;
     }
   }
 }
