@@ -3,7 +3,10 @@
 // wrapped lines, comb cells or list rows, clipped to the inside of the frame.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "cos/document.h"
 #include "cos/writer.h"
@@ -52,8 +55,20 @@ std::string display_text(const Field& field, const std::vector<std::string>& val
   return text;
 }
 
+using ResourceFont = std::optional<std::pair<FontText, cos::Object>>;
+
+// The fonts read while a FontReadings stands, by the font object read; each
+// keeps its object, so that no other takes its address.
+struct FontReads {
+  std::unordered_map<const cos::Object*, std::pair<cos::SharedObject, ResourceFont>> fonts;
+};
+thread_local FontReads* font_reads = nullptr;
+thread_local std::vector<std::unique_ptr<FontReads>> font_reads_stack;
+
+ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& entry, const cos::Dict* font);
+
 // The /DR font named by the DA, when it is of a usable kind.
-std::optional<std::pair<FontText, cos::Object>> resource_font(const cos::Document& doc, const std::string& name) {
+ResourceFont resource_font(const cos::Document& doc, const std::string& name) {
   const auto form = acroform(doc);
   const cos::Object* dr = form ? form->get("DR") : nullptr;
   const cos::SharedObject dr_value = dr ? doc.resolve(*dr) : nullptr;
@@ -66,18 +81,25 @@ std::optional<std::pair<FontText, cos::Object>> resource_font(const cos::Documen
   const cos::SharedObject font_value = doc.resolve(*entry);
   const cos::Dict* font = dict_of(font_value);
   if (!font) return std::nullopt;
+  if (!font_reads) return read_resource_font(doc, *entry, font);
+  auto [at, fresh] = font_reads->fonts.try_emplace(font_value.get());
+  if (fresh) at->second = {font_value, read_resource_font(doc, *entry, font)};
+  return at->second.second;
+}
+
+ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& entry, const cos::Dict* font) {
   const auto subtype = font->name("Subtype");
   if (!subtype) return std::nullopt;
   if (*subtype == "Type0") {
     const auto encoding = font->name("Encoding");
     const auto cmap = encoding ? fonts::UnicodeCMap::from_name(*encoding) : std::nullopt;
     if (!cmap) return std::nullopt;
-    return std::pair{FontText{FontText::Cmap{*cmap}}, *entry};
+    return std::pair{FontText{FontText::Cmap{*cmap}}, entry};
   }
   if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType") {
     const auto base = font->name("BaseFont");
     if (base == "Symbol" || base == "ZapfDingbats") return std::nullopt;
-    return std::pair{FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}, *entry};
+    return std::pair{FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}, entry};
   }
   return std::nullopt;
 }
@@ -245,6 +267,16 @@ std::optional<std::size_t> list_top_index(const cos::Document& doc, const Field&
     return !drawn;
   });
   return drawn ? std::nullopt : std::optional(wanted);
+}
+
+FontReadings::FontReadings() {
+  font_reads_stack.push_back(std::make_unique<FontReads>());
+  font_reads = font_reads_stack.back().get();
+}
+
+FontReadings::~FontReadings() {
+  font_reads_stack.pop_back();
+  font_reads = font_reads_stack.empty() ? nullptr : font_reads_stack.back().get();
 }
 
 cos::Object field_appearance_as(const cos::Document& doc, const Field& field, const Widget& widget,
