@@ -3,8 +3,9 @@
 // wrapped lines, comb cells or list rows, clipped to the inside of the frame.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
-#include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -55,12 +56,13 @@ std::string display_text(const Field& field, const std::vector<std::string>& val
   return text;
 }
 
-using ResourceFont = std::optional<std::pair<FontText, cos::Object>>;
+// Shared: a pass that reads each font once draws every field with it.
+using ResourceFont = std::optional<std::pair<std::shared_ptr<const FontText>, cos::Object>>;
 
-// The fonts read while a FontReadings stands, by the font object read; each
-// keeps its object, so that no other takes its address.
+// The fonts read while a FontReadings stands, by document and the number
+// and generation of the font's object.
 struct FontReads {
-  std::unordered_map<const cos::Object*, std::pair<cos::SharedObject, ResourceFont>> fonts;
+  std::map<std::tuple<const cos::Document*, std::uint32_t, std::uint16_t>, ResourceFont> fonts;
 };
 thread_local FontReads* font_reads = nullptr;
 thread_local std::vector<std::unique_ptr<FontReads>> font_reads_stack;
@@ -81,10 +83,11 @@ ResourceFont resource_font(const cos::Document& doc, const std::string& name) {
   const cos::SharedObject font_value = doc.resolve(*entry);
   const cos::Dict* font = dict_of(font_value);
   if (!font) return std::nullopt;
-  if (!font_reads) return read_resource_font(doc, *entry, font);
-  auto [at, fresh] = font_reads->fonts.try_emplace(font_value.get());
-  if (fresh) at->second = {font_value, read_resource_font(doc, *entry, font)};
-  return at->second.second;
+  const auto ref = entry->as_ref();
+  if (!font_reads || !ref) return read_resource_font(doc, *entry, font);
+  auto [at, fresh] = font_reads->fonts.try_emplace({&doc, ref->num, ref->gen});
+  if (fresh) at->second = read_resource_font(doc, *entry, font);
+  return at->second;
 }
 
 ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& entry, const cos::Dict* font) {
@@ -94,12 +97,14 @@ ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& ent
     const auto encoding = font->name("Encoding");
     const auto cmap = encoding ? fonts::UnicodeCMap::from_name(*encoding) : std::nullopt;
     if (!cmap) return std::nullopt;
-    return std::pair{FontText{FontText::Cmap{*cmap}}, entry};
+    return std::pair{std::make_shared<const FontText>(FontText{FontText::Cmap{*cmap}}), entry};
   }
   if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType") {
     const auto base = font->name("BaseFont");
     if (base == "Symbol" || base == "ZapfDingbats") return std::nullopt;
-    return std::pair{FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}, entry};
+    return std::pair{
+        std::make_shared<const FontText>(FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}),
+        entry};
   }
   return std::nullopt;
 }
@@ -290,16 +295,19 @@ cos::Object field_appearance_as(const cos::Document& doc, const Field& field, co
   const Da& da = start.da;
 
   std::string font_name = "Helv";
-  FontText font{FontText::Standard{}};
+  const FontText standard{FontText::Standard{}};
+  std::shared_ptr<const FontText> resource_text;
   cos::Object font_object(cos::Dict{{"Type", cos::Object::name("Font")},
                                     {"Subtype", cos::Object::name("Type1")},
                                     {"BaseFont", cos::Object::name("Helvetica")},
                                     {"Encoding", cos::Object::name("WinAnsiEncoding")}});
-  if (auto resource = resource_font(doc, da.font); resource && resource->first.can_encode(characters_of(field, text))) {
+  if (auto resource = resource_font(doc, da.font);
+      resource && resource->first->can_encode(characters_of(field, text))) {
     font_name = da.font;
-    font = std::move(resource->first);
+    resource_text = std::move(resource->first);
     font_object = std::move(resource->second);
   }
+  const FontText& font = resource_text ? *resource_text : standard;
 
   const Frame framed = frame(doc, dict, W, H);
   const double i = framed.inset;
