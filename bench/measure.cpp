@@ -1,4 +1,4 @@
-// bench-deps: tavrel::measure tavrel::cos
+// bench-deps: tavrel::measure tavrel::cos tavrel::filters
 // Listing 10,000 measurements of one page, each read back with its scale
 // and its reading recomputed; the shape check of a 2048-vertex polygon,
 // whose self-intersection test is quadratic; and snapping: the geometry of
@@ -12,17 +12,20 @@
 // earlier one (fifty vertex lists, each shared by a hundred of them) and
 // 1,000 have a scale that names itself, beside `qpdf --check` of the same
 // file in the same run (within: 5 s and 300 MiB); its result at a tenth of
-// the size is checked against the one recorded.
+// the size is checked against the one recorded. And measure_snap on a page
+// that draws one huge form twenty times, whose content is decoded once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <span>
 #include <string>
 
 #include "annotation_files.h"
 #include "bench_run.h"
 #include "cos/document.h"
+#include "filters/filters.h"
 #include "measure/measurement.h"
 #include "measure/snap.h"
 
@@ -191,6 +194,52 @@ void BM_ConsoleMeasureListOfHostileFile(benchmark::State& state) {
                                      script, 1046346709749944051ull, 5000, 300);
 }
 BENCHMARK(BM_ConsoleMeasureListOfHostileFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page that draws one form twenty times, the form's Flate content
+// `spaces` spaces and one line: the measure_snap tool on it through
+// `tavrel-cli run --script`, whole process, beside `qpdf --check` of the
+// same file (within: 1 s).
+std::string repeated_form_file(const tavrel::bench::Folder& folder, std::size_t spaces) {
+  std::string plain(spaces, ' ');
+  plain += "\n10 782 m 300 782 l S\n";
+  const cos::Buffer packed =
+      filters::encode_flate(std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()));
+  std::string content;
+  for (int i = 0; i < 20; ++i) content += "/Fm0 Do\n";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /XObject << /Fm0 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode /Length " +
+          std::to_string(packed.size()) + " >>\nstream\n" + std::string(packed.begin(), packed.end()) + "\nendstream",
+  };
+  std::string file = "%PDF-1.7\n";
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::uint64_t at = file.size();
+  tavrel::bench::put_xref_table([&](const std::string& text) { file += text; }, offsets, at, "/Root 1 0 R");
+  const std::string out = (folder.path / "repeated-form.pdf").string();
+  std::ofstream(out, std::ios::binary) << file;
+  return out;
+}
+
+void BM_ConsoleSnapOfAFormDrawn20Times(benchmark::State& state) {
+  const auto script = [](const tavrel::bench::Folder& folder, bool tenth) {
+    const std::string file = repeated_form_file(folder, tenth ? (std::size_t{64} << 20) / 10 : std::size_t{64} << 20);
+    return tavrel::bench::script(folder, "snap.json",
+                                 tavrel::bench::open_step(file) +
+                                     ", {\"tool\": \"measure_snap\", \"args\": {\"doc\": 1, \"page\": 1, "
+                                     "\"at\": [10, 782], \"tolerance\": 10000, \"endpoints\": true}}");
+  };
+  tavrel::bench::console_versus_qpdf(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-snap-form",
+                                     "repeated-form.pdf", script, 5019954964708513801ull, 1000, 1024);
+}
+BENCHMARK(BM_ConsoleSnapOfAFormDrawn20Times)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

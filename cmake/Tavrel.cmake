@@ -18,11 +18,29 @@ if(NOT EXISTS "${TAVREL_CORPUS_DIR}")
   set(TAVREL_CORPUS_DIR "${corpus_default}" CACHE PATH "Folder of real-world PDF files for robustness tests" FORCE)
 endif()
 
+# CI builds the project's own code with warnings as errors (scripts/setup
+# passes TAVREL_WERROR from the environment); a local build only warns.
+option(TAVREL_WERROR "Treat compiler warnings in the project's own code as errors" OFF)
+
 add_library(tavrel_options INTERFACE)
 target_compile_options(tavrel_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter
+  # Aggregate and designated initializers leave members to their defaults on purpose.
+  -Wno-missing-field-initializers
   # Several computations must give exact single-precision figures.
-  -ffp-contract=off)
+  -ffp-contract=off
+  $<$<BOOL:${TAVREL_WERROR}>:-Werror>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tavrel_options INTERFACE
+    # GCC 12 reports overlapping copies inside libstdc++'s inlined string code, a known false alarm.
+    -Wno-restrict
+    # GCC 12 reports out-of-bounds copies inside libstdc++'s inlined string and vector code, a known false alarm.
+    -Wno-array-bounds
+    # The same false alarm of GCC 12, reported as an oversized copy.
+    -Wno-stringop-overflow
+    # GCC 12 cannot follow std::optional's engaged flag at -O2.
+    -Wno-maybe-uninitialized)
+endif()
 # clang before 19 implements what std::expected needs but does not announce
 # it, so libstdc++ hides <expected>; the fuzz build (clang) announces it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)

@@ -298,8 +298,9 @@ TEST(SignTools, ChangesAfterSigningAreJudgedByTheCertificationLevel) {
     const auto checked = capture({"pdfsig", "-nocert", (root / out).string()});
     ASSERT_TRUE(checked);
     EXPECT_NE(checked->out.find("Signature is Valid."), std::string::npos) << checked->out;
-    if (c.modification != "none")
+    if (c.modification != "none") {
       EXPECT_NE(checked->out.find("Not total document signed"), std::string::npos) << checked->out;
+    }
   }
 }
 

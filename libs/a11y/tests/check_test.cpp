@@ -150,7 +150,9 @@ TEST(Checker, StatusesOfEveryRule) {
   for (std::size_t n = 0; n < Rule::kCount; ++n) {
     const RuleResult& r = defaults.results[n];
     EXPECT_EQ(r.rule, Rule::at(n));
-    if (r.status != Status::Failed) EXPECT_TRUE(r.findings.empty()) << r.rule.id();
+    if (r.status != Status::Failed) {
+      EXPECT_TRUE(r.findings.empty()) << r.rule.id();
+    }
   }
   EXPECT_EQ(result(defaults, Rule::ColorContrast).status, Status::Skipped);
   for (Rule r :

@@ -81,7 +81,9 @@ TEST(ContentWalk, CountsPaintingOutsideTagsAndArtifacts) {
     const Scan scan = scan_first(pages);
     const auto it = scan.untagged.find(0);
     EXPECT_EQ(it == scan.untagged.end() ? 0 : it->second, c.untagged);
-    if (c.untagged == 0) EXPECT_TRUE(scan.untagged.empty());
+    if (c.untagged == 0) {
+      EXPECT_TRUE(scan.untagged.empty());
+    }
     EXPECT_EQ(scan.text_shown, c.text);
     EXPECT_EQ(scan.image_painted, c.image);
   }

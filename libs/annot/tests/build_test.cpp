@@ -266,7 +266,9 @@ TEST(Build, IconKeysAreEqualOnlyWhereTheDrawingsAre) {
       const Dict da = parse(a), db = parse(b);
       const auto ka = build_key(da), kb = build_key(db);
       ASSERT_TRUE(ka && kb) << a;
-      if (*ka == *kb) EXPECT_EQ(written(da), written(db)) << a << "\n" << b;
+      if (*ka == *kb) {
+        EXPECT_EQ(written(da), written(db)) << a << "\n" << b;
+      }
     }
   }
   EXPECT_EQ(build_key(parse(kIcons[0])), build_key(parse(kIcons[1])));

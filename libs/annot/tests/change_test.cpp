@@ -83,8 +83,9 @@ TEST(SetContents, TextBoxesFitTheirText) {
     EXPECT_GE(width, 40) << words;
     EXPECT_LE(width, 300) << words;
     EXPECT_EQ(r[3], 200) << words;
-    if (words.find('\n') != std::string::npos)
+    if (words.find('\n') != std::string::npos) {
       EXPECT_NEAR(width, std::max(40.0, fonts::helvetica_width("A longer line", 12) + 10), 1e-9);
+    }
   }
 
   // A callout without its inset keeps its rectangle; only its look is drawn.

@@ -28,8 +28,9 @@ std::string_view type_name(engine::FieldKind kind) {
     case engine::FieldKind::Combo: return "combo";
     case engine::FieldKind::List: return "list";
     case engine::FieldKind::Signature: return "signature";
+    case engine::FieldKind::Unknown: return "unknown";
   }
-  return "text";
+  return "unknown";
 }
 
 constexpr std::uint32_t kReadOnly = 1u << 0, kRequired = 1u << 1, kMultiline = 1u << 12, kEdit = 1u << 18,

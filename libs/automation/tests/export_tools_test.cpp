@@ -185,7 +185,9 @@ TEST(ExportTools, OfficeFormatByExtension) {
     const Object args{{"doc", c.doc}, {"path", path}};
     if (std::string_view(c.format).starts_with("error: ")) {
       EXPECT_TRUE(call(e.a, "doc_export_office", args).starts_with(c.format)) << c.file;
-      if (std::string_view(c.file) != "report.docx") EXPECT_FALSE(fs::exists(path)) << c.file;
+      if (std::string_view(c.file) != "report.docx") {
+        EXPECT_FALSE(fs::exists(path)) << c.file;
+      }
       continue;
     }
     const Value result = call_value(e.a, "doc_export_office", args);

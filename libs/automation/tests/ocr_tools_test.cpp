@@ -140,7 +140,9 @@ TEST(OcrTools, RecognizeOpenDocuments) {
       EXPECT_EQ(got, c.want);
     const auto undone = a.session().undo(engine::DocId{1});
     EXPECT_EQ(undone.has_value(), c.changes);
-    if (undone) EXPECT_EQ(*undone, "Recognize text");
+    if (undone) {
+      EXPECT_EQ(*undone, "Recognize text");
+    }
   }
 }
 

@@ -108,7 +108,9 @@ TEST(PrintTool, ArgumentsAndTheirAnswers) {
     ASSERT_EQ(got.rfind("error", 0), std::string::npos) << got;
     EXPECT_NE(got.find(c.want), std::string::npos) << got;
     ASSERT_TRUE(fs::exists(out));
-    if (!c.pages.empty()) EXPECT_EQ(markers(out), c.pages);
+    if (!c.pages.empty()) {
+      EXPECT_EQ(markers(out), c.pages);
+    }
   }
   // The result's keys in their order.
   const std::string whole = call(a, "doc_print", args(R"({"doc": 1)" + path + "}"));

@@ -73,7 +73,9 @@ TEST(XrefIndex, EachNumberFindsItsFirstListedEntry) {
       const XrefEntry* found = index.find(num);
       const auto expected = first.find(num);
       ASSERT_EQ(found != nullptr, expected != first.end()) << num;
-      if (found) EXPECT_EQ(*found, expected->second) << num;
+      if (found) {
+        EXPECT_EQ(*found, expected->second) << num;
+      }
     }
   }
 }

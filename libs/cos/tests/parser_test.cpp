@@ -435,7 +435,9 @@ TEST(Parser, LongArraysReadAsShortOnesAtTheirSize) {
       EXPECT_TRUE(*items == expected) << nested << " " << odd;
       // A count the quick skip vouches for sizes the room; an item it cannot
       // count past the point of counting leaves the shared stack's growth.
-      if (odd != 100'000) EXPECT_EQ(items->capacity(), items->size()) << nested;
+      if (odd != 100'000) {
+        EXPECT_EQ(items->capacity(), items->size()) << nested;
+      }
     }
   }
 }

@@ -294,7 +294,9 @@ TEST(Walk, ExemptionsAndMarks) {
     EXPECT_EQ(after.as_stream()->data.view() != "stream bytes", c.changes) << c.dict;
     // The stream dictionary's strings change whatever the data do: no
     // signature rule for stream dictionaries.
-    if (s.dict.contains("Contents")) EXPECT_TRUE(changed_string(Object(s), after, "Contents"));
+    if (s.dict.contains("Contents")) {
+      EXPECT_TRUE(changed_string(Object(s), after, "Contents"));
+    }
   }
 
   // Encrypting marks strings hexadecimal; encrypting twice gives the same

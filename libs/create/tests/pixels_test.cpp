@@ -140,8 +140,12 @@ TEST(Png, FilesHoldExactlyThePixels) {
     EXPECT_TRUE(back.pixels == pixels);
     ASSERT_EQ(back.filters.size(), c.height);
     for (std::uint32_t y = 1; y < c.height; ++y) {
-      if (c.rows == Case::Unfiltered) EXPECT_EQ(back.filters[y], 0) << "row " << y;
-      if (c.rows == Case::Filtered) EXPECT_NE(back.filters[y], 0) << "row " << y;
+      if (c.rows == Case::Unfiltered) {
+        EXPECT_EQ(back.filters[y], 0) << "row " << y;
+      }
+      if (c.rows == Case::Filtered) {
+        EXPECT_NE(back.filters[y], 0) << "row " << y;
+      }
     }
   }
 }

@@ -208,7 +208,9 @@ TEST(ReplaceLine, PagesSharingContentAndResources) {
   const std::string second = cos::writer::to_pdf(*fixture.doc.get(42)) + cos::writer::to_pdf(*fixture.doc.get(40)) +
                              cos::writer::to_pdf(*fixture.doc.get(content));
   ASSERT_EQ(replace_line_with_limit(fixture.doc, 0, 0, "caf\xC3\xA9", faces()).value(), "Helvetica");
-  if (!faces().empty()) ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, "\xCE\xB1\xCE\xB2", faces()));
+  if (!faces().empty()) {
+    ASSERT_TRUE(replace_line_with_limit(fixture.doc, 0, 0, "\xCE\xB1\xCE\xB2", faces()));
+  }
   EXPECT_EQ(cos::writer::to_pdf(*fixture.doc.get(42)) + cos::writer::to_pdf(*fixture.doc.get(40)) +
                 cos::writer::to_pdf(*fixture.doc.get(content)),
             second);

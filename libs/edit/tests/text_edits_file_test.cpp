@@ -506,7 +506,9 @@ TEST(TextEditsFile, TypedWordKeepsAJustifiedParagraphsFaceAndBox) {
       }
       EXPECT_NEAR(y, 700 - kPitch * static_cast<double>(i), 0.01);
       EXPECT_NEAR(x0, box.x0, 0.5);
-      if (i + 1 < lines.size()) EXPECT_NEAR(x1, box.x1, 0.5);
+      if (i + 1 < lines.size()) {
+        EXPECT_NEAR(x1, box.x1, 0.5);
+      }
       ++i;
     }
     const std::string pdf = saved(doc, "justified-after.pdf");

@@ -656,7 +656,9 @@ TEST(Catalog, GroupStatesFollowTheirEntries) {
     } else if (kinds.size() == 1) {
       EXPECT_EQ(group.availability.kind, Kind::Ready);
     }
-    if (group.availability.kind == Kind::Planned) EXPECT_TRUE(kinds.contains(Kind::Planned));
+    if (group.availability.kind == Kind::Planned) {
+      EXPECT_TRUE(kinds.contains(Kind::Planned));
+    }
   }
   // Only an entry borrowed from another group works in print production.
   EXPECT_EQ(catalog::group("print_production")->availability, catalog::Availability::planned());

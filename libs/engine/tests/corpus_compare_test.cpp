@@ -90,7 +90,9 @@ TEST(CorpusCompare, APageCutOutIsThatPagesWordsDeleted) {
     }
   }
   std::cout << "compared " << compared << " files, " << passed_over << " passed over (qpdf could not cut them)\n";
-  if (fs::is_directory(TAVREL_CORPUS_DIR)) EXPECT_GT(compared, 50u);
+  if (fs::is_directory(TAVREL_CORPUS_DIR)) {
+    EXPECT_GT(compared, 50u);
+  }
 }
 
 }  // namespace

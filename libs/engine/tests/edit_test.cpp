@@ -116,7 +116,9 @@ TEST(EditLabels, EveryVariantHasALabel) {
     (std::make_index_sequence<Edit::kVariants>{});
     Edit edit(v);
     EXPECT_EQ(edit.index(), i);
-    if (i != 78) EXPECT_FALSE(edit.label().empty()) << i;
+    if (i != 78) {
+      EXPECT_FALSE(edit.label().empty()) << i;
+    }
   }
 }
 
@@ -233,7 +235,7 @@ TEST(PermissionTest, RulesByKindOfChange) {
       {E::FillField{}, none | 0x008, "filling in form fields"},
       {E::FillField{}, none | 0x100, ""},
       {E::RunXfaEvent{}, none | 0x020, ""},
-      {E::Protect{}, none | 0xF3C & ~0x004u, "changing security"},
+      {E::Protect{}, none | (0xF3C & ~0x004u), "changing security"},
       {E::RemoveSecurity{}, none | 0xF3C, ""},
       {E::AddField{}, none | 0x100, "changes to the document"},
       {E::Batch{"b", {E::FillField{}, E::AddAnnotation{}, E::RotatePages{}}}, none | 0x100, "comments"},

@@ -145,7 +145,9 @@ TEST(JsHost, WhatAnEventGivesBack) {
     EXPECT_EQ(result.value, c.value) << c.script;
     const JsOutput output = runner.take_output();
     EXPECT_EQ(output.errors.size(), c.errors) << c.script;
-    if (c.script.starts_with("app.alert('shown')")) EXPECT_EQ(output.messages, std::vector<std::string>{"shown"});
+    if (c.script.starts_with("app.alert('shown')")) {
+      EXPECT_EQ(output.messages, std::vector<std::string>{"shown"});
+    }
   }
 }
 

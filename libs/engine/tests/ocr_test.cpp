@@ -196,7 +196,9 @@ TEST(OcrJobs, ThePictureReadUprightPlacesTheWords) {
         {SourceFile{"scan.png", std::make_shared<const cos::Buffer>(png->begin(), png->end())}}, 72);
     ASSERT_TRUE(pdf);
     Opened o(*pdf);
-    if (degrees != 0) ASSERT_TRUE(o.session.apply(o.id, Edit::RotatePages{{0}, degrees}));
+    if (degrees != 0) {
+      ASSERT_TRUE(o.session.apply(o.id, Edit::RotatePages{{0}, degrees}));
+    }
     OcrSettings settings;
     settings.dpi = 72;
     const auto pages = o.session.ocr_job(o.id, {}, settings)->run_with(block, nullptr);

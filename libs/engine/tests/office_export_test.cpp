@@ -106,7 +106,9 @@ TEST(OfficeExport, FormatsByExtension) {
                                          {"r\xC3\x9F", std::nullopt}}) {
     const auto got = OfficeFormat::from_extension(c.extension);
     EXPECT_EQ(got.has_value(), c.format.has_value()) << c.extension;
-    if (got && c.format) EXPECT_EQ(got->value, *c.format) << c.extension;
+    if (got && c.format) {
+      EXPECT_EQ(got->value, *c.format) << c.extension;
+    }
   }
   EXPECT_EQ(OfficeFormat{OfficeFormat::Docx}.word(), "docx");
   EXPECT_EQ(OfficeFormat{OfficeFormat::Html}.word(), "html");

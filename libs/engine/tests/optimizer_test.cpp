@@ -82,7 +82,9 @@ TEST_F(OptimizerTest, Jobs) {
     if (c.failure) {
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), *c.failure);
-      if (*c.failure == signed_text) EXPECT_TRUE(seen.empty());
+      if (*c.failure == signed_text) {
+        EXPECT_TRUE(seen.empty());
+      }
     } else {
       ASSERT_TRUE(result) << result.error();
       EXPECT_TRUE(cos::Document::open(result->bytes));
@@ -95,7 +97,9 @@ TEST_F(OptimizerTest, Jobs) {
         auto reopened = cos::Document::open(result->bytes);
         EXPECT_FALSE(reopened->trailer().contains("Info"));
       }
-      if (removed && c.kinds == std::vector<std::uint8_t>{1}) EXPECT_TRUE(removed->empty());
+      if (removed && c.kinds == std::vector<std::uint8_t>{1}) {
+        EXPECT_TRUE(removed->empty());
+      }
       // A document without images: one image report at 0 of 0 (0.8), then the clean-up.
       ASSERT_GE(seen.size(), 5u);
       EXPECT_EQ(seen[0], OptimizeStage{K::Starting});

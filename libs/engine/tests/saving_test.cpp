@@ -219,7 +219,9 @@ TEST(SavingDamagedFiles, AFullRewriteWritesEveryPageTheDocumentShows) {
       const auto opened = session.open("damaged.pdf", std::nullopt, bytes_of(text), std::nullopt);
       ASSERT_TRUE(opened) << opened.error().display();
       ASSERT_EQ(session.get(*opened)->info.pages.size(), 1u);
-      if (convert) ASSERT_TRUE(session.apply(*opened, Edit::ConvertToPdfA{0}));
+      if (convert) {
+        ASSERT_TRUE(session.apply(*opened, Edit::ConvertToPdfA{0}));
+      }
       const auto full = session.save_full_bytes(*opened);
       ASSERT_TRUE(full) << full.error().display();
       const auto marked = session.mark_saved(*opened, *full, std::nullopt);

@@ -360,7 +360,9 @@ TEST_F(RunnerTest, ValuesByFieldKind) {
     runner.set_value(c.som, c.value);
     auto& table = runner.fields();
     auto name = runner.by_som().find(c.som);
-    if (name != runner.by_som().end()) EXPECT_EQ(table.at(name->second).values, c.values) << c.som << " " << c.value;
+    if (name != runner.by_som().end()) {
+      EXPECT_EQ(table.at(name->second).values, c.values) << c.som << " " << c.value;
+    }
   }
   auto changes = runner.finish();
   ASSERT_TRUE(changes);
@@ -639,7 +641,9 @@ TEST_F(XfaClickTest, RecordedBeepsAreRequests) {
     auto ran = here.run_javascript(*id, "", name_at(*here.get(*id), "form1[0].beep[0]"));
     ASSERT_TRUE(ran) << ran.error().display();
     EXPECT_EQ(ran->requests.size(), c.requests) << c.beeps;
-    if (!ran->requests.empty()) EXPECT_EQ(ran->requests.back(), js::Request{js::Request::Beep{}});
+    if (!ran->requests.empty()) {
+      EXPECT_EQ(ran->requests.back(), js::Request{js::Request::Beep{}});
+    }
     const std::string error = ran->error ? ran->error->detail() : "";
     if (c.requests == 0)
       EXPECT_TRUE(error.starts_with(c.error)) << error;

@@ -393,7 +393,9 @@ TEST(Flate, InflatedInPiecesAsWhole) {
       continue;
     }
     EXPECT_EQ(each.error(), whole.error().error) << i;
-    if (whole.error().error.kind() == FilterError::Kind::Corrupt) EXPECT_EQ(got, whole.error().partial) << i;
+    if (whole.error().error.kind() == FilterError::Kind::Corrupt) {
+      EXPECT_EQ(got, whole.error().partial) << i;
+    }
   }
   // Stopped after its first piece.
   std::size_t pieces = 0;

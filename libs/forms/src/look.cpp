@@ -20,6 +20,32 @@ namespace {
 
 bool is_number(std::string_view token) { return platform::parse_decimal(token).has_value(); }
 
+// Whether the token is written in the number syntax of content streams: a
+// sign, digits and at most one point, no exponent.
+bool is_pdf_number(std::string_view token) {
+  if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+  bool digit = false, point = false;
+  for (const char c : token) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// A colour operand for the appearance stream: as written when a reader takes
+// it as a number; otherwise (an exponent, a value past the largest double
+// read as its limit) the value in plain syntax, brought into 0..1 as readers
+// take a colour component.
+std::string color_operand(std::string_view token) {
+  if (is_pdf_number(token)) return std::string(token);
+  return appearance::n(std::clamp(platform::parse_decimal(token).value_or(0.0), 0.0, 1.0));
+}
+
 // The operand count of a colour operator; 0 for any other token.
 std::size_t color_operands(std::string_view op) {
   if (op == "g") return 1;
@@ -130,17 +156,15 @@ std::string n(double x) {
 Da parse_da(std::string_view text) {
   Da da;
   const std::vector<std::string_view> tokens = platform::split_white_space(text);
-  const auto joined = [&](std::size_t from, std::size_t to) {
+  // The colour operator with its operands, each a number a reader takes.
+  const auto color = [&](std::size_t at) {
     std::string out;
-    for (std::size_t k = from; k <= to; ++k) {
-      if (k > from) out += ' ';
-      out += tokens[k];
-    }
-    return out;
+    for (std::size_t k = at - color_operands(tokens[at]); k < at; ++k) out += color_operand(tokens[k]) + ' ';
+    return out += tokens[at];
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (is_color_at(tokens, i)) {
-      da.color = joined(i - color_operands(tokens[i]), i);
+      da.color = color(i);
     } else if (tokens[i] == "Tf" && i >= 2) {
       std::string_view font = tokens[i - 2];
       while (font.starts_with('/')) font.remove_prefix(1);

@@ -52,8 +52,9 @@ TEST(EnsureForm, SetsUpTheFormDictionary) {
     if (const auto at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, fonts);
     EXPECT_EQ(d.text(ref->num), expected) << c.what;
     EXPECT_NE(d.text(2).find("/AcroForm " + std::to_string(ref->num) + " 0 R"), std::string::npos) << c.what;
-    if (std::string(c.catalog_form) == "50 0 R" && std::string(c.objects) != "(not a form)")
+    if (std::string(c.catalog_form) == "50 0 R" && std::string(c.objects) != "(not a form)") {
       EXPECT_EQ(ref->num, 50u) << c.what;
+    }
   }
 }
 

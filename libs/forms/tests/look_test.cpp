@@ -46,11 +46,21 @@ TEST(AppearanceDa, Parsing) {
     Da parsed;
   };
   const Case cases[] = {
-      {"", {"Helv", "0 g", 0}},           {"/F1 -3 Tf", {"F1", "0 g", 0}},
-      {"/F1 500 Tf", {"F1", "0 g", 300}}, {"//F1 9 Tf", {"F1", "0 g", 9}},
-      {"/F1 x Tf", {"F1", "0 g", 0}},     {"1 0 0 rg 0 g", {"Helv", "0 g", 0}},
-      {"x y z rg", {"Helv", "0 g", 0}},   {"0 g /Cour 10.5 Tf 0.1 0.2 0.3 0.4 k", {"Cour", "0.1 0.2 0.3 0.4 k", 10.5}},
-      {"2 g", {"Helv", "2 g", 0}},        {"/A 5 Tf\t/B\n7 Tf .5 0 1. rg", {"B", ".5 0 1. rg", 7}},
+      {"", {"Helv", "0 g", 0}},
+      {"/F1 -3 Tf", {"F1", "0 g", 0}},
+      {"/F1 500 Tf", {"F1", "0 g", 300}},
+      {"//F1 9 Tf", {"F1", "0 g", 9}},
+      {"/F1 x Tf", {"F1", "0 g", 0}},
+      {"1 0 0 rg 0 g", {"Helv", "0 g", 0}},
+      {"x y z rg", {"Helv", "0 g", 0}},
+      {"0 g /Cour 10.5 Tf 0.1 0.2 0.3 0.4 k", {"Cour", "0.1 0.2 0.3 0.4 k", 10.5}},
+      {"2 g", {"Helv", "2 g", 0}},
+      {"/A 5 Tf\t/B\n7 Tf .5 0 1. rg", {"B", ".5 0 1. rg", 7}},
+      // Operands a reader would not take as numbers are written plain, within 0..1.
+      {"/Helv 10 Tf 1e308 1e308 1e308 rg", {"Helv", "1 1 1 rg", 10}},
+      {"1e-320 g", {"Helv", "0 g", 0}},
+      {"-1e308 +.5 2E-1 -0.25 k", {"Helv", "0 +.5 0.2 -0.25 k", 0}},
+      {"1e400 g", {"Helv", "0 g", 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(appearance::parse_da(c.da), c.parsed) << c.da;
 }

@@ -435,5 +435,42 @@ TEST(AppearanceRender, HostileNumbersGiveShortTokens) {
   EXPECT_EQ(Raster(stem.string() + ".ppm").width, 306);
 }
 
+TEST(AppearanceRender, DaColoursAreWrittenAsNumbersReadersTake) {
+  // Colours in exponent form, huge and tiny: filled and saved, the text's
+  // colour operands are plain numbers that both renderers read without a word.
+  struct Case {
+    const char* color;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"1e308 1e308 1e308 rg", "1 1 1 rg"}, {"1e-320 g", "0 g"},  {"-1e308 0 1E2 0.5 k", "0 0 1 0.5 k"},
+      {"0.25 .5 1. rg", "0.25 .5 1. rg"},   {"-0.5 g", "-0.5 g"}, {"2.5e-1 0 0 rg", "0.25 0 0 rg"},
+  };
+  Form form;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const double y = 700 - 40.0 * static_cast<double>(i);
+    form.widgets.push_back({std::string("/FT /Tx /DA (/Helv 10 Tf ") + cases[i].color + ")", "", {50, y, 250, y + 20}});
+  }
+  form.build("/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto set = set_value(form.d.doc, "f" + std::to_string(i), FieldValue{FieldValue::Text{"Hello"}});
+    ASSERT_TRUE(set) << set.error().display();
+    const cos::Dict* ap = form.d.doc.get(static_cast<std::uint32_t>(10 + i))->as_dict()->get("AP")->as_dict();
+    ASSERT_TRUE(ap);
+    const auto data = form.d.doc.resolve(*ap->get("N"))->as_stream()->decoded();
+    ASSERT_TRUE(data);
+    const std::string content(data->begin(), data->end());
+    EXPECT_NE(content.find(std::string("\n") + cases[i].written + "\n"), std::string::npos) << cases[i].color << ":\n"
+                                                                                            << content;
+  }
+  const fs::path pdf = write(form.d.doc, "da-colours.pdf");
+  const fs::path stem = fs::absolute("da-colours");
+  EXPECT_EQ(warnings(run({"/usr/bin/pdftoppm", "-r", "36", "-singlefile", pdf.string(), stem.string()}).err), "");
+  EXPECT_EQ(
+      warnings(
+          run({"/usr/bin/mutool", "draw", "-q", "-r", "36", "-o", (stem.string() + "-mutool.png"), pdf.string()}).err),
+      "");
+}
+
 }  // namespace
 }  // namespace tavrel::forms

@@ -181,7 +181,9 @@ TEST(SetProps, HidingAndShowingEveryWidget) {
   EXPECT_EQ(entry(d, 19, "F"), "0") << "showing clears NoView too";
   const Listing listing = fields_with_adopted(d.doc);
   for (const Field& f : listing.fields) {
-    if (f.name == "Color") EXPECT_FALSE(f.widgets.at(1).hidden);
+    if (f.name == "Color") {
+      EXPECT_FALSE(f.widgets.at(1).hidden);
+    }
   }
 }
 
@@ -319,7 +321,9 @@ TEST(SetProps, RotationBackRestoresTheRectangle) {
       P turn;
       turn.rotation = {{0, degrees}};
       ASSERT_TRUE(author::set_props(d.doc, "Total", turn)) << rect;
-      if (degrees == 0 || degrees == 180) EXPECT_EQ(entry(d, 10, "Rect"), before) << rect << " " << degrees;
+      if (degrees == 0 || degrees == 180) {
+        EXPECT_EQ(entry(d, 10, "Rect"), before) << rect << " " << degrees;
+      }
     }
   }
 }

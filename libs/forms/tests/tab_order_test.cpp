@@ -120,7 +120,9 @@ TEST(TabOrderSetting, PagesInTurn) {
     ASSERT_TRUE(set_tab_order(d.doc, second, order));
     const std::string page = d.text(Doc::page(1));
     EXPECT_EQ(page.find("/Tabs") != std::string::npos, entry != nullptr) << page;
-    if (entry) EXPECT_NE(page.find(entry), std::string::npos) << page;
+    if (entry) {
+      EXPECT_NE(page.find(entry), std::string::npos) << page;
+    }
   }
   const std::string before = snapshot(d.doc);
   EXPECT_TRUE(set_tab_order(d.doc, {}, TabOrder::Rows));

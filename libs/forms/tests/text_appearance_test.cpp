@@ -137,7 +137,9 @@ TEST(AppearanceText, FontChoice) {
     EXPECT_EQ(drawn.font_line(), c.font_line) << c.da;
     const cos::Object* font = drawn.dict.get("Resources")->as_dict()->get("Font");
     ASSERT_EQ(font->as_dict()->size(), 1u);
-    if (c.resource) EXPECT_EQ(cos::writer::to_pdf(font->as_dict()->entries()[0].second), c.resource) << c.da;
+    if (c.resource) {
+      EXPECT_EQ(cos::writer::to_pdf(font->as_dict()->entries()[0].second), c.resource) << c.da;
+    }
   }
   const Doc unencodable = field("/FT /Tx /DA (/F1 10 Tf 0 g) /V <FEFF00614E00>", "[0 0 200 20]");
   EXPECT_EQ(draw(unencodable).shown(), std::vector<std::string>{"a?"});

@@ -196,7 +196,7 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
   constexpr std::uint32_t kPages = 12;
   constexpr std::uint32_t kUnreadable = 20;
   constexpr std::uint32_t kPlainLink = 40;
-  for (const auto [listed, brief] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+  for (const auto& [listed, brief] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(listed ? "the walk asks for the unreadable object" : "the walk never asks for it");
     SCOPED_TRACE(brief ? "annotations in brief" : "annotations in full");
     std::map<std::uint32_t, std::string> pages;
@@ -246,7 +246,9 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     // An annotation that a page names is left to be read in brief.
     const Dictionary* plain_link = ahead.brief_annotation({kPlainLink, 0});
     EXPECT_EQ(plain_link != nullptr, brief);
-    if (plain_link) EXPECT_FALSE(plain_link->contains("Border"));
+    if (plain_link) {
+      EXPECT_FALSE(plain_link->contains("Border"));
+    }
 
     const DocInfo expected = testing::walk(*plain);
     EXPECT_EQ(testing::walk(ahead), expected);

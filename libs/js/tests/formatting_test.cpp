@@ -224,7 +224,7 @@ TEST(Printx, Samples) {
       {"util.printx('>x?', 'b')", "xB"},
       {"util.printx('X|A|9', '\\u0661\\u00e9\\u06625')", "\xD9\xA1|\xC3\xA9|5"},
       {"util.printx('\\\\', 'a')", "\\"},
-      {"util.printx('??', '\\uD83D\\uDE00z')", "\xF0\x9F\x98\x80z"},
+      {"util.printx('?\?', '\\uD83D\\uDE00z')", "\xF0\x9F\x98\x80z"},
       {"util.printx('9')", ""},
       {"util.printx()", ""},
       {"util.printx(12, 345)", "12"},

@@ -56,7 +56,9 @@ TEST(Stream, TextAndValueAsWriteGivesThem) {
           give(text, v, whole_below);
           text.finish();
           EXPECT_EQ(joined, write(v, style)) << write(v) << " piece " << piece << " whole below " << whole_below;
-          if (piece == 1 && v == cases[0] && whole_below == 2) EXPECT_GT(pieces, 50u);
+          if (piece == 1 && v == cases[0] && whole_below == 2) {
+            EXPECT_GT(pieces, 50u);
+          }
           EXPECT_EQ(built([&](Stream& s) { give(s, v, whole_below); }), v) << write(v);
         }
 }

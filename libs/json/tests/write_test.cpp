@@ -78,8 +78,12 @@ TEST(Write, PiecesJoinToTheWholeText) {
         ++pieces;
       });
       EXPECT_EQ(joined, write(listing, style)) << piece;
-      if (piece == 64) EXPECT_LT(longest, 64u + 120u);
-      if (piece == 1 << 20) EXPECT_EQ(pieces, 1u);
+      if (piece == 64) {
+        EXPECT_LT(longest, 64u + 120u);
+      }
+      if (piece == 1 << 20) {
+        EXPECT_EQ(pieces, 1u);
+      }
     }
   std::vector<std::string> one;
   write_pieces(Value("x"), Style::Pretty, 1, [&](std::string_view text) { one.emplace_back(text); });

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -84,9 +87,19 @@ class Walker {
  public:
   Walker(const cos::Document& doc, Geometry& out) : doc_(doc), out_(out) {}
 
-  void walk(const Object& contents, const Resources& resources, const Matrix& matrix, std::uint32_t depth);
+  // `form`, when the contents are a form drawn by reference, keys the
+  // decoded bytes kept for the rest of the reading.
+  void walk(const Object& contents, const Resources& resources, const Matrix& matrix, std::uint32_t depth,
+            std::optional<cos::ObjRef> form = std::nullopt);
 
  private:
+  // A form's content as decoded within `bound`; no bytes when that failed.
+  struct Decoded {
+    std::shared_ptr<const cos::Buffer> bytes;
+    std::uint64_t bound = 0;
+  };
+  const Decoded& decode_form(const cos::Stream& stream, cos::ObjRef form);
+
   void ops(content::ByteSpan bytes, const Resources& resources, const Matrix& matrix, std::uint32_t depth);
   void draw(const Object& name, const Resources& resources, const Matrix& ctm, std::uint32_t depth);
   std::uint64_t budget_left() const { return kMaxDecodedBytes - std::min(decoded_, kMaxDecodedBytes); }
@@ -95,12 +108,31 @@ class Walker {
   Geometry& out_;
   // The forms being drawn, so that none draws itself.
   std::set<cos::ObjRef> walking_;
+  // A form drawn many times (a figure's symbol, a hostile page's twenty
+  // draws of one huge form) is decoded once; each draw still counts its
+  // bytes and operations against the page's budget.
+  std::map<cos::ObjRef, Decoded> forms_;
   std::uint64_t decoded_ = 0;
   std::uint64_t streams_ = 0;
   std::uint64_t operations_ = 0;
 };
 
-void Walker::walk(const Object& contents, const Resources& resources, const Matrix& matrix, std::uint32_t depth) {
+const Walker::Decoded& Walker::decode_form(const cos::Stream& stream, cos::ObjRef form) {
+  const std::uint64_t bound = budget_left();
+  const auto [at, added] = forms_.try_emplace(form);
+  Decoded& kept = at->second;
+  // The budget only shrinks: bytes within it, or a failure at a bound at
+  // least as large, are what decoding again would give.
+  const bool reusable = !added && (kept.bytes ? kept.bytes->size() <= bound : bound <= kept.bound);
+  if (reusable) return kept;
+  auto bytes = stream.decoded_within(bound);
+  kept.bytes = bytes ? std::make_shared<const cos::Buffer>(std::move(*bytes)) : nullptr;
+  kept.bound = bound;
+  return kept;
+}
+
+void Walker::walk(const Object& contents, const Resources& resources, const Matrix& matrix, std::uint32_t depth,
+                  std::optional<cos::ObjRef> form) {
   if (depth > kMaxFormDepth || streams_ >= kMaxStreams || out_.truncated) {
     out_.truncated = true;
     return;
@@ -109,6 +141,15 @@ void Walker::walk(const Object& contents, const Resources& resources, const Matr
   if (const cos::Stream* stream = resolved->as_stream()) {
     if (decoded_ >= kMaxDecodedBytes) {
       out_.truncated = true;
+      return;
+    }
+    if (form) {
+      const std::shared_ptr<const cos::Buffer> bytes = decode_form(*stream, *form).bytes;
+      if (!bytes) {
+        out_.unreadable = saturating_add(out_.unreadable, 1);
+        return;
+      }
+      ops(content::ByteSpan(bytes->data(), bytes->size()), resources, matrix, depth);
       return;
     }
     auto bytes = stream->decoded_within(budget_left());
@@ -166,7 +207,7 @@ void Walker::draw(const Object& name_operand, const Resources& resources, const 
   Resources own = resources_of(doc_, stream->dict.get("Resources"));
   const Resources& used = own.dict ? own : resources;
   if (ref) walking_.insert(*ref);
-  walk(*form, used, matrix.then(ctm), depth + 1);
+  walk(*form, used, matrix.then(ctm), depth + 1, ref);
   if (ref) walking_.erase(*ref);
 }
 

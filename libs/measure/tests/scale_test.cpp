@@ -105,7 +105,9 @@ TEST(Scale, ReadingNumberFormats) {
   for (const auto& c : cases) {
     const auto scale = Scale::read(empty, pdf(c.text));
     EXPECT_EQ(error_of(scale), c.result) << c.text;
-    if (scale) EXPECT_EQ(scale->precision, c.precision) << c.text;
+    if (scale) {
+      EXPECT_EQ(scale->precision, c.precision) << c.text;
+    }
   }
   const auto read = Scale::read(empty, pdf(measure_text("<< /U (ft) /C 1 >>", "/Y [<< /U (ft) /C 2 >>] /CYX 0.5")));
   ASSERT_TRUE(read);

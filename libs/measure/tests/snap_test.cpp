@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "filters/count.h"
 #include "measure_fixture.h"
 
 namespace tavrel::measure::snap {
@@ -122,7 +123,9 @@ TEST(SnapGeometry, CurvesBecomeFlatPiecesWithTheirOwnTargets) {
   EXPECT_EQ(g.segments.back().b, (Point{0, 100}));
   for (std::size_t i = 0; i < g.segments.size(); ++i) {
     const Segment& s = g.segments[i];
-    if (i > 0) EXPECT_EQ(s.a, g.segments[i - 1].b);
+    if (i > 0) {
+      EXPECT_EQ(s.a, g.segments[i - 1].b);
+    }
     // Every piece's chord lies within the flatness of the arc (the cubic
     // itself is within 0.03 of the circle).
     const Point middle{(s.a[0] + s.b[0]) / 2, (s.a[1] + s.b[1]) / 2};
@@ -201,6 +204,21 @@ TEST(SnapGeometry, FormsAreFollowedOnceEachTimeTheyAreDrawn) {
     EXPECT_TRUE(geometry(blank.doc, 0)->segments.empty());
     EXPECT_EQ(geometry(blank.doc, 1).error().display(), "measurement page does not exist");
   }
+}
+
+TEST(SnapGeometry, AFormDrawnManyTimesIsDecodedOnce) {
+  Drawn d;
+  const std::string content = "0 0 m 1 0 l S";
+  const ObjRef f = ref(d.doc.doc.add(
+      Object(cos::Stream::flate(*pdf("<< /Type /XObject /Subtype /Form /BBox [0 0 1000 1000] >>").as_dict(),
+                                std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())))));
+  d.xobjects("/F " + named(f));
+  d.draw(repeat("1 0 0 1 0 1 cm /F Do\n", 20));
+  const std::uint64_t before = filters::chains_decoded();
+  const Geometry g = d.geometry();
+  EXPECT_EQ(filters::chains_decoded() - before, 1u);
+  ASSERT_EQ(g.segments.size(), 20u);
+  EXPECT_EQ(g.segments.back(), (Segment{{0, 20}, {1, 20}}));
 }
 
 TEST(SnapGeometry, TargetsRankedByKindThenDistance) {

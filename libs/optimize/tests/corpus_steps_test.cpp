@@ -76,7 +76,9 @@ TEST(CorpusSteps, EveryStepKeepsTheFileSoundAndItsText) {
     ASSERT_TRUE(pages_after);
     EXPECT_EQ(pages_after->size(), pages->size());
     const int before = qpdf_check(reference);
-    if (before == 0 || before == 3) EXPECT_NE(qpdf_check(out), 2);
+    if (before == 0 || before == 3) {
+      EXPECT_NE(qpdf_check(out), 2);
+    }
     EXPECT_EQ(text_of(out), text_of(reference));
   }
   std::filesystem::remove_all(dir);

@@ -130,7 +130,9 @@ TEST(Unused, PlacesAndWhatCountsAsUse) {
     const auto removed = remove(pdf);
     ASSERT_TRUE(removed) << removed.error().display();
     EXPECT_EQ(*removed, c.removed);
-    if (page) EXPECT_EQ(page_names(pdf, page), c.left);
+    if (page) {
+      EXPECT_EQ(page_names(pdf, page), c.left);
+    }
   }
 }
 

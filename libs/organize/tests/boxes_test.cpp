@@ -149,7 +149,9 @@ TEST(SetPageBox, InheritedBoxLeavesTheTreeOnlyWhenNoPageTakesIt) {
         .obj(4, "<< /Type /Page /Parent 6 0 R >>")
         .obj(5, "<< /Type /Page /Parent 6 0 R >>");
     ASSERT_TRUE(set_page_box(d.doc, c.pages, PageBox::CropBox, c.setting));
-    if (!c.kept) EXPECT_EQ(entry(d.doc, {1, 0}, "CropBox"), "(none)");
+    if (!c.kept) {
+      EXPECT_EQ(entry(d.doc, {1, 0}, "CropBox"), "(none)");
+    }
     EXPECT_EQ(entry(d.doc, {6, 0}, "CropBox") == "(none)", !c.kept) << c.pages.size();
     // The media box that pages still inherit stays.
     EXPECT_EQ(entry(d.doc, {1, 0}, "MediaBox"), norm("[0 0 612 792]"));

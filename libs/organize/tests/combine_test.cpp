@@ -176,7 +176,9 @@ TEST(Combine, PrintStandardIsCarriedOnlyWhenEverySourceAgrees) {
     EXPECT_EQ(catalog.contains("OutputIntents"), c.carried) << c.what;
     EXPECT_EQ(catalog.contains("Metadata"), c.carried) << c.what;
     EXPECT_EQ(info(combined, "GTS_PDFXVersion").has_value(), c.carried) << c.what;
-    if (c.carried) EXPECT_TRUE(pdfx::PrintStandard::of(combined).same_as(pdfx::PrintStandard::of(x.doc)));
+    if (c.carried) {
+      EXPECT_TRUE(pdfx::PrintStandard::of(combined).same_as(pdfx::PrintStandard::of(x.doc)));
+    }
   }
 }
 

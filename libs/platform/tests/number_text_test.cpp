@@ -170,7 +170,9 @@ TEST(NumberText, FineContentNumbers) {
   for (const auto& c : cases) {
     const V got = platform::fine_content_number(c.v);
     EXPECT_EQ(got, c.written) << c.v;
-    if (const double* real = std::get_if<double>(&got)) EXPECT_FALSE(std::signbit(*real) && *real == 0) << c.v;
+    if (const double* real = std::get_if<double>(&got)) {
+      EXPECT_FALSE(std::signbit(*real) && *real == 0) << c.v;
+    }
   }
 }
 

@@ -85,7 +85,9 @@ TEST(Xmp, PacketsReadBackAndAreWellFormed) {
     EXPECT_EQ(packet->find("<dc:title>") != std::string::npos, r.has_line) << r.name;
     EXPECT_FALSE(packet->ends_with("\n")) << r.name;
     // What the packet holds, the information dictionary holds too.
-    if (r.title) EXPECT_EQ(xmp::info(doc, "Title"), r.title) << r.name;
+    if (r.title) {
+      EXPECT_EQ(xmp::info(doc, "Title"), r.title) << r.name;
+    }
   }
 }
 

@@ -143,7 +143,9 @@ void walk(const fs::path& path, const cos::testing::TempDir& dir, Totals& totals
     scope.rects = {marks[i]};
     scope.count_only = true;
     const auto found = process_page(*reopened, i, scope);
-    if (found) EXPECT_EQ(*found, 0u) << path << " page " << i + 1;
+    if (found) {
+      EXPECT_EQ(*found, 0u) << path << " page " << i + 1;
+    }
   }
 
   const auto old_words = words(path.string(), media);

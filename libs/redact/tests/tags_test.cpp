@@ -106,7 +106,9 @@ TEST(Tags, PruneRewritesElements) {
     const bool child_pruned = c.element.find("11 0 R") != std::string::npos;
     EXPECT_EQ(*count, c.count + (child_pruned ? 1 : 0)) << c.name;
     EXPECT_EQ(shown(doc, 10), pdf(c.expected)) << c.name;
-    if (child_pruned) EXPECT_EQ(shown(doc, 11), pdf("<</S /Span>>")) << c.name;
+    if (child_pruned) {
+      EXPECT_EQ(shown(doc, 11), pdf("<</S /Span>>")) << c.name;
+    }
   }
 }
 

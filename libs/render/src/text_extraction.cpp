@@ -71,9 +71,6 @@ struct Vec {
   double x = 0;
   double y = 0;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
 
 double dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }

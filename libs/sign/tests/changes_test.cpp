@@ -319,11 +319,12 @@ TEST(Changes, ListingJudgesByTheCertificationLevel) {
     EXPECT_EQ(std::string(r.status == SignatureStatus::Invalid ? "invalid " : "unknown ") + shown(r.modification),
               expected)
         << int(level);
-    if (level == 2)
+    if (level == 2) {
       EXPECT_NE(std::find(r.messages.begin(), r.messages.end(),
                           "The document has been altered since this signature was applied in ways it does not permit "
                           "(comments)."),
                 r.messages.end());
+    }
   }
 }
 

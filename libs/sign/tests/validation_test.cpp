@@ -980,7 +980,9 @@ TEST(Validation, CorpusWalk) {
       for (const SignatureInfo& r : records) invalid = invalid || r.status == SignatureStatus::Invalid;
       if (!invalid) continue;
       const auto run = cos::testing::capture({"pdfsig", "-nocert", path.string()});
-      if (run) EXPECT_EQ(run->out.find("Signature is Valid"), std::string::npos) << path;
+      if (run) {
+        EXPECT_EQ(run->out.find("Signature is Valid"), std::string::npos) << path;
+      }
     }
   }
   if (opened == 0) GTEST_SKIP() << "no corpus";

@@ -465,7 +465,9 @@ TEST(DockAreaStacks, HeightIsSharedBetweenHeadersAndOpenBodies) {
         EXPECT_NEAR(s.content.body_rects[i].height(), c.body, 1e-3);
       }
     }
-    if (c.body == 0) EXPECT_TRUE(s.content.bodies.empty());
+    if (c.body == 0) {
+      EXPECT_TRUE(s.content.bodies.empty());
+    }
   }
 }
 

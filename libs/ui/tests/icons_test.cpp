@@ -55,7 +55,9 @@ TEST(ProgramIcons, TableHoldsEveryNameAsAWhiteThinnerLineIcon) {
   const auto table = icons::table();
   ASSERT_EQ(table.size(), 186u);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i > 0) EXPECT_LT(table[i - 1].first, table[i].first);
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].first, table[i].first);
+    }
     EXPECT_NE(table[i].second.find("viewBox=\"0 0 24 24\""), std::string_view::npos) << table[i].first;
     EXPECT_NE(table[i].second.find("currentColor"), std::string_view::npos) << table[i].first;
   }

@@ -30,9 +30,7 @@ std::string form_packet(std::string_view content, std::string_view top_attrs = "
   return fmt::format("<form xmlns='{}'><subform name='form1' {}>{}</subform></form>", kFormNs, top_attrs, content);
 }
 
-// The parsed template, or the error's text.
-XfaResult<Parsed> parsed(std::string_view text) { return parse(text); }
-
+// The parsed template's error text.
 std::string error_of(std::string_view text) {
   const auto r = parse(text);
   return r ? "no error" : r.error().display();

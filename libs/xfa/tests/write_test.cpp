@@ -508,7 +508,9 @@ TEST(PdfPages, PictureKinds) {
     if (c.warning) {
       EXPECT_FALSE(resources.contains("XObject")) << c.name;
       ASSERT_EQ(out.written.warnings.size(), 1u) << c.name;
-      if (std::string_view(c.warning) != "*") EXPECT_EQ(out.written.warnings[0], c.warning) << c.name;
+      if (std::string_view(c.warning) != "*") {
+        EXPECT_EQ(out.written.warnings[0], c.warning) << c.name;
+      }
       EXPECT_EQ(out.content(0), "") << c.name;
       continue;
     }

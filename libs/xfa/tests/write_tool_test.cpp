@@ -124,7 +124,9 @@ TEST(XfaLayoutTool, WrittenFormPassesThePeers) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
   }
-  if (have("pdfinfo")) EXPECT_NE(run({"pdfinfo", out.string()}).out.find("Pages:           2\n"), std::string::npos);
+  if (have("pdfinfo")) {
+    EXPECT_NE(run({"pdfinfo", out.string()}).out.find("Pages:           2\n"), std::string::npos);
+  }
   if (have("pdftotext")) {
     const std::string text = run({"pdftotext", out.string(), "-"}).out;
     for (const char* shown : {"Hello form", "Tall", "Second page"})

@@ -115,7 +115,7 @@ std::string points(const std::vector<double>& numbers) {
 
 // "#RRGGBB" of a gray, RGB or CMYK colour; none for other counts.
 std::optional<std::string> colour(const std::vector<double>& c) {
-  double rgb[3];
+  double rgb[3]{};
   if (c.size() == 1) {
     rgb[0] = rgb[1] = rgb[2] = c[0];
   } else if (c.size() == 3) {

@@ -240,7 +240,9 @@ void expect_round_trip(const std::string& file, bool with_popup) {
         expect_near(numbers(target.doc, t, key), numbers(source.doc, s, key), 1e-4, name + " " + key);
       for (const char* key : {"C", "IC"})
         expect_near(numbers(target.doc, t, key), numbers(source.doc, s, key), 1 / 255.0, name + " " + key);
-      if (s.contains("CA")) EXPECT_NEAR(*t.get("CA")->as_f64(), *s.get("CA")->as_f64(), 1e-4) << name;
+      if (s.contains("CA")) {
+        EXPECT_NEAR(*t.get("CA")->as_f64(), *s.get("CA")->as_f64(), 1e-4) << name;
+      }
       if (const cos::Object* ink = s.get("InkList")) {
         const cos::Array& strokes = *ink->as_array();
         ASSERT_EQ(t.get("InkList")->as_array()->size(), strokes.size());
@@ -248,7 +250,9 @@ void expect_round_trip(const std::string& file, bool with_popup) {
           expect_near(nums_of(target.doc, &(*t.get("InkList")->as_array())[i]), nums_of(source.doc, &strokes[i]), 1e-4,
                       name + " InkList");
       }
-      if (const cos::Object* le = s.get("LE")) EXPECT_EQ(*t.get("LE"), *le) << name;
+      if (const cos::Object* le = s.get("LE")) {
+        EXPECT_EQ(*t.get("LE"), *le) << name;
+      }
     }
     EXPECT_EQ(kinds, source_kinds) << page;
   }
@@ -303,7 +307,9 @@ TEST(ImportDriver, RoutesByContent) {
     Doc d = two_pages();
     auto report = run(d.doc, c.file);
     EXPECT_EQ(report.has_value(), c.imports) << c.file;
-    if (report) EXPECT_EQ(report->comments, 1u) << c.file;
+    if (report) {
+      EXPECT_EQ(report->comments, 1u) << c.file;
+    }
   }
   Doc d = two_pages();
   EXPECT_EQ(run(d.doc, ""), std::unexpected(DataError::not_data()));

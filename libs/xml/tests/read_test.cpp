@@ -260,7 +260,9 @@ TEST(XmlRead, StrayAmpersandsAreTakenAsText) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(escape_stray_ampersands(c.in), c.out) << c.in;
-    if (c.out && c.in.starts_with("<a>Smith")) EXPECT_TRUE(parse(*c.out, 10)) << c.in;
+    if (c.out && c.in.starts_with("<a>Smith")) {
+      EXPECT_TRUE(parse(*c.out, 10)) << c.in;
+    }
   }
   // Long runs stay linear and the result reads.
   const std::string many = "<a>" + repeat("& &#1234567890123; ", 100'000) + "</a>";

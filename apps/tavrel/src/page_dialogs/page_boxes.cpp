@@ -179,7 +179,7 @@ void boxes_body(ui::Ui& ui, RoomContext app, const ui::Tokens& colours, DialogOu
         std::size_t from = range ? std::clamp<std::size_t>(d.from, 1, n) : 1;
         std::size_t to = range ? std::clamp<std::size_t>(d.to, 1, n) : n;
         bool chosen = line.radio(range, i18n::t("From")).clicked;
-        for (const auto [value, label] : {std::pair{&from, "First page"}, std::pair{&to, "Last page"}}) {
+        for (const auto& [value, label] : {std::pair{&from, "First page"}, std::pair{&to, "Last page"}}) {
           if (value == &to) line.label(i18n::t("to"));
           double shown = static_cast<double>(*value);
           if (line.number_field(shown, 1, static_cast<double>(n), "", i18n::t(label), 56).changed) {

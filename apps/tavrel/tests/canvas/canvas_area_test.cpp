@@ -227,7 +227,9 @@ TEST(CanvasPlacement, FitZoomFollowsTheWindow) {
     v.rotation = c.rotation;
     const auto zoom = canvas::fit_zoom(pages_of(1, c.page.x, c.page.y), v, c.window);
     ASSERT_EQ(zoom.has_value(), c.zoom.has_value());
-    if (zoom) EXPECT_NEAR(*zoom, *c.zoom, 1e-5);
+    if (zoom) {
+      EXPECT_NEAR(*zoom, *c.zoom, 1e-5);
+    }
   }
 }
 

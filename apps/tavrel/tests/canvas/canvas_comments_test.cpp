@@ -312,7 +312,8 @@ TEST(CanvasComments, TheDraggedCommentStaysSelectedWhereItIsDropped) {
     EXPECT_EQ(c.view().comments->selected, (CommentRef{0, 0}));
     ASSERT_EQ(c.view().queued_edits.size(), 1u);
     // The move applied: the comment lies under the pointer, over the others.
-    moved.rect = {to[0] - 50, to[1] - 50, to[0] + 50, to[1] + 50};
+    moved.rect = {static_cast<float>(to[0] - 50), static_cast<float>(to[1] - 50), static_cast<float>(to[0] + 50),
+                  static_cast<float>(to[1] + 50)};
     c.view().queued_edits.clear();
     c.frame();
     c.frame();

@@ -179,7 +179,9 @@ TEST(CanvasCache, ImagesThatCannotFitAreDroppedUnlessTheirPageIsVisible) {
     EXPECT_EQ(view.tiles.size(), 120u + (c.tile && c.filed ? 1 : 0));
     EXPECT_TRUE(view.page_textures.contains(0) && view.page_textures.contains(1));
     // The oversized thumbnail went only after every other one.
-    if (c.thumbnail) EXPECT_TRUE(view.thumbnails.empty());
+    if (c.thumbnail) {
+      EXPECT_TRUE(view.thumbnails.empty());
+    }
   }
 }
 

@@ -174,7 +174,9 @@ TEST(DesktopCanvasNav, TwoUpCoverStandsBesideTheCentreAtEveryZoom) {
     const auto cover = left_of(v, 1);
     ASSERT_TRUE(cover) << json::write(v);
     EXPECT_NEAR(*cover - min_x, content / 2 + 7, 1) << json::write(v);
-    if (const auto right = left_of(v, 3)) EXPECT_NEAR(*right, *cover, 1) << json::write(v);
+    if (const auto right = left_of(v, 3)) {
+      EXPECT_NEAR(*right, *cover, 1) << json::write(v);
+    }
   }
 }
 

@@ -120,7 +120,9 @@ TEST(ApplyResults, CommentPropertiesBecomeOneStep) {
     EXPECT_EQ(step.has_value(), !c.kinds.empty()) << c.name;
     if (step) {
       EXPECT_EQ(step->as<Edit::Batch>() != nullptr, c.batch) << c.name;
-      if (c.batch) EXPECT_EQ(step->as<Edit::Batch>()->label, "Change comment properties");
+      if (c.batch) {
+        EXPECT_EQ(step->as<Edit::Batch>()->label, "Change comment properties");
+      }
     }
   }
   // The unlock edit clears the lock, the lock edit sets it.

@@ -391,7 +391,9 @@ TEST(WriteFiles, ExtractedPagesAreDeletedOnlyFromTheUnchangedDocument) {
     app.answers.push_back({dir.path});
     app.write_files_then(parts(3), "Choose a folder for the extracted pages",
                          app.delete_after_extracting({1, 2, 3}, id, true));
-    if (edited) ASSERT_TRUE(app.session.apply(id, engine::Edit::SetInfo{"Title", "changed"}));
+    if (edited) {
+      ASSERT_TRUE(app.session.apply(id, engine::Edit::SetInfo{"Title", "changed"}));
+    }
     h.frame(app);
     EXPECT_EQ(names_in(dir.path).size(), 3u);
     if (edited) {

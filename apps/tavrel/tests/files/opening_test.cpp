@@ -393,7 +393,9 @@ TEST(Closing, TheActiveTabFollowsTheTabsThatRemain) {
     ASSERT_EQ(app.tabs.size(), c.tabs - 1);
     EXPECT_EQ(app.session.get(ids[c.close]), nullptr);
     EXPECT_EQ(app.recovery_keys.contains(ids[0]), c.close != 0);
-    if (active_doc && *active_doc != ids[c.close]) EXPECT_EQ(app.tabs[*app.active].doc_id, *active_doc);
+    if (active_doc && *active_doc != ids[c.close]) {
+      EXPECT_EQ(app.tabs[*app.active].doc_id, *active_doc);
+    }
   }
 }
 

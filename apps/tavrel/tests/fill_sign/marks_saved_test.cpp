@@ -67,7 +67,9 @@ TEST(FillSignSaved, MarksReadByPeers) {
   std::optional<fill_sign::TypeBox> box;
   const auto click = [&](FillTool tool, std::array<double, 2> at) {
     auto outcome = fill_sign::page_click(0, page, at, tool, box, drawn, std::nullopt, today, "Ada");
-    if (outcome.edit) ASSERT_TRUE(app.apply_edit(std::move(*outcome.edit)));
+    if (outcome.edit) {
+      ASSERT_TRUE(app.apply_edit(std::move(*outcome.edit)));
+    }
   };
   click(FillTool::Check, {100, 700});
   click(FillTool::Line, {100, 650});
@@ -98,12 +100,16 @@ TEST(FillSignSaved, MarksReadByPeers) {
     const json::Value& a = pages[0][i];
     SCOPED_TRACE(wants[i].name);
     EXPECT_EQ(text_of(a["/Subtype"]), wants[i].subtype);
-    if (wants[i].subtype == "/Stamp") EXPECT_EQ(text_of(a["/Name"]), wants[i].name);
+    if (wants[i].subtype == "/Stamp") {
+      EXPECT_EQ(text_of(a["/Name"]), wants[i].name);
+    }
     if (wants[i].subtype == "/FreeText") {
       EXPECT_EQ(text_of(a["/IT"]), wants[i].name);
       EXPECT_EQ(text_of(a["/Contents"]), "u:Hello Fill");
     }
-    if (wants[i].subtype == "/Ink") EXPECT_EQ(text_of(a["/Subj"]), "u:Signature");
+    if (wants[i].subtype == "/Ink") {
+      EXPECT_EQ(text_of(a["/Subj"]), "u:Signature");
+    }
     EXPECT_EQ(a["/LVFillSign"], json::Value(true));
     const std::vector<double> rect = testing::numbers(a["/Rect"]);
     ASSERT_EQ(rect.size(), 4u);

@@ -156,7 +156,9 @@ TEST(FillSignPlacement, AClickOfEachTool) {
       EXPECT_EQ(mark->rect, *c.rect);
       EXPECT_EQ(request_of(*got.edit).page, 3u);
     }
-    if (c.tool == FillTool::Date && got.edit) EXPECT_EQ(request_of(*got.edit).contents, "12/30/2026");
+    if (c.tool == FillTool::Date && got.edit) {
+      EXPECT_EQ(request_of(*got.edit).contents, "12/30/2026");
+    }
   }
 
   // The text tool: a new box 6 units above the click; an old box with a word

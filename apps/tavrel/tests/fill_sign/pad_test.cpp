@@ -180,7 +180,9 @@ TEST(SignaturePad, PicturesAreImportedOrRefusedWithTheirReason) {
       ASSERT_FALSE(got);
       EXPECT_TRUE(got.error().starts_with(c.error)) << got.error();
       EXPECT_EQ(draft.image.has_value(), earlier.has_value()) << "the earlier picture is kept";
-      if (earlier) EXPECT_EQ(draft.image->pixels(), earlier->pixels());
+      if (earlier) {
+        EXPECT_EQ(draft.image->pixels(), earlier->pixels());
+      }
     }
   }
   // Near-white became transparent.

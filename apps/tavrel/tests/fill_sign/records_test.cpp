@@ -52,7 +52,9 @@ TEST(SavedSignatures, TheTaggedFormReadsBackAndRefusesWhatIsNotCanonical) {
   for (const Trip& t : trips) {
     const std::string written = json::write(t.saved.serialize());
     SCOPED_TRACE(written.substr(0, 80));
-    if (!t.text.empty()) EXPECT_EQ(written, t.text);
+    if (!t.text.empty()) {
+      EXPECT_EQ(written, t.text);
+    }
     const auto back = read(written);
     ASSERT_TRUE(back) << back.error();
     EXPECT_TRUE(SavedSig::eq(*back, t.saved));
@@ -83,7 +85,9 @@ TEST(SavedSignatures, TheTaggedFormReadsBackAndRefusesWhatIsNotCanonical) {
     SCOPED_TRACE(r.text.substr(0, 60));
     const auto got = read(r.text);
     ASSERT_FALSE(got);
-    if (!r.error.empty()) EXPECT_EQ(got.error(), r.error);
+    if (!r.error.empty()) {
+      EXPECT_EQ(got.error(), r.error);
+    }
   }
   // "QR==" is what the plain decoder takes, with stray bits.
   EXPECT_TRUE(platform::base64_decode("QR=="));

@@ -66,7 +66,8 @@ std::vector<std::string> names_of(const std::vector<FieldRow>& rows) {
 }
 
 TEST(FieldsPanel, RowsGoByPageThenTabPosition) {
-  const Form form;
+  Form form;
+  form.fields[5].kind = engine::FieldKind::Unknown;
   const std::vector<FieldRow> rows = forms_ui::field_rows(form.overview, form.fields);
   // The engine's fields, as `form_fields` lists them: "missing", which only
   // the overview read, is not one of them.
@@ -77,6 +78,7 @@ TEST(FieldsPanel, RowsGoByPageThenTabPosition) {
   EXPECT_FALSE(rows[0].page);
   EXPECT_EQ(rows[4].page, 1u);
   EXPECT_EQ(rows[5].field.kind, inspect::FieldKind::Text) << "the engine's kind";
+  EXPECT_EQ(rows[1].field.kind, inspect::FieldKind::Unknown) << "a kind the engine could not name stays unnamed";
 }
 
 // Forms whose overview departs from the engine's list: widgets that their

@@ -56,6 +56,7 @@ TEST(FormFillingCursor, ShowsWhatAClickWillDo) {
       {field("s", FieldKind::Signature, {}), true, ui::CursorIcon::PointingHand},
       {action, true, ui::CursorIcon::PointingHand},
       {field("b", FieldKind::PushButton, {}), true, ui::CursorIcon::NotAllowed},
+      {field("u", FieldKind::Unknown, {}), true, ui::CursorIcon::NotAllowed},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(canvas::field_cursor(row.field, row.may_fill), row.cursor)
@@ -108,6 +109,20 @@ TEST(FormFillingClick, NoticesForFieldsThatCannotBeUsed) {
     EXPECT_EQ(c.notice(), "fixed is read-only");
     EXPECT_FALSE(c.form().focus);
     EXPECT_TRUE(c.view().queued_edits.empty());
+  }
+  {
+    // A field of no known kind takes nothing and closes the editor of the
+    // field being typed in, keeping what was typed.
+    FillCanvas c;
+    c.set_fields(
+        {field("t", FieldKind::Text, {100, 600, 200, 630}), field("u", FieldKind::Unknown, {100, 500, 200, 530})});
+    c.click(UserPoint{150, 615});
+    ASSERT_TRUE(c.form().focus);
+    c.h.type("ab");
+    c.frame();
+    c.click(UserPoint{150, 515});
+    EXPECT_FALSE(c.form().focus);
+    EXPECT_EQ(c.filled("t"), FieldValue{FieldValue::Text{"ab"}});
   }
   {
     // Every right but filling in forms (bit 9) and commenting (bit 6).

@@ -248,12 +248,16 @@ TEST(PictureSource, OnlyAReadablePdfOffersAPage) {
     w.draft().file_page = 2;
     const std::optional<std::string> refused = marks_ui::take_picture(w.draft(), c.path);
     EXPECT_EQ(refused.has_value(), !c.refusal.empty()) << c.path;
-    if (refused) EXPECT_TRUE(refused->starts_with(c.refusal)) << *refused;
+    if (refused) {
+      EXPECT_TRUE(refused->starts_with(c.refusal)) << *refused;
+    }
     w.open(1);
     EXPECT_EQ(w.draft().picked.has_value(), c.picked) << c.path;
     EXPECT_EQ(w.node("Page number") != nullptr, c.page_field) << c.path;
     EXPECT_EQ(w.shows("No file chosen"), !c.picked) << c.path;
-    if (c.picked) EXPECT_EQ(w.draft().picked->first, c.path.filename().string());
+    if (c.picked) {
+      EXPECT_EQ(w.draft().picked->first, c.path.filename().string());
+    }
     EXPECT_EQ(w.draft().file_page, 2u);
   }
 }

@@ -213,7 +213,9 @@ TEST(RecognizeTextJob, ProgressRefusalsAndSummaries) {
     EXPECT_FALSE(f.state().task);
     EXPECT_EQ(f.app.session.get(f.app.tabs[0].doc_id)->revision != revision, c.changed);
     const auto& undo = f.app.session.get(f.app.tabs[0].doc_id)->editor->undo;
-    if (c.changed) EXPECT_EQ(undo.back().label, "Recognize text");
+    if (c.changed) {
+      EXPECT_EQ(undo.back().label, "Recognize text");
+    }
   }
 }
 

@@ -86,7 +86,9 @@ TEST(AddedDrafts, FinishingMakesOneEditOrNone) {
     if (c.made == Made::Add) {
       const auto* add = edit->as<engine::Edit::AddText>();
       ASSERT_NE(add, nullptr);
-      const added::TextBox& box = *std::any_cast<added::Content>(add->content).text();
+      const auto* made = std::any_cast<added::Content>(&add->content);
+      ASSERT_NE(made, nullptr);
+      const added::TextBox& box = *made->text();
       EXPECT_EQ(box.text, c.text);
       EXPECT_EQ(box.rect, draft.rect);
       EXPECT_EQ(box.size, 18);
@@ -96,12 +98,16 @@ TEST(AddedDrafts, FinishingMakesOneEditOrNone) {
     } else {
       EXPECT_FALSE(content.select_next);
     }
-    if (c.made == Made::Delete) EXPECT_EQ(edit->as<engine::Edit::DeleteContent>()->item, (engine::ItemRef{1, 0}));
+    if (c.made == Made::Delete) {
+      EXPECT_EQ(edit->as<engine::Edit::DeleteContent>()->item, (engine::ItemRef{1, 0}));
+    }
     if (c.made == Made::Update) {
       const auto* update = edit->as<engine::Edit::UpdateContent>();
       ASSERT_NE(update, nullptr);
       EXPECT_EQ(update->item, (engine::ItemRef{1, 0}));
-      const added::TextBox& box = *std::any_cast<added::Content>(update->content).text();
+      const auto* changed = std::any_cast<added::Content>(&update->content);
+      ASSERT_NE(changed, nullptr);
+      const added::TextBox& box = *changed->text();
       EXPECT_EQ(box.text, c.text);
       EXPECT_EQ(box.rect, (added::Rect4{100, 100, 300, 120})) << "the item's box and look stay";
       EXPECT_EQ(box.size, 12);

@@ -142,7 +142,9 @@ TEST(ParagraphEdits, MovesAndEdgeDragsBecomeOneTextEdit) {
     EXPECT_EQ(t.view().queued_edits[0].label(), "Edit text");
     EXPECT_EQ(t.view().queued_edits[0].as<engine::Edit::RewriteBlock>()->text, "First paragraph");
     ASSERT_EQ(style->width.has_value(), width.has_value());
-    if (width) EXPECT_NEAR(*style->width, *width, 0.01);
+    if (width) {
+      EXPECT_NEAR(*style->width, *width, 0.01);
+    }
     ASSERT_EQ(style->offset.has_value(), offset.has_value());
     if (offset) {
       EXPECT_NEAR(style->offset->x, offset->x, 0.01);

@@ -153,7 +153,9 @@ TEST(BookmarksSearch, ShowsTheMatchesWithTheirAncestorsAndTheBookmarkBeingRename
     EXPECT_EQ(p.rows(kSampleTitles), c.rows);
     EXPECT_EQ(p.node("No matches.", ui::Role::Label) != nullptr, c.no_matches);
     EXPECT_EQ(p.rename_field() != nullptr, c.renaming.has_value());
-    if (c.rows.size() == 2) EXPECT_EQ(p.node("Beta")->expanded, true);
+    if (c.rows.size() == 2) {
+      EXPECT_EQ(p.node("Beta")->expanded, true);
+    }
   }
 }
 
@@ -231,7 +233,9 @@ TEST(BookmarksTree, PageLabelsFitSeventyTwoPoints) {
   }
   // A label of exactly 64 narrow characters that fits stays whole.
   const std::string narrow(64, '.');
-  if (ctx.text_width(font, narrow) <= 72) EXPECT_EQ(panels::fitted_page_label(ctx, narrow), narrow);
+  if (ctx.text_width(font, narrow) <= 72) {
+    EXPECT_EQ(panels::fitted_page_label(ctx, narrow), narrow);
+  }
 }
 
 TEST(BookmarksTree, CollapseAllThenOpeningOneShowsItsChildrenAsTheyWere) {

@@ -447,7 +447,9 @@ TEST(ToolsPanelExtras, SelectionHintsByCount) {
     p.open_group("edit");
     EXPECT_EQ(p.node(shift, ui::Role::Label) != nullptr, n == 0) << n;
     EXPECT_EQ(p.node(drag, ui::Role::Label) != nullptr, n > 0) << n;
-    if (n > 0) EXPECT_NE(p.node(text, ui::Role::Label), nullptr) << text;
+    if (n > 0) {
+      EXPECT_NE(p.node(text, ui::Role::Label), nullptr) << text;
+    }
   }
 }
 

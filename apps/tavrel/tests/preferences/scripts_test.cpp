@@ -272,7 +272,9 @@ TEST(FieldDetection, SaysHowManyFieldsItAdded) {
     EXPECT_EQ(w.app.TavrelApp::execute(c.command), CommandOutcome::ran());
     EXPECT_EQ(w.app.status, c.status);
     ASSERT_EQ(w.document().editor->undo.size(), c.steps);
-    if (c.steps == 1) EXPECT_EQ(w.document().editor->undo.back().label, "Detect form fields");
+    if (c.steps == 1) {
+      EXPECT_EQ(w.document().editor->undo.back().label, "Detect form fields");
+    }
   }
   // A form that has fields is prepared as it is.
   Scripts form(flat_form(1));

@@ -296,7 +296,9 @@ TEST(ProtectSaved, PeerReadsEachLevel) {
         EXPECT_TRUE(without.starts_with(c.revision)) << where << "\n" << without;
         EXPECT_NE(without.find("print low resolution: allowed"), std::string::npos) << without;
         // The 40-bit level has one printing permission only.
-        if (c.method > 0) EXPECT_NE(without.find("print high resolution: not allowed"), std::string::npos) << without;
+        if (c.method > 0) {
+          EXPECT_NE(without.find("print high resolution: not allowed"), std::string::npos) << without;
+        }
         EXPECT_NE(without.find("extract for any purpose: not allowed"), std::string::npos) << without;
       }
     }

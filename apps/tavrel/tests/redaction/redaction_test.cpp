@@ -401,7 +401,9 @@ TEST(RedactPages, RangesMarkCropBoxesAsOneStepOrOneMark) {
     EXPECT_EQ(marked, c.pages);
     const auto& undo = doc.editor->undo;
     EXPECT_EQ(undo.size(), c.pages.empty() ? 0u : 1u);
-    if (!undo.empty()) EXPECT_EQ(undo.back().label, c.step);
+    if (!undo.empty()) {
+      EXPECT_EQ(undo.back().label, c.step);
+    }
   }
 }
 

@@ -29,7 +29,8 @@ namespace appearance {
 struct Da {
   // The font resource name, without the leading slash.
   std::string font = "Helv";
-  // The colour operator with its operands, as written.
+  // The colour operator with its operands: each as written where it is in
+  // the number syntax of content streams, else in plain syntax within 0..1.
   std::string color = "0 g";
   // 0 means automatic size.
   double size = 0;

@@ -65,23 +65,6 @@ void paint_arrow(ui::Ui& ui, const ui::Tokens& t, const Arrow& a) {
 
 }  // namespace
 
-namespace {
-
-inspect::FieldKind overview_kind(engine::FieldKind kind) {
-  switch (kind) {
-    case engine::FieldKind::Text: return FieldKind::Text;
-    case engine::FieldKind::CheckBox: return FieldKind::CheckBox;
-    case engine::FieldKind::Radio: return FieldKind::Radio;
-    case engine::FieldKind::PushButton: return FieldKind::PushButton;
-    case engine::FieldKind::Combo: return FieldKind::Combo;
-    case engine::FieldKind::List: return FieldKind::List;
-    case engine::FieldKind::Signature: return FieldKind::Signature;
-  }
-  return FieldKind::Unknown;
-}
-
-}  // namespace
-
 std::vector<FieldRow> field_rows(const inspect::DocInfo& overview, std::span<const engine::FormField> fields) {
   // The overview's records of each name, in its order.
   std::unordered_map<std::string_view, std::vector<const inspect::Field*>> read;
@@ -99,7 +82,7 @@ std::vector<FieldRow> field_rows(const inspect::DocInfo& overview, std::span<con
     if (const auto it = read.find(e.name); it != read.end() && nth < it->second.size()) k.row.field = *it->second[nth];
     inspect::Field& shown = k.row.field;
     shown.name = e.name;
-    shown.kind = overview_kind(e.kind);
+    shown.kind = e.kind;
     shown.page.reset();
     shown.rect.reset();
     if (!e.widgets.empty()) {

@@ -84,6 +84,7 @@ ui::CursorIcon field_cursor(const FormField& field, bool may_fill) {
   if (read_only) return ui::CursorIcon::NotAllowed;
   if (field.kind == FieldKind::Text) return ui::CursorIcon::Text;
   if (field.kind == FieldKind::PushButton && !field.button_action.has_value()) return ui::CursorIcon::NotAllowed;
+  if (field.kind == FieldKind::Unknown) return ui::CursorIcon::NotAllowed;
   return ui::CursorIcon::PointingHand;
 }
 
@@ -149,6 +150,12 @@ bool form_filling_step(ui::Ui& ui, PageStepCx& cx) {
       form.blocked_field = forms_ui::BlockedField{Reason::NoAction, field.name};
       return true;
     case FieldKind::Signature: view.sign_field = field.name; return true;
+    // A field of a kind nobody could name takes no value: the click only
+    // leaves the field being typed in.
+    case FieldKind::Unknown:
+      forms_ui::commit(form, pass.fields, view.queued_edits);
+      drop_focus();
+      return true;
   }
   return true;
 }

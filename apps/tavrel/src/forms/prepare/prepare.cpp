@@ -522,7 +522,6 @@ PageInputResult page_input(ui::Ui& ui, const PageInput& in) {
   const auto pointer = input.pointer_pos;
   if (!pointer || !page_rect.contains(*pointer)) return out;
   const ui::Vec2 at = *pointer;
-  const bool add = input.modifiers.shift || input.modifiers.command;
 
   if (in.tool) {
     ctx.set_cursor_icon(ui::CursorIcon::Crosshair);
