@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cos/document.h"
@@ -59,10 +59,10 @@ std::string display_text(const Field& field, const std::vector<std::string>& val
 // Shared: a pass that reads each font once draws every field with it.
 using ResourceFont = std::optional<std::pair<std::shared_ptr<const FontText>, cos::Object>>;
 
-// The fonts read while a FontReadings stands, by document and the number
-// and generation of the font's object.
+// The fonts read while a FontReadings stands, by document and resource
+// name: the pass changes no font of the form's resources.
 struct FontReads {
-  std::map<std::tuple<const cos::Document*, std::uint32_t, std::uint16_t>, ResourceFont> fonts;
+  std::map<std::pair<const cos::Document*, std::string>, ResourceFont> fonts;
 };
 thread_local FontReads* font_reads = nullptr;
 thread_local std::vector<std::unique_ptr<FontReads>> font_reads_stack;
@@ -83,9 +83,8 @@ ResourceFont resource_font(const cos::Document& doc, const std::string& name) {
   const cos::SharedObject font_value = doc.resolve(*entry);
   const cos::Dict* font = dict_of(font_value);
   if (!font) return std::nullopt;
-  const auto ref = entry->as_ref();
-  if (!font_reads || !ref) return read_resource_font(doc, *entry, font);
-  auto [at, fresh] = font_reads->fonts.try_emplace({&doc, ref->num, ref->gen});
+  if (!font_reads) return read_resource_font(doc, *entry, font);
+  auto [at, fresh] = font_reads->fonts.try_emplace({&doc, name});
   if (fresh) at->second = read_resource_font(doc, *entry, font);
   return at->second;
 }
