@@ -44,7 +44,10 @@
 // (under 2 s; no peer runs them). Opening with initialize scripts
 // (`open_initialize`): 2,001 text fields of one one-statement initialize
 // script each, opened by `tavrel-cli info`, whose opening batch runs 2,000
-// of them (its cap) within its 3 s budget and says it skipped one; beside
+// of them (its cap) within its 3 s budget and says it skipped one; 30,000
+// such fields set left to right on 29 pages (`open_initialize_large`), whose
+// runs must not cost in proportion to the form: its 2,000 runs within the
+// budget and the whole `info` within 5 s; beside
 // `xmllint --noout` reading the same XDP (`xmllint_initialize`) in the same
 // run.
 //
@@ -782,23 +785,27 @@ void open_scripts(benchmark::State& state) { open_with_cli(state, "tavrel-bench-
 
 void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
 
-// 2,001 fields, each setting its own value once when the form opens.
+// `fields` text fields in a subform of layout `layout`, each setting its own
+// value once when the form opens.
+Input initialized(std::string_view name, int fields, std::string_view layout, std::string_view size) {
+  std::string body;
+  for (int i = 0; i < fields; ++i)
+    body += fmt::format(
+        "<field name='f{}' {}><event activity='initialize'><script "
+        "contentType='application/x-javascript'>this.rawValue = 'x';</script></event></field>",
+        i, size);
+  Input in;
+  in.write(name, fmt::format("<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template "
+                             "xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'>"
+                             "<pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>"
+                             "<subform name='all' layout='{}' w='8in'>{}</subform></subform></template></xdp:xdp>",
+                             layout, body));
+  return in;
+}
+
+// 2,001 fields, one to a line.
 const Input& initialized_input() {
-  static const Input in = [] {
-    std::string body;
-    for (int i = 0; i < 2001; ++i)
-      body += fmt::format(
-          "<field name='f{}' w='100pt' h='14pt'><event activity='initialize'><script "
-          "contentType='application/x-javascript'>this.rawValue = 'x';</script></event></field>",
-          i);
-    Input i;
-    i.write("initialize",
-            "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template "
-            "xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'><pageSet><pageArea>"
-            "<contentArea w='8in' h='10in'/></pageArea></pageSet>" +
-                body + "</subform></template></xdp:xdp>");
-    return i;
-  }();
+  static const Input in = initialized("initialize", 2001, "tb", "w='100pt' h='14pt'");
   return in;
 }
 
@@ -810,6 +817,18 @@ void open_initialize(benchmark::State& state) {
   }
   open_with_cli(state, "tavrel-bench-xfa-initialize", in.text,
                 "The form's scripts were stopped: more than 2000 scripts ran; 1 more were skipped");
+}
+
+// 30,000 fields set left to right, 29 pages; the form tree keeps the events
+// of the first 20,000, of which the batch runs its 2,000 within its budget.
+void open_initialize_large(benchmark::State& state) {
+  static const Input in = initialized("initialize-large", 30'000, "lr-tb", "w='36pt' h='11pt'");
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  open_with_cli(state, "tavrel-bench-xfa-initialize-large", in.text,
+                "The form's scripts were stopped: more than 2000 scripts ran; 18000 more were skipped");
 }
 
 void xmllint_initialize(benchmark::State& state) {
@@ -932,6 +951,7 @@ BENCHMARK(qpdf_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(open_dynamic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(open_scripts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(open_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(open_initialize_large)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(xmllint_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(form_tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(fields_by_som)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

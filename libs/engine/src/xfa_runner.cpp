@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "forms/author.h"
@@ -332,7 +333,7 @@ void Runner::set_value(const std::string& som, const std::string& value) {
 namespace {
 
 // The node at the SOM below `node`, with its parent; depth bounded as the
-// tree is. Over the live form or its script-side copy.
+// tree is.
 template <class Node>
 std::pair<Node*, Node*> node_at(Node& node, Node* parent, std::string_view som, std::size_t depth) {
   if (node.som == som) return {&node, parent};
@@ -352,12 +353,9 @@ bool Runner::patch_live(const std::string& som, const tx::data::DataPath& path, 
   if (!data || !data->children.empty()) return false;
   node->value = text;
   if (js_root_) {
-    // A run that was given up on may still read its copy.
-    if (js_root_.use_count() > 1) js_root_ = std::make_shared<js::xfa::XfaNode>(*js_root_);
-    if (auto* copy = node_at(*js_root_, static_cast<js::xfa::XfaNode*>(nullptr), som, 0).first)
-      copy->value = text;
-    else
-      js_root_.reset();
+    // A run that was given up on may still read its edits.
+    if (js_edits_.use_count() > 1) js_edits_ = std::make_shared<js::xfa::XfaTreeEdits>(*js_edits_);
+    js_edits_->values.emplace_back(som, text);
   }
   return true;
 }
@@ -475,14 +473,23 @@ std::expected<std::optional<XfaOutcome>, std::string> Runner::run(const ScriptEv
   call.event = &record;
   call.facts = &facts;
   const FormNode& live_root = live().root;
-  if (!js_root_) js_root_ = std::make_shared<js::xfa::XfaNode>(to_js(live_root));
+  if (!js_root_) {
+    // Unique in the process, so that a worker never takes another form's
+    // list for this one.
+    static std::atomic<std::uint64_t> versions{0};
+    js_root_ = std::make_shared<const js::xfa::XfaNode>(to_js(live_root));
+    js_edits_ = std::make_shared<js::xfa::XfaTreeEdits>();
+    js_edits_->version = ++versions;
+  }
   call.root = js_root_;
+  call.edits = js_edits_;
   const bool longer = interactive(event.activity);
   call.loop_limit = longer ? 1'000'000 : 100'000;
   call.recursion_limit = longer ? 256 : 64;
   call.time_limit = longer ? std::chrono::seconds(3) : std::chrono::seconds(1);
   XfaOutcome outcome = engine_(call);
   call.root.reset();
+  call.edits.reset();
   if (outcome.abandoned) context_.stopped = true;
   console(outcome.console);
   for (const std::string& note : outcome.notes) error(fmt::format("{} ({}): {}", event.som, event.activity, note));

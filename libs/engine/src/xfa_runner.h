@@ -54,6 +54,8 @@ struct ScriptCall {
   // The live form as scripts see it, shared with the runner, which changes
   // it only once no run holds it.
   std::shared_ptr<const js::xfa::XfaNode> root;
+  // The values set since that copy was made, read with it.
+  std::shared_ptr<const js::xfa::XfaTreeEdits> edits;
   std::uint64_t loop_limit = 0;
   std::uint64_t recursion_limit = 0;
   std::chrono::nanoseconds time_limit{0};
@@ -124,10 +126,12 @@ class Runner {
   std::chrono::milliseconds budget_;
   std::chrono::steady_clock::time_point start_;
   std::optional<tx::script::LiveForm> live_;
-  // The live form's script-side copy, made again when the live form is and
-  // given the same value patches, so that a run of a large form does not
-  // copy all of it.
-  std::shared_ptr<js::xfa::XfaNode> js_root_;
+  // The live form's script-side copy, made again when the live form is,
+  // and the value patches the live form took since, under a version of its
+  // own: the copy stays as it was made, so that a run of a large form
+  // neither copies nor flattens all of it again.
+  std::shared_ptr<const js::xfa::XfaNode> js_root_;
+  std::shared_ptr<js::xfa::XfaTreeEdits> js_edits_;
   std::optional<tx::data::DataNode> data_;
   std::vector<tx::data::DataOp> pending_ops_;
   std::map<std::string, std::vector<std::string>> pending_values_;

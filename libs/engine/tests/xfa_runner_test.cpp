@@ -154,15 +154,23 @@ TEST_F(RunnerTest, LimitsFollowTheActivity) {
 }
 
 // The runs of a batch are handed one script-side copy of the form while
-// they leave its shape alone, and each sees the values those before it set;
-// a change of shape gives the next run a copy made anew.
+// they leave its shape alone, and each sees the values those before it set,
+// as edits of that copy; a change of shape gives the next run a copy made
+// anew.
 TEST_F(RunnerTest, RunsShareTheFormCopyAndSeeEarlierValues) {
   LaidOut form = laid_out(text_field("a") + text_field("b"));
   std::vector<std::shared_ptr<const js::xfa::XfaNode>> trees;
+  std::vector<std::uint64_t> versions;
   std::vector<std::string> seen;
   xfa::Runner runner(form.doc, form.tmpl, context, std::chrono::milliseconds(3000), [&](xfa::ScriptCall& call) {
     trees.push_back(call.root);
-    seen.push_back(call.root->children.at(1).value);
+    js::xfa::XfaNode tree = *call.root;
+    EXPECT_TRUE(call.edits);
+    if (call.edits) {
+      versions.push_back(call.edits->version);
+      js::xfa::apply_edits(tree, *call.edits);
+    }
+    seen.push_back(tree.children.at(1).value);
     if (trees.size() == 3) return effects({XfaEffect{XfaEffect::SetPresence{"form1[0].a[0]", "hidden"}}});
     return effects({XfaEffect{XfaEffect::SetValue{"form1[0].b[0]", std::to_string(trees.size())}}});
   });
@@ -170,10 +178,13 @@ TEST_F(RunnerTest, RunsShareTheFormCopyAndSeeEarlierValues) {
   ASSERT_TRUE(runner.finish());
   EXPECT_EQ(seen, (std::vector<std::string>{"", "1", "2", "2"}));
   ASSERT_EQ(trees.size(), 4u);
-  // Kept here, the first copy was not the one the second patch went into.
-  EXPECT_NE(trees[0], trees[1]);
-  EXPECT_EQ(trees[0]->children.at(1).value, "");
+  ASSERT_EQ(versions.size(), 4u);
+  // The copy itself never changes: values reach the runs as edits.
+  EXPECT_EQ(trees[0], trees[2]);
+  EXPECT_EQ(trees[2]->children.at(1).value, "");
+  EXPECT_EQ(versions[0], versions[2]);
   EXPECT_NE(trees[2], trees[3]);
+  EXPECT_NE(versions[2], versions[3]);
   EXPECT_EQ(trees[3]->children.at(0).presence, "hidden");
   EXPECT_EQ(values_of(form.doc, field_at(form.doc, "form1[0].b[0]")), std::vector<std::string>{"4"});
 }

@@ -9,6 +9,7 @@
 #include "cos/document.h"
 #include "fonts/standard.h"
 #include "fonts/written.h"
+#include "forms/appearance.h"
 #include "forms/author.h"
 #include "forms/listing.h"
 #include "forms/value.h"
@@ -110,7 +111,8 @@ FormResult<> redraw_field(cos::Document& doc, std::string_view name) {
 
 std::expected<void, std::pair<std::string, FormError>> redraw_unsigned_fields(cos::Document& doc) {
   // One listing serves every field: listing again for each would take the
-  // square of the field count.
+  // square of the field count. The fields share the form's fonts.
+  const appearance::FontReadings fonts;
   for (const Field& field : fields(doc)) {
     if (field.kind == FieldKind::Signature) {
       const cos::SharedObject dict = doc.get(field.object);

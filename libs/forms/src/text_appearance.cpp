@@ -3,7 +3,11 @@
 // wrapped lines, comb cells or list rows, clipped to the inside of the frame.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "cos/document.h"
 #include "cos/writer.h"
@@ -52,8 +56,21 @@ std::string display_text(const Field& field, const std::vector<std::string>& val
   return text;
 }
 
+// Shared: a pass that reads each font once draws every field with it.
+using ResourceFont = std::optional<std::pair<std::shared_ptr<const FontText>, cos::Object>>;
+
+// The fonts read while a FontReadings stands, by document and resource
+// name: the pass changes no font of the form's resources.
+struct FontReads {
+  std::map<std::pair<const cos::Document*, std::string>, ResourceFont> fonts;
+};
+thread_local FontReads* font_reads = nullptr;
+thread_local std::vector<std::unique_ptr<FontReads>> font_reads_stack;
+
+ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& entry, const cos::Dict* font);
+
 // The /DR font named by the DA, when it is of a usable kind.
-std::optional<std::pair<FontText, cos::Object>> resource_font(const cos::Document& doc, const std::string& name) {
+ResourceFont resource_font(const cos::Document& doc, const std::string& name) {
   const auto form = acroform(doc);
   const cos::Object* dr = form ? form->get("DR") : nullptr;
   const cos::SharedObject dr_value = dr ? doc.resolve(*dr) : nullptr;
@@ -66,18 +83,27 @@ std::optional<std::pair<FontText, cos::Object>> resource_font(const cos::Documen
   const cos::SharedObject font_value = doc.resolve(*entry);
   const cos::Dict* font = dict_of(font_value);
   if (!font) return std::nullopt;
+  if (!font_reads) return read_resource_font(doc, *entry, font);
+  auto [at, fresh] = font_reads->fonts.try_emplace({&doc, name});
+  if (fresh) at->second = read_resource_font(doc, *entry, font);
+  return at->second;
+}
+
+ResourceFont read_resource_font(const cos::Document& doc, const cos::Object& entry, const cos::Dict* font) {
   const auto subtype = font->name("Subtype");
   if (!subtype) return std::nullopt;
   if (*subtype == "Type0") {
     const auto encoding = font->name("Encoding");
     const auto cmap = encoding ? fonts::UnicodeCMap::from_name(*encoding) : std::nullopt;
     if (!cmap) return std::nullopt;
-    return std::pair{FontText{FontText::Cmap{*cmap}}, *entry};
+    return std::pair{std::make_shared<const FontText>(FontText{FontText::Cmap{*cmap}}), entry};
   }
   if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType") {
     const auto base = font->name("BaseFont");
     if (base == "Symbol" || base == "ZapfDingbats") return std::nullopt;
-    return std::pair{FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}, *entry};
+    return std::pair{
+        std::make_shared<const FontText>(FontText{FontText::Metrics{fonts::pdf::Metrics::from_dict(doc, *font), {}}}),
+        entry};
   }
   return std::nullopt;
 }
@@ -247,6 +273,16 @@ std::optional<std::size_t> list_top_index(const cos::Document& doc, const Field&
   return drawn ? std::nullopt : std::optional(wanted);
 }
 
+FontReadings::FontReadings() {
+  font_reads_stack.push_back(std::make_unique<FontReads>());
+  font_reads = font_reads_stack.back().get();
+}
+
+FontReadings::~FontReadings() {
+  font_reads_stack.pop_back();
+  font_reads = font_reads_stack.empty() ? nullptr : font_reads_stack.back().get();
+}
+
 cos::Object field_appearance_as(const cos::Document& doc, const Field& field, const Widget& widget,
                                 const std::vector<std::string>& values, bool apply_format) {
   const std::string text = display_text(field, values, apply_format);
@@ -258,16 +294,19 @@ cos::Object field_appearance_as(const cos::Document& doc, const Field& field, co
   const Da& da = start.da;
 
   std::string font_name = "Helv";
-  FontText font{FontText::Standard{}};
+  const FontText standard{FontText::Standard{}};
+  std::shared_ptr<const FontText> resource_text;
   cos::Object font_object(cos::Dict{{"Type", cos::Object::name("Font")},
                                     {"Subtype", cos::Object::name("Type1")},
                                     {"BaseFont", cos::Object::name("Helvetica")},
                                     {"Encoding", cos::Object::name("WinAnsiEncoding")}});
-  if (auto resource = resource_font(doc, da.font); resource && resource->first.can_encode(characters_of(field, text))) {
+  if (auto resource = resource_font(doc, da.font);
+      resource && resource->first->can_encode(characters_of(field, text))) {
     font_name = da.font;
-    font = std::move(resource->first);
+    resource_text = std::move(resource->first);
     font_object = std::move(resource->second);
   }
+  const FontText& font = resource_text ? *resource_text : standard;
 
   const Frame framed = frame(doc, dict, W, H);
   const double i = framed.inset;

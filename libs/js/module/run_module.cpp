@@ -52,7 +52,7 @@ extern "C" __attribute__((visibility("default"))) void tavrel_js_xfa_run(const t
                                                                          tavrel::js::xfa::XfaOutcome& out) {
   try {
     out = tavrel::js::xfa::run_xfa_within(run.source, *run.event, *run.facts, run.root, run.loop_limit,
-                                          run.recursion_limit, run.time_limit);
+                                          run.recursion_limit, run.time_limit, run.edits);
   } catch (const std::exception&) {
     out = tavrel::js::xfa::XfaOutcome{};
     out.error = tavrel::js::Error(tavrel::js::Error::Kind::Internal).display();

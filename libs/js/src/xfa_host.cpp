@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine.h"
@@ -203,6 +204,53 @@ XHost::XHost(const XfaNode& root, std::string_view target, const XfaDocFacts& fa
   current = current_of(nodes, target);
 }
 
+XHost::XHost(std::vector<HNode> flat, std::size_t current, const XfaDocFacts& facts)
+    : nodes(std::move(flat)),
+      title(facts.title),
+      current_page(facts.current_page),
+      page_count(facts.page_count),
+      current(current < nodes.size() ? current : 0) {}
+
+void XHost::keep_for_restore() {
+  kept_size = nodes.size();
+  kept_mark.assign(nodes.size(), false);
+  kept.clear();
+}
+
+HNode& XHost::change(std::size_t node) {
+  if (kept_size && node < *kept_size && !kept_mark[node]) {
+    kept_mark[node] = true;
+    kept.emplace_back(node, nodes[node]);
+  }
+  return nodes[node];
+}
+
+void XHost::restore() {
+  if (!kept_size) return;
+  nodes.resize(std::min(nodes.size(), *kept_size));
+  for (auto& [at, node] : kept) nodes[at] = std::move(node);
+  kept.clear();
+  kept_mark.clear();
+  kept_size.reset();
+}
+
+void apply_edits(XfaNode& root, const XfaTreeEdits& edits) {
+  if (edits.values.empty()) return;
+  std::unordered_map<std::string_view, XfaNode*> by_som;
+  std::vector<std::pair<XfaNode*, std::size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    by_som.try_emplace(node->som, node);
+    if (depth >= kMaxTreeDepth) continue;
+    // Children in reverse, so that the first of a SOM is met first.
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+      stack.emplace_back(&*child, depth + 1);
+  }
+  for (const auto& [som, value] : edits.values)
+    if (auto found = by_som.find(som); found != by_som.end()) found->second->value = value;
+}
+
 std::vector<std::string> XHost::notes() const {
   std::vector<std::string> out;
   if (dropped_changes > 0)
@@ -277,7 +325,7 @@ bool XHost::set_value(std::size_t node, std::string_view text) {
   if (gone(node) || (nodes[node].kind != 2 && nodes[node].kind != 3)) return false;
   auto [value, cut] = clip_value(text);
   if (cut) ++cut_values;
-  nodes[node].value = value;
+  change(node).value = value;
   // Clipped already: push must not count the cut twice.
   push(XfaEffect{XfaEffect::SetValue{nodes[node].som, std::move(value)}});
   return true;

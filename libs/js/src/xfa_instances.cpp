@@ -265,8 +265,8 @@ bool taken_below(const XHost& host, const NameScopes& scopes, std::size_t level,
   for (std::size_t below = 0; below < level; ++below) {
     const NameScopes::Level& at = scopes.levels[below];
     if (std::find(at.defined.begin(), at.defined.end(), name) != at.defined.end()) return true;
-    for (const std::size_t child : at.children)
-      if (host.nodes[child].name == name && takes_name(name)) return true;
+    for (const std::size_t child : host.nodes[at.scope].children)
+      if (child < host.nodes.size() && host.nodes[child].name == name && takes_name(name)) return true;
   }
   return false;
 }
@@ -284,7 +284,9 @@ std::optional<GlobalName> scope_name(const XHost& host, const NameScopes& scopes
       key_taken = key_taken || name == key;
       base_taken = base_taken || (manager && name == base);
     }
-    for (const std::size_t child : level.children) {
+    if (level.scope >= host.nodes.size()) continue;
+    for (const std::size_t child : host.nodes[level.scope].children) {
+      if (child >= host.nodes.size()) continue;
       const HNode& node = host.nodes[child];
       const bool is_key = node.name == key;
       if (!is_key && !(manager && node.name == base)) continue;
@@ -335,8 +337,6 @@ bool define_node_names(JSContext* cx, JS::HandleObject global, const XHost& host
       if (!define_global(cx, global, name, script_object(cx, global, script_maker, object))) return false;
       here.defined.push_back(name);
     }
-    for (const std::size_t child : nodes[scope].children)
-      if (child < nodes.size()) here.children.push_back(child);
     at = nodes[scope].parent;
   }
   scopes.ready = true;

@@ -309,7 +309,7 @@ bool node_set(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::Handl
     return true;
   }
   if (h->gone(*index)) return true;
-  HNode& node = h->nodes[*index];
+  HNode& node = h->change(*index);
   if (member == Member::Presence && is_presence(*text)) {
     node.presence = *text;
     h->push(XfaEffect{XfaEffect::SetPresence{node.som, std::move(*text)}});

@@ -35,9 +35,12 @@ struct GlobalName {
 // in them when a script first reads it, so that a run of a form of many
 // fields does not list every sibling's name.
 struct NameScopes {
+  // A scope's children are read from the host when a name is looked up: a
+  // run only adds instances after those of their name and marks removed
+  // ones, which leaves the first child of each name where it was, and a copy
+  // of a large form's children would cost each run as much as the form.
   struct Level {
     std::size_t scope = 0;
-    std::vector<std::size_t> children;
     std::vector<std::string> defined;
   };
   std::vector<Level> levels;

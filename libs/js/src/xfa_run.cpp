@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "context.h"
 #include "control.h"
@@ -527,22 +528,68 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
 // and faulted in for each.
 constexpr std::size_t kSpareNodeBytes = std::size_t{16} << 20;
 
+// What a worker keeps of its last run's tree: the node list (its memory
+// alone when the tree had no version), and, for a tree with a version, the
+// list as flattened with the first `edits` edits applied and the position
+// of the first node of each SOM.
+struct Spare {
+  std::vector<HNode> nodes;
+  std::uint64_t version = 0;
+  std::size_t edits = 0;
+  std::unordered_map<std::string, std::size_t> by_som;
+};
+
 // One run in `cx`; `reusable` tells whether the context may serve another
 // run: not after a run that a limit stopped. `spare` (when given) lends the
-// node list its memory and gets it back.
+// node list its memory and gets it back; for a tree with a version it keeps
+// the flattened list itself, put back as it was before the run, so that the
+// next run over the same version only applies the edits made since: a run
+// then costs what its script does, not what the form holds.
 XfaOutcome run_in_context(JSContext* cx, std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
-                          const XfaNode& root, const Limits& limits, bool& reusable,
-                          std::vector<HNode>* spare = nullptr) {
-  XHost host(root, event.target, facts, spare ? std::exchange(*spare, {}) : std::vector<HNode>());
+                          const XfaNode& root, const Limits& limits, bool& reusable, Spare* spare = nullptr,
+                          const XfaTreeEdits* edits = nullptr) {
+  const std::uint64_t version = spare && edits ? edits->version : 0;
+  std::optional<XHost> made;
+  std::unordered_map<std::string, std::size_t> by_som;
+  std::size_t applied = 0;
+  if (version != 0 && spare->version == version && spare->edits <= edits->values.size() && !spare->nodes.empty()) {
+    const auto at = spare->by_som.find(event.target);
+    made.emplace(std::exchange(spare->nodes, {}), at != spare->by_som.end() ? at->second : std::size_t{1}, facts);
+    if (made->nodes.size() < 2) made->current = 0;
+    by_som = std::move(spare->by_som);
+    applied = spare->edits;
+  } else {
+    made.emplace(root, event.target, facts, spare ? std::exchange(spare->nodes, {}) : std::vector<HNode>());
+    if (version != 0 || (edits && !edits->values.empty()))
+      for (std::size_t i = 1; i < made->nodes.size(); ++i) by_som.try_emplace(made->nodes[i].som, i);
+  }
+  XHost& host = *made;
+  if (edits)
+    for (std::size_t i = applied; i < edits->values.size(); ++i)
+      if (const auto at = by_som.find(edits->values[i].first); at != by_som.end())
+        host.nodes[at->second].value = edits->values[i].second;
+  if (version != 0) {
+    spare->by_som = std::move(by_som);
+    spare->edits = edits->values.size();
+    spare->version = version;
+    host.keep_for_restore();
+  }
   struct GiveBack {
     XHost& host;
-    std::vector<HNode>* spare;
+    Spare* spare;
+    bool keep;
     ~GiveBack() {
       if (!spare) return;
+      if (keep) {
+        host.restore();
+        spare->nodes = std::move(host.nodes);
+        return;
+      }
+      spare->version = 0;
       host.nodes.clear();
-      if (host.nodes.capacity() <= kSpareNodeBytes / sizeof(HNode)) *spare = std::move(host.nodes);
+      if (host.nodes.capacity() <= kSpareNodeBytes / sizeof(HNode)) spare->nodes = std::move(host.nodes);
     }
-  } give_back{host, spare};
+  } give_back{host, spare, version != 0};
   XfaOutcome outcome;
   std::optional<Error::Kind> stopped;
   run_in(cx, host, source, event, limits, outcome, stopped);
@@ -586,7 +633,7 @@ struct Desk {
   bool closing = false;
   bool retired = false;
   // Only the worker's runs touch it.
-  std::vector<HNode> spare_nodes;
+  Spare spare;
 };
 
 struct Standing {
@@ -783,7 +830,7 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
 
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
                           std::shared_ptr<const XfaNode> root, std::uint64_t loop_limit, std::uint64_t recursion_limit,
-                          std::chrono::nanoseconds time_limit) {
+                          std::chrono::nanoseconds time_limit, std::shared_ptr<const XfaTreeEdits> edits) {
   if (auto refused = refuse(source)) {
     XfaOutcome outcome;
     outcome.error = refused->display();
@@ -798,18 +845,19 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
   detail::wait_for_abandoned();
   // Shared with the worker, which may outlive this call.
   auto channel = std::make_shared<platform::Channel<Step>>();
-  auto job = [channel, source = std::string(source), event, facts, root = std::move(root), limits = std::move(limits)](
-                 JSContext* cx, Desk& desk) mutable {
+  auto job = [channel, source = std::string(source), event, facts, root = std::move(root), edits = std::move(edits),
+              limits = std::move(limits)](JSContext* cx, Desk& desk) mutable {
     bool reusable = false;
     XfaOutcome outcome;
     if (!cx) {
       outcome = engine_could_not_start("the JavaScript engine could not create a context");
     } else {
       channel->send(Step{Step::Started{}});
-      outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.spare_nodes);
+      outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.spare, edits.get());
     }
-    // The caller may change its tree once it has the outcome.
+    // The caller may change its tree and edits once it has the outcome.
     root.reset();
+    edits.reset();
     // Known before Done, so that the waiting side never gives back a worker
     // that is about to end.
     {

@@ -200,7 +200,7 @@ std::optional<std::size_t> clone_subtree(XHost& host, std::size_t source, std::s
 
 void renumber(XHost& host, std::size_t node, std::size_t depth) {
   if (depth > kMaxTreeDepth || node >= host.nodes.size()) return;
-  HNode& h = host.nodes[node];
+  HNode& h = host.change(node);
   const std::string parent_som = h.parent && *h.parent < host.nodes.size() ? host.nodes[*h.parent].som : std::string();
   if (!h.name.empty() && !h.name.starts_with('#'))
     h.som = parent_som.empty() ? fmt::format("{}[{}]", h.name, h.index)
@@ -219,7 +219,7 @@ std::optional<std::size_t> XHost::add_instance(std::size_t parent, std::string_v
     return std::nullopt;
   const auto copy = clone_subtree(*this, existing.front(), parent, 0);
   if (!copy) return std::nullopt;
-  std::vector<std::size_t>& siblings = nodes[parent].children;
+  std::vector<std::size_t>& siblings = change(parent).children;
   const auto last = std::find(siblings.begin(), siblings.end(), existing.back());
   siblings.insert(last == siblings.end() ? siblings.end() : last + 1, *copy);
   nodes[*copy].index = existing.size();
@@ -234,9 +234,9 @@ void XHost::remove_instance(std::size_t parent, std::string_view name, std::uint
   if (position >= existing.size()) return;
   const std::size_t gone = existing[position];
   if (existing.size() <= std::max<std::uint64_t>(nodes[gone].min, 1)) return;
-  nodes[gone].removed = true;
+  change(gone).removed = true;
   for (std::size_t later = position + 1; later < existing.size() && !stopping(); ++later) {
-    nodes[existing[later]].index = later - 1;
+    change(existing[later]).index = later - 1;
     renumber(*this, existing[later], 0);
   }
   push(XfaEffect{XfaEffect::RemoveInstance{nodes[gone].som}});
@@ -251,7 +251,7 @@ void XHost::set_instances(std::size_t parent, std::string_view name, std::uint64
     for (std::size_t have = existing.size(), pass = 0; have > target && pass < kMaxSetInstancesPasses; --have, ++pass) {
       const std::size_t gone = existing[have - 1];
       if (have <= std::max<std::uint64_t>(nodes[gone].min, 1)) return;
-      nodes[gone].removed = true;
+      change(gone).removed = true;
       push(XfaEffect{XfaEffect::RemoveInstance{nodes[gone].som}});
     }
     return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,35 @@ XfaOutcome run(std::string_view source, std::uint64_t loops = 1'000'000, std::ch
 }
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// Runs over one version of a tree share the list a worker kept of it: each
+// sees the tree as given with the edits so far, never what an earlier run
+// changed in its own copy (values, presence, instances added or removed).
+TEST(XfaRun, RunsOfOneTreeVersionSeeItWithTheEditsOnly) {
+  const auto root = std::make_shared<const XfaNode>(testing::small_form());
+  auto edits = std::make_shared<XfaTreeEdits>();
+  edits->version = 0x5eed'0001;
+  const auto run_once = [&](std::string_view source) {
+    return run_xfa_within(source, XfaEvent{"click", "form1[0]", "", ""}, XfaDocFacts{"Title", 0, 1}, root, 1'000'000,
+                          256, 3s, std::make_shared<const XfaTreeEdits>(*edits));
+  };
+  const std::string look = "total.rawValue + ' ' + row.all.length + ' ' + label.presence + ' ' + sub.code.rawValue";
+  EXPECT_EQ(run_once(look).result, "10 3 visible 007");
+  const XfaOutcome changed = run_once(
+      "total.rawValue = 'x'; label.presence = 'hidden'; _row.addInstance(); _row.removeInstance(0); "
+      "sub.code.rawValue = 'y'; " +
+      look);
+  EXPECT_EQ(changed.result, "x 3 hidden y");
+  EXPECT_EQ(run_once(look).result, "10 3 visible 007");
+  edits->values.emplace_back("form1[0].sub[0].code[0]", "from an edit");
+  edits->values.emplace_back("form1[0].nothing[0]", "none");
+  EXPECT_EQ(run_once(look).result, "10 3 visible from an edit");
+  edits->values.emplace_back("form1[0].total[0]", "12");
+  EXPECT_EQ(run_once(look).result, "12 3 visible from an edit");
+  // Without a version each run reads the tree afresh, with the edits.
+  edits->version = 0;
+  EXPECT_EQ(run_once(look).result, "12 3 visible from an edit");
+}
 
 TEST(XfaRun, ResultsErrorsAndLimits) {
   const std::string cut = repeat('x', 4096) + "\u2026";

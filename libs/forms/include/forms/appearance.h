@@ -91,6 +91,18 @@ struct FontText {
   double width(std::string_view text, double size) const;
 };
 
+// While one stands, the fonts of the form's default resources that
+// appearances use are read once on this thread, by the object that holds
+// each: for a pass that draws many fields of one document, whose fonts it
+// does not change meanwhile.
+class FontReadings {
+ public:
+  FontReadings();
+  ~FontReadings();
+  FontReadings(const FontReadings&) = delete;
+  FontReadings& operator=(const FontReadings&) = delete;
+};
+
 // The normal appearance of one widget of a text field, combo box or list
 // box showing the values (the field's value, or the one text a Format
 // script produced); the native format is applied when `apply_format` is

@@ -44,6 +44,7 @@ struct ModuleXfaRun {
   const xfa::XfaEvent* event = nullptr;
   const xfa::XfaDocFacts* facts = nullptr;
   std::shared_ptr<const xfa::XfaNode> root;
+  std::shared_ptr<const xfa::XfaTreeEdits> edits;
   std::uint64_t loop_limit = 0;
   std::uint64_t recursion_limit = 0;
   std::chrono::nanoseconds time_limit{0};

@@ -178,6 +178,17 @@ inline constexpr std::size_t kMaxValueChars = 65'536;
 inline constexpr std::size_t kMaxMessageChars = 4'096;
 inline constexpr std::uint64_t kMaxAddedInstances = 1'000;
 
+// Values set in a tree since it was made, each at its node's SOM (the first
+// node of that SOM), in order, under a version that names the tree: runs
+// over one version may keep its flat list between them (0: never kept).
+struct XfaTreeEdits {
+  std::uint64_t version = 0;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+// The tree with the edits' values in place.
+void apply_edits(XfaNode& root, const XfaTreeEdits& edits);
+
 // The host state of one run.
 struct XHost {
   // Flattens `root` below a synthetic node "form" (index 0; the root is 1).
@@ -187,6 +198,15 @@ struct XHost {
   // a constant is copied.
   XHost(XfaNode&& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage = {});
   XHost(const XfaNode& root, std::string_view target, const XfaDocFacts& facts, std::vector<HNode> storage = {});
+  // Over a list flattened before, the current node given.
+  XHost(std::vector<HNode> flat, std::size_t current, const XfaDocFacts& facts);
+
+  // From here on each node of the list as it stands is kept before its
+  // first change (through `change`), so that `restore` can give the list
+  // back as it was: added nodes dropped, changed ones put back.
+  void keep_for_restore();
+  HNode& change(std::size_t node);
+  void restore();
 
   // The notes on what the host dropped or cut, in a fixed order.
   std::vector<std::string> notes() const;
@@ -239,6 +259,11 @@ struct XHost {
   std::uint64_t cut_values = 0;
   std::uint64_t dropped_messages = 0;
   std::uint64_t dropped_lines = 0;
+  // What keep_for_restore kept: the list's size then, and each changed
+  // node's earlier state.
+  std::optional<std::size_t> kept_size;
+  std::vector<bool> kept_mark;
+  std::vector<std::pair<std::size_t, HNode>> kept;
 };
 
 // Appends `node` and its subtree to `nodes` below `parent`; none (the node

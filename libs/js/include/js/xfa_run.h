@@ -27,10 +27,13 @@ inline constexpr std::chrono::seconds kBackstop{1};
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts, XfaNode root,
                           std::uint64_t loop_limit, std::uint64_t recursion_limit, std::chrono::nanoseconds time_limit);
 // The same over a tree the caller keeps for later runs: the run reads it
-// before it starts the script and lets go of it before it reports.
+// before it starts the script and lets go of it before it reports. With
+// edits, the run reads the tree with their values; the runs of one version
+// of a tree each apply only the edits made since the last, on the list the
+// worker kept of it.
 XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
                           std::shared_ptr<const XfaNode> root, std::uint64_t loop_limit, std::uint64_t recursion_limit,
-                          std::chrono::nanoseconds time_limit);
+                          std::chrono::nanoseconds time_limit, std::shared_ptr<const XfaTreeEdits> edits = nullptr);
 
 // The same run's work on the calling thread, without the pre-check; the
 // engine's own time limit is `time_limit` itself.
