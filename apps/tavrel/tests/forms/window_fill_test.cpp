@@ -29,17 +29,20 @@ using testing::SavedFields;
 using testing::TempDir;
 using Window = testing::ControlledWindow;
 
+// The file `name` of the folder, holding `bytes`.
+fs::path written(const TempDir& dir, std::string_view name, const cos::SharedBuffer& bytes) {
+  const fs::path path = dir.path / name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return path;
+}
+
 TEST(DesktopFormFill, FillsTabsPicksAndPressesOnThePage) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "form.pdf";
-  {
-    const cos::SharedBuffer bytes = testing::fill_form_pdf();
-    std::ofstream(pdf, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  }
+  const fs::path pdf = written(dir, "form.pdf", testing::fill_form_pdf());
   Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
   ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
   const auto page = testing::page_one(w);
@@ -122,12 +125,7 @@ TEST(DesktopFormFill, TabReachesTheTextFieldTwoPagesOn) {
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "three.pdf";
-  {
-    const cos::SharedBuffer bytes = testing::three_page_form();
-    std::ofstream(pdf, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  }
+  const fs::path pdf = written(dir, "three.pdf", testing::three_page_form());
   Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
   ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
   const auto page = testing::page_one(w);
