@@ -263,8 +263,7 @@ std::size_t phone(Text text, std::size_t at) {
     if (is_digit(c)) {
       end = i + 1;
     } else if (c == U'(' || c == U')') {
-    } else if (group_separator(c) && i + 1 < text.size() &&
-               (is_digit(text[i + 1]) || text[i + 1] == U'(')) {
+    } else if (group_separator(c) && i + 1 < text.size() && (is_digit(text[i + 1]) || text[i + 1] == U'(')) {
     } else {
       break;
     }

@@ -121,8 +121,8 @@ TEST(Patterns, ByExample) {
 // A page of telephone numbers and card numbers whose second group starts
 // with 0: the card numbers hold no telephone number.
 TEST(Patterns, PhonesBesideCardNumbers) {
-  const std::array<std::string_view, 10> phones{"(555) 123-4567", "030 1234567",   "+49 30 1234567", "555-987-6543",
-                                                "0301.234.56",    "0171 2345678",  "(212) 555-0199", "089 12345678",
+  const std::array<std::string_view, 10> phones{"(555) 123-4567",  "030 1234567",  "+49 30 1234567", "555-987-6543",
+                                                "0301.234.56",     "0171 2345678", "(212) 555-0199", "089 12345678",
                                                 "+1 415 555 0100", "040-3344556"};
   const std::array<std::string_view, 5> cards{"4156 0457 9477 8976", "5500 0000 0000 0004", "4111 0111 1111 1111",
                                               "3782 0224 6310 005", "6011 0009 9013 9424"};

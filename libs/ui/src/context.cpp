@@ -1142,8 +1142,10 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   const bool was_active = GImGui->ActiveIdPreviousFrame == iid;
   bool hovered = false;
   bool held = false;
-  const ImGuiButtonFlags flags = sense.drag ? ImGuiButtonFlags_PressedOnClick : ImGuiButtonFlags_PressedOnClickRelease;
+  ImGuiButtonFlags flags = sense.drag ? ImGuiButtonFlags_PressedOnClick : ImGuiButtonFlags_PressedOnClickRelease;
+  if (sense.under_others) flags |= ImGuiButtonFlags_AllowItemOverlap;
   const bool pressed = ImGui::ButtonBehavior(bb, iid, &hovered, &held, flags);
+  if (sense.under_others) ImGui::SetItemAllowOverlap();
   r.hovered = hovered;
   r.is_pointer_button_down_on = held;
   if (sense.click) {

@@ -636,6 +636,7 @@ Response field_response(Id id, bool enabled, bool edited) {
   r.enabled = enabled;
   r.hovered = ImGui::IsItemHovered();
   r.has_focus = ImGui::IsItemActive();
+  r.gained_focus = ImGui::IsItemActivated();
   r.changed = edited;
   r.lost_focus = ImGui::IsItemDeactivated();
   return r;

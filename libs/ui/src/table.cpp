@@ -115,8 +115,9 @@ std::vector<float> show(Ui& ui, Id id, const Spec& spec,
           r.index = i;
           r.rect = {{origin.x, y}, {right, y + row_h}};
           const float sense_left = spec.row_sense_from < n ? lefts[spec.row_sense_from] : r.rect.min.x;
-          r.response = rows.interact({{sense_left, y}, r.rect.max},
-                                     id.with("##row").with(static_cast<std::uint64_t>(i)), Sense::clickable());
+          r.response =
+              rows.interact({{sense_left, y}, r.rect.max}, id.with("##row").with(static_cast<std::uint64_t>(i)),
+                            Sense{.click = true, .focusable = true, .under_others = true});
           const bool selected = spec.selected && spec.selected(i);
           if (selected) {
             rp.rect_filled(r.rect, {}, spec.look.selected);

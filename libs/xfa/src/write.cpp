@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -104,6 +105,73 @@ void seed_images(Emitter& e, const cos::Dict& root) {
       if (const auto digest = digest_of(stream->dict)) e.images.emplace(*digest, *image_ref);
     }
   }
+}
+
+// Whether a widget belongs to a field of an earlier layout: it or a field
+// above it carries the layout's SOM record.
+bool laid_out_widget(const cos::Document& doc, const cos::Dict& widget) {
+  const cos::Dict* at = &widget;
+  cos::SharedObject holder;
+  for (std::size_t depth = 0; at && depth < kMaxFieldDepth; ++depth) {
+    if (at->contains("LVSom")) return true;
+    const cos::Object* parent = at->get("Parent");
+    if (!parent) return false;
+    holder = parent->as_ref() ? doc.get(*parent->as_ref()) : nullptr;
+    at = parent->as_ref() ? (holder ? holder->dict_of() : nullptr) : parent->as_dict();
+  }
+  return false;
+}
+
+// For each page being replaced (the tree's own kids), the widgets on it of
+// AcroForm fields that no layout wrote, such as a signature field kept
+// beside the XFA: the new pages take them, so that they stay on a page.
+std::vector<std::vector<cos::ObjRef>> kept_widgets(const cos::Document& doc, const cos::Dict& root) {
+  std::vector<std::vector<cos::ObjRef>> out;
+  const auto kids = root.get("Kids") ? doc.resolve(*root.get("Kids")) : nullptr;
+  const cos::Array* array = kids ? kids->as_array() : nullptr;
+  if (!array) return out;
+  std::size_t entries = 0;
+  for (std::size_t k = 0; k < std::min(array->size(), kMaxSeedKids); ++k) {
+    out.emplace_back();
+    const auto ref = (*array)[k].as_ref();
+    const auto page = ref ? doc.get(*ref) : nullptr;
+    const cos::Dict* page_dict = page ? page->dict_of() : nullptr;
+    const auto annots = page_dict && page_dict->get("Annots") ? doc.resolve(*page_dict->get("Annots")) : nullptr;
+    const cos::Array* list = annots ? annots->as_array() : nullptr;
+    if (!list) continue;
+    for (const cos::Object& item : *list) {
+      if (++entries > kMaxSeedEntries) return out;
+      const auto annot_ref = item.as_ref();
+      const auto annot = annot_ref ? doc.get(*annot_ref) : nullptr;
+      const cos::Dict* dict = annot ? annot->dict_of() : nullptr;
+      if (!dict || dict->name("Subtype") != "Widget" || laid_out_widget(doc, *dict)) continue;
+      out.back().push_back(*annot_ref);
+    }
+  }
+  return out;
+}
+
+// The widgets join the page's /Annots and name it as theirs.
+void add_widgets(cos::Document& doc, cos::ObjRef page, const std::vector<cos::ObjRef>& widgets) {
+  if (widgets.empty()) return;
+  cos::Object object = *doc.get(page);
+  cos::Dict* dict = dict_mut(object);
+  if (!dict) return;
+  cos::Array annots;
+  if (const cos::Object* old = dict->get("Annots"))
+    if (const auto resolved = doc.resolve(*old); resolved && resolved->as_array()) annots = *resolved->as_array();
+  for (const cos::ObjRef w : widgets) {
+    annots.push_back(w);
+    const auto stored = doc.get(w);
+    if (!stored) continue;
+    cos::Object widget = *stored;
+    if (cos::Dict* wd = dict_mut(widget)) {
+      wd->set("P", page);
+      doc.set(w.num, w.gen, std::move(widget));
+    }
+  }
+  dict->set("Annots", std::move(annots));
+  doc.set(page.num, page.gen, std::move(object));
 }
 
 // Signature fields of the AcroForm that carry a signature, by full name;
@@ -217,6 +285,7 @@ XfaResult<Written> write_form(cos::Document& doc, const layout::Form& form) {
 
   Emitter e(doc);
   seed_images(e, *doc.get(*tree)->dict_of());
+  const std::vector<std::vector<cos::ObjRef>> kept = kept_widgets(doc, *doc.get(*tree)->dict_of());
   const cos::Object* acroform_entry = dict_mut(catalog)->get("AcroForm");
   const auto acroform_ref = acroform_entry ? acroform_entry->as_ref() : std::nullopt;
   cos::Dict acroform = resolved_dict(doc, acroform_entry);
@@ -228,6 +297,9 @@ XfaResult<Written> write_form(cos::Document& doc, const layout::Form& form) {
     if (!ref) return std::unexpected(ref.error());
     kids.push_back(*ref);
   }
+  // A page beyond the new ones gives its widgets to the last.
+  for (std::size_t i = 0; i < kept.size() && !kids.empty(); ++i)
+    add_widgets(doc, *kids[std::min(i, kids.size() - 1)].as_ref(), kept[i]);
 
   for (const auto& [group, entry] : e.radio_groups) {
     cos::Object parent = *doc.get(entry.first);

@@ -137,7 +137,11 @@ bool files::Files::took(std::size_t tab, const engine::Edit& edit, engine::EditR
   if (page) {
     view.page_changed(*page);
   } else {
+    // A filled value moves no page: Tab's jump to the next field's page,
+    // asked for as the value was committed, still holds.
+    const std::optional<ScrollTarget> jump = edit.as<Edit::FillField>() ? view.scroll_to : std::nullopt;
     view.document_changed(doc->info.pages);
+    if (jump && jump->page < view.page_count) view.scroll_to = jump;
   }
   view.signature_drag.applied(edit, doc->revision);
 

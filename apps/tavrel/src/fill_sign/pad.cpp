@@ -74,10 +74,13 @@ void draw_mode(ui::Ui& ui, SigDraft& d, const ui::Tokens& colours) {
     extend_stroke(d.strokes, *in.pointer_pos, area);
   }
   const ui::Color32 ink{0, 0, 0, 255};
-  for (const auto& stroke : d.strokes) {
-    for (std::size_t i = 1; i < stroke.size(); ++i)
-      p.line(on_pad(stroke[i - 1], area), on_pad(stroke[i], area), 2, ink);
-  }
+  // The ink never leaves the pad, whatever the draft holds.
+  p.clipped(area, [&] {
+    for (const auto& stroke : d.strokes) {
+      for (std::size_t i = 1; i < stroke.size(); ++i)
+        p.line(on_pad(stroke[i - 1], area), on_pad(stroke[i], area), 2, ink);
+    }
+  });
 }
 
 void image_mode(ui::Ui& ui, FillSign& s, const ui::Tokens& colours, RoomContext cx) {

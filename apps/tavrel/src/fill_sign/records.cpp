@@ -208,6 +208,7 @@ SigDraft SigDraft::from_saved(bool initials, const SavedSig& saved) {
   d.editing = true;
   if (const auto* drawn = std::get_if<saved_sig::Drawn>(&saved)) {
     d.strokes = drawn->strokes;
+    fit_to_pad(d.strokes);
     d.draw = true;
   } else if (const auto* typed = std::get_if<saved_sig::Typed>(&saved)) {
     d.text = typed->text;
@@ -257,6 +258,28 @@ void extend_stroke(Strokes& strokes, ui::Vec2 pointer, ui::Rect pad) {
   auto& last = strokes.back();
   if (!last.empty() && std::fabs(point[0] - last.back()[0]) + std::fabs(point[1] - last.back()[1]) <= kMinStep) return;
   last.push_back(point);
+}
+
+void fit_to_pad(Strokes& strokes) {
+  constexpr float kTop = kPadHeight / kPadWidth;
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  for (const auto& stroke : strokes)
+    for (const auto& [x, y] : stroke) {
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  if (x0 > x1 || (x0 >= 0 && x1 <= 1 && y0 >= 0 && y1 <= kTop)) return;
+  // Computed in double: stored points are any finite floats.
+  const double w = static_cast<double>(x1) - x0, h = static_cast<double>(y1) - y0;
+  const double scale = std::min({1.0, w > 0 ? 1.0 / w : 1.0, h > 0 ? kTop / h : 1.0});
+  const double dx = (1 - w * scale) / 2, dy = (kTop - h * scale) / 2;
+  for (auto& stroke : strokes)
+    for (auto& [x, y] : stroke) {
+      x = std::clamp(static_cast<float>((x - x0) * scale + dx), 0.0f, 1.0f);
+      y = std::clamp(static_cast<float>((y - y0) * scale + dy), 0.0f, kTop);
+    }
 }
 
 ui::Vec2 on_pad(const std::array<float, 2>& point, ui::Rect pad) {

@@ -117,6 +117,10 @@ void keep_within_limit(std::string& text, const std::string& before);
 // stroke's last point.
 void begin_stroke(Strokes& strokes);
 void extend_stroke(Strokes& strokes, ui::Vec2 pointer, ui::Rect pad);
+// A drawing that reaches outside the pad ([0, 1] across, [0, 150 / 460]
+// up) scaled down evenly and moved to lie inside it, centred; one that fits
+// stays as it is.
+void fit_to_pad(Strokes& strokes);
 // A pad point on the screen.
 ui::Vec2 on_pad(const std::array<float, 2>& point, ui::Rect pad);
 

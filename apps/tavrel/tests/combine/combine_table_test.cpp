@@ -272,6 +272,54 @@ TEST(CombineRows, TheTableShowsEachFileWithItsControls) {
   EXPECT_EQ(p.app.combine->selected, std::set<std::uint64_t>{0});
 }
 
+// A range typed into a field is one undo step, whether the field took the
+// keyboard from a click or from a focus request (the control channel's), and
+// each step undoes to the text from before it.
+TEST(CombineRows, EachTypedRangeIsOneUndoStep) {
+  TablePage p;
+  p.app.combine->files = {entry(0, "a.pdf", 10), entry(1, "b.pdf", 10)};
+  p.app.combine->next_id = 2;
+  p.frame();
+  p.frame();
+  std::vector<std::uint64_t> fields;
+  for (const ui::AccessNode& n : p.h.access_tree().nodes)
+    if (n.role == ui::Role::TextInput && n.label == "All pages") fields.push_back(n.id);
+  ASSERT_EQ(fields.size(), 2u);
+  const auto type = [&](std::string_view text) {
+    for (const char c : text) {
+      p.h.type(std::string(1, c));
+      p.frame();
+    }
+  };
+  const auto erase = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      p.h.key(ui::Key::Backspace);
+      p.frame();
+    }
+  };
+
+  p.click_at(p.h.access_tree().find(fields[0])->bounds->center());
+  type("1-3");
+  EXPECT_EQ(p.app.combine->files[0].range, "1-3");
+  EXPECT_EQ(p.app.combine->undo.size(), 1u);
+  erase(3);
+  EXPECT_EQ(p.app.combine->undo.size(), 1u) << "one step for the whole edit";
+
+  p.h.access_request(ui::Id{fields[1]}, ui::AccessAction::Focus);
+  p.frame();
+  p.frame();
+  type("2");
+  EXPECT_EQ(p.app.combine->files[1].range, "2");
+  ASSERT_EQ(p.app.combine->undo.size(), 2u);
+
+  history_step(p.app.room(), true);
+  EXPECT_EQ(p.app.combine->files[1].range, "");
+  EXPECT_EQ(p.app.combine->files.size(), 2u);
+  history_step(p.app.room(), true);
+  EXPECT_EQ(p.app.combine->files[0].range, "");
+  EXPECT_TRUE(p.app.combine->undo.empty());
+}
+
 TEST(CombineRows, AGripDraggedOntoARowMovesTheFileThere) {
   struct Case {
     std::size_t from;

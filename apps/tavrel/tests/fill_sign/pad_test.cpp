@@ -110,6 +110,33 @@ TEST(SignaturePad, ModesApplyAndCancel) {
   EXPECT_FALSE(p.enabled("Apply"));
 }
 
+// A drawing read from the settings that runs far above the pad is drawn
+// inside it, scaled down evenly, and what fits is left as it was.
+TEST(SignaturePad, AStoredDrawingTallerThanThePadIsDrawnInsideIt) {
+  Pad p;
+  p.s().signature = saved_sig::Drawn{Strokes{{{0.1f, 0.05f}, {0.5f, 0.8f}, {0.9f, 0.1f}}}};
+  p.open(false, true);
+  p.frames(3);
+  const ui::AccessNode* pad = p.node("Drawing pad");
+  ASSERT_TRUE(pad && pad->bounds);
+  const ui::Rect area = *pad->bounds;
+  std::size_t ink = 0;
+  for (const ui::PaintedShape& shape : p.h.shapes()) {
+    if (shape.kind != ui::PaintedShape::Kind::Line || shape.color != ui::Color32{0, 0, 0, 255}) continue;
+    ++ink;
+    EXPECT_TRUE(area.contains(shape.rect.min) && area.contains(shape.rect.max))
+        << shape.rect.min.x << "," << shape.rect.min.y << " " << shape.rect.max.x << "," << shape.rect.max.y;
+  }
+  EXPECT_EQ(ink, 2u);
+  const auto& stroke = p.s().draft.strokes.at(0);
+  EXPECT_NEAR(stroke[1][1] - stroke[0][1], (0.75f / 0.75f) * (150 / 460.0f), 1e-4) << "as tall as the pad";
+  EXPECT_NEAR(stroke[2][0] - stroke[0][0], 0.8f * (150 / 460.0f) / 0.75f, 1e-4) << "scaled evenly";
+
+  Strokes fits{{{0, 0}, {1, 0.3f}}};
+  fill_sign::fit_to_pad(fits);
+  EXPECT_EQ(fits, (Strokes{{{0, 0}, {1, 0.3f}}}));
+}
+
 // The commands run for real: with no document the tool can't be armed.
 struct RealCommands : testing::RecordingApp {
   CommandOutcome execute(std::string_view id) override { return TavrelApp::execute(id); }

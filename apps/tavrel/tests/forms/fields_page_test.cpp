@@ -2,6 +2,11 @@
 // texts, and the page on the headless harness with and without preparation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,7 +112,7 @@ TEST(FieldsPanel, OddFormsAreListedAsTheEngineListsThem) {
         "<< /Type /Annot /Subtype /Widget /T (Group1) /Parent 6 0 R /Rect [40 10 60 30] /AP << /N << /B 7 0 R "
         "/Off 7 0 R >> >> /AS /Off >>",
         "<< /T (Group1) /FT /Btn /Ff 49152 /V /Off /Kids [4 0 R 5 0 R] >>", "<< /Length 0 >>\nstream\n\nendstream"},
-       {"Group1.Group1", "Group1.Group1"}},
+       {"Group1.Group1"}},
       {"an XFA form's signature field",
        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /XFA 7 0 R >> >>", pages,
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
@@ -115,6 +120,11 @@ TEST(FieldsPanel, OddFormsAreListedAsTheEngineListsThem) {
         "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] >>", "<< /T (form1[0]) /Kids [4 0 R] >>",
         "<< /Length 56 >>\nstream\n<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"></xdp:xdp>\nendstream"},
        {"form1[0].Signature1[0]"}},
+      {"a signature widget the form's /Fields omits",
+       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>", pages,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /P 3 0 R /Rect [10 10 200 60] >>"},
+       {"Signature1"}},
       {"a /Parent written in place",
        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>", pages, page,
         "<< /Type /Annot /Subtype /Widget /Parent << /T (Inline) /FT /Tx >> /P 3 0 R /Rect [10 10 100 30] >>",
@@ -135,6 +145,27 @@ TEST(FieldsPanel, OddFormsAreListedAsTheEngineListsThem) {
       EXPECT_TRUE(row.key) << c.what << ": " << row.field.name;
     }
   }
+}
+
+// The filled dynamic XFA form: its one AcroForm field's widget is on page 1,
+// as qpdf places it.
+TEST(FieldsPanel, TheFilledXfaFormsSignatureFieldIsOnPageOne) {
+  const std::filesystem::path path =
+      std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "xfa-dynamic-form-filled.pdf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  std::ifstream in(path, std::ios::binary);
+  const auto bytes =
+      std::make_shared<const cos::Buffer>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  engine::Session session;
+  const auto id = session.open("xfa.pdf", std::nullopt, bytes, std::nullopt);
+  ASSERT_TRUE(id);
+  const engine::Document& doc = *session.get(*id);
+  ASSERT_TRUE(doc.fields);
+  const std::vector<FieldRow> rows = forms_ui::field_rows(doc.info, *doc.fields);
+  const auto it =
+      std::ranges::find_if(rows, [](const FieldRow& r) { return r.field.name == "form1[0].SignatureField3[0]"; });
+  ASSERT_NE(it, rows.end());
+  EXPECT_EQ(it->page, 0u);
 }
 
 TEST(FieldsPanel, ValuesAreCutByCharactersAndTooltipsNameTheKind) {

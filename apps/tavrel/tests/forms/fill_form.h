@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cos/bytes.h"
@@ -69,6 +70,46 @@ inline cos::SharedBuffer fill_form_pdf() {
       "<< " + w + " /FT /Btn /Ff 65536 /T (js) /A << /S /URI /URI (javascript:alert\\(1\\)) >>" + rect(R::js) + " >>",
   };
   return engine::testing::pdf_of(bodies, "/Root 1 0 R");
+}
+
+// A three-page form: on page 1 "Text Box 1", a radio group and three check
+// boxes, nothing on page 2, on page 3 a radio group and "Text Box 2".
+inline cos::SharedBuffer three_page_form() {
+  const std::string w = "/Type /Annot /Subtype /Widget /F 4";
+  const std::string on = " /AS /Off /AP << /N << /On 9 0 R /Off 9 0 R >> >>";
+  const auto box = [](int x0, int y0) {
+    return " /Rect [" + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x0 + 14) + " " +
+           std::to_string(y0 + 14) + "]";
+  };
+  const auto radio = [&](int page, int parent, int x0, std::string_view state) {
+    return "<< " + w + " /P " + std::to_string(page) + " 0 R /Parent " + std::to_string(parent) + " 0 R /AS /Off " +
+           "/AP << /N << /" + std::string(state) + " 9 0 R /Off 9 0 R >> >>" + box(x0, 600) + " >>";
+  };
+  return engine::testing::pdf_of(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [18 0 R 19 0 R 20 0 R] >>",
+          "<< /Fields [10 0 R 11 0 R 14 0 R 15 0 R 16 0 R 17 0 R 20 0 R] /DA (/Helv 0 Tf 0 g) "
+          "/DR << /Font << /Helv 7 0 R >> >> >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< >>",
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 14 14] /Length 0 >>\nstream\n\nendstream",
+          "<< " + w + " /P 3 0 R /FT /Tx /T (Text Box 1) /Rect [100 700 300 722] >>",
+          "<< /FT /Btn /Ff 49152 /T (Group1) /Kids [12 0 R 13 0 R] >>",
+          radio(3, 11, 100, "Choice1"),
+          radio(3, 11, 130, "Choice2"),
+          "<< " + w + " /P 3 0 R /FT /Btn /T (Check Box 1)" + on + box(100, 560) + " >>",
+          "<< " + w + " /P 3 0 R /FT /Btn /T (Check Box 2)" + on + box(130, 560) + " >>",
+          "<< " + w + " /P 3 0 R /FT /Btn /T (Check Box 3)" + on + box(160, 560) + " >>",
+          "<< /FT /Btn /Ff 49152 /T (Group2) /Kids [18 0 R 19 0 R] >>",
+          radio(5, 17, 100, "Choice1"),
+          radio(5, 17, 130, "Choice2"),
+          "<< " + w + " /P 5 0 R /FT /Tx /T (Text Box 2) /Rect [100 500 300 522] >>",
+      },
+      "/Root 1 0 R");
 }
 
 }  // namespace tavrel::desktop::testing

@@ -3,6 +3,7 @@
 // field, the choice popup, Tab from field to field and the date picker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "canvas/area/canvas.h"
@@ -10,6 +11,7 @@
 #include "forms/fill/fill_overlay.h"
 #include "forms/fill/form_filling.h"
 #include "forms/fill_canvas.h"
+#include "forms/fill_form.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -267,6 +269,35 @@ TEST(FillOverlayTab, StableWrappingAndSkippingWhatCannotBeTyped) {
   c.h.key(ui::Key::Tab);
   c.frame();
   EXPECT_EQ(c.filled("two"), FieldValue{FieldValue::Text{"more"}});
+}
+
+// On a three-page form whose first page also holds a radio group and check
+// boxes, Tab from page 1's text field passes the buttons to the text field
+// on page 3 and brings that page into view, also once the value typed on
+// page 1 has been applied; the next Tab comes round to page 1.
+TEST(FillOverlayTab, ReachesATextFieldTwoPagesOnAndShowsIt) {
+  FillCanvas c(testing::three_page_form());
+  c.click(UserPoint{105, 711});
+  ASSERT_TRUE(c.form().focus);
+  c.frame();
+  c.h.type("val01");
+  c.frame();
+  c.h.key(ui::Key::Tab);
+  c.frame();
+  ASSERT_TRUE(c.form().focus);
+  EXPECT_EQ(c.form().focus->field, "Text Box 2");
+  ASSERT_TRUE(c.app.apply_queued_edit(0));
+  for (int i = 0; i < 3; ++i) c.frame();
+  const auto shown = std::ranges::find_if(c.view().pages_on_screen, [](const auto& p) { return p.first == 2; });
+  EXPECT_NE(shown, c.view().pages_on_screen.end()) << "page 3 is shown";
+  EXPECT_EQ(c.view().page, 2u);
+  c.h.type("val02");
+  c.frame();
+  c.h.key(ui::Key::Tab);
+  c.frame();
+  EXPECT_EQ(c.filled("Text Box 2"), FieldValue{FieldValue::Text{"val02"}});
+  ASSERT_TRUE(c.form().focus);
+  EXPECT_EQ(c.form().focus->field, "Text Box 1");
 }
 
 // The text filled in by each edit, with its field's name ("not a text"

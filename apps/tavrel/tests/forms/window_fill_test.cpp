@@ -29,17 +29,20 @@ using testing::SavedFields;
 using testing::TempDir;
 using Window = testing::ControlledWindow;
 
+// The file `name` of the folder, holding `bytes`.
+fs::path written(const TempDir& dir, std::string_view name, const cos::SharedBuffer& bytes) {
+  const fs::path path = dir.path / name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return path;
+}
+
 TEST(DesktopFormFill, FillsTabsPicksAndPressesOnThePage) {
   VirtualDisplay x;
   ASSERT_TRUE(x.error().empty()) << x.error();
   TempDir dir;
   testing::use_folders_of(dir, x);
-  const fs::path pdf = dir.path / "form.pdf";
-  {
-    const cos::SharedBuffer bytes = testing::fill_form_pdf();
-    std::ofstream(pdf, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  }
+  const fs::path pdf = written(dir, "form.pdf", testing::fill_form_pdf());
   Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
   ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
   const auto page = testing::page_one(w);
@@ -113,6 +116,53 @@ TEST(DesktopFormFill, FillsTabsPicksAndPressesOnThePage) {
   EXPECT_EQ(listed_text(fields.values.at("size")), "M");
   EXPECT_EQ(listed_text(fields.values.at("address.city")), "") << "reset";
   EXPECT_EQ(listed_text(fields.values.at("addressee")), "Bob") << "not named by the reset";
+}
+
+// Tab from the only text field of page 1 passes the buttons and opens the
+// text field on page 3, scrolled to; the next Tab comes round to page 1.
+TEST(DesktopFormFill, TabReachesTheTextFieldTwoPagesOn) {
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = written(dir, "three.pdf", testing::three_page_form());
+  Window w(dir, {"--left", "closed", "--zoom", "80", pdf.string()});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  const auto page = testing::page_one(w);
+  ASSERT_TRUE(page) << json::write(w.view());
+  // The field editor of `label` once it shows.
+  const auto editor = [&](const std::string& label) {
+    const json::Value found =
+        w.wait_for([&] { return w.widgets(label); },
+                   [&](const json::Value& v) {
+                     const json::Array* list = v.as_array();
+                     if (list == nullptr) return false;
+                     for (const json::Value& node : *list) {
+                       if (node["label"] == json::Value(label) && node["role"] == json::Value("TextInput")) {
+                         return true;
+                       }
+                     }
+                     return false;
+                   });
+    return json::write(found).find("TextInput") != std::string::npos;
+  };
+  const auto at = testing::on_page(*page, 105, 711);
+  w.call("ui.click", R"({"x":)" + std::to_string(at[0]) + R"(,"y":)" + std::to_string(at[1]) + "}");
+  ASSERT_TRUE(editor("Text Box 1"));
+  w.call("ui.type", R"({"text":"val01"})");
+  w.key("Tab");
+  ASSERT_TRUE(editor("Text Box 2")) << "Tab opens the text field on page 3";
+  EXPECT_EQ(w.view()["page"].as_u64(), 3u) << json::write(w.view());
+  w.call("ui.type", R"({"text":"val02"})");
+  w.key("Tab");
+  ASSERT_TRUE(editor("Text Box 1")) << "and comes round";
+  w.key("Escape");
+
+  ASSERT_TRUE(testing::saved(w));
+  const SavedFields fields(pdf);
+  ASSERT_EQ(fields.values.count("Text Box 1") + fields.values.count("Text Box 2"), 2u);
+  EXPECT_EQ(listed_text(fields.values.at("Text Box 1")), "val01");
+  EXPECT_EQ(listed_text(fields.values.at("Text Box 2")), "val02");
 }
 
 }  // namespace

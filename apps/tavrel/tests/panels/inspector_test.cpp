@@ -42,6 +42,12 @@ TEST(InspectorShell, CountsComeFromTheOverviewAndTheSignatures) {
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Signatures, doc), 2u);
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Bookmarks, doc), std::nullopt);
   EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Compare, doc), std::nullopt);
+  // The Fields page counts the fields it lists, whatever the overview read.
+  doc.info.fields.resize(1);
+  doc.fields = std::make_shared<const std::vector<engine::FormField>>();
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Fields, doc), 0u);
+  doc.fields = std::make_shared<const std::vector<engine::FormField>>(2);
+  EXPECT_EQ(panels::page_count_of(t.app.panel_context(), RightPanel::Fields, doc), 2u);
 
   t.frame();
   EXPECT_NE(t.node("Comments", ui::Role::Label), nullptr);

@@ -116,6 +116,9 @@ struct Sense {
   bool click = false;
   bool drag = false;
   bool focusable = false;
+  // Widgets drawn over it later take the pointer where they lie (the
+  // controls in a table's row).
+  bool under_others = false;
 
   static constexpr Sense hover() { return {}; }
   static constexpr Sense clickable() { return {true, false, true}; }

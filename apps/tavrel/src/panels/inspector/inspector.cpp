@@ -210,7 +210,8 @@ std::optional<std::size_t> page_count_of(const PanelContext& cx, RightPanel page
       return static_cast<std::size_t>(std::count_if(info.annotations.begin(), info.annotations.end(),
                                                     [](const inspect::Annotation& a) { return !a.state; }));
     case RightPanel::Pages: return info.pages.size();
-    case RightPanel::Fields: return info.fields.size();
+    // The fields the page lists, so that the count and the list agree.
+    case RightPanel::Fields: return doc.fields ? doc.fields->size() : 0;
     case RightPanel::Layers: return info.layers.size();
     case RightPanel::Attachments: return info.attachments.size();
     case RightPanel::Signatures: {
