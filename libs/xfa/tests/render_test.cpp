@@ -109,6 +109,64 @@ TEST(RenderInto, LaysOutTheFormAndRecordsIt) {
   EXPECT_TRUE(pdf::existing_layout(testing::reread(doc)));
 }
 
+// An AcroForm signature field kept beside the XFA, its widget on the page
+// the layout replaces, keeps the widget on the new first page, once, also
+// when the form is laid out again.
+TEST(RenderInto, AWidgetOfAFieldBesideTheFormStaysOnTheFirstPage) {
+  // Its fields would make it static without the flag.
+  Form f;
+  f.catalog_needs_rendering = true;
+  cos::Document doc = document(f);
+  const Dict catalog = *doc.get(*doc.root())->as_dict();
+  const auto tree = catalog.reference("Pages");
+  const auto acroform_ref = catalog.reference("AcroForm");
+  ASSERT_TRUE(tree && acroform_ref);
+  const std::uint32_t field = doc.add(Object(Dict{{"T", Object(cos::PdfString::text("form1[0]"))}}));
+  const std::uint32_t page = doc.add(Object(Dict{{"Type", Object::name("Page")}, {"Parent", Object(*tree)}}));
+  const std::uint32_t widget = doc.add(Object(Dict{{"Type", Object::name("Annot")},
+                                                   {"Subtype", Object::name("Widget")},
+                                                   {"FT", Object::name("Sig")},
+                                                   {"T", Object(cos::PdfString::text("Sign[0]"))},
+                                                   {"Parent", Object(ObjRef{field, 0})},
+                                                   {"P", Object(ObjRef{page, 0})},
+                                                   {"Rect", Array{0, 0, 0, 0}}}));
+  Dict field_dict = *doc.get(field)->as_dict();
+  field_dict.set("Kids", Array{Object(ObjRef{widget, 0})});
+  doc.set(field, 0, Object(std::move(field_dict)));
+  Dict page_dict = *doc.get(page)->as_dict();
+  page_dict.set("Annots", Array{Object(ObjRef{widget, 0})});
+  doc.set(page, 0, Object(std::move(page_dict)));
+  Dict pages = *doc.get(*tree)->as_dict();
+  pages.set("Kids", Array{Object(ObjRef{page, 0})});
+  pages.set("Count", 1);
+  doc.set(tree->num, tree->gen, Object(std::move(pages)));
+  Dict acroform = *doc.get(*acroform_ref)->as_dict();
+  acroform.set("Fields", Array{Object(ObjRef{field, 0})});
+  doc.set(acroform_ref->num, acroform_ref->gen, Object(std::move(acroform)));
+
+  const auto first_page_widgets = [&](const cos::Document& d) {
+    std::vector<ObjRef> out;
+    const auto kids = d.resolve(*d.get(*tree)->as_dict()->get("Kids"));
+    const auto first = d.get(*(*kids->as_array())[0].as_ref());
+    const auto annots = first->as_dict()->get("Annots") ? d.resolve(*first->as_dict()->get("Annots")) : nullptr;
+    for (const Object& a : annots ? *annots->as_array() : Array{}) {
+      const auto ref = a.as_ref();
+      const auto entry = ref ? d.get(*ref) : nullptr;
+      if (!entry || entry->as_dict()->name("Subtype") != "Widget" || entry->as_dict()->contains("LVSom")) continue;
+      EXPECT_EQ(entry->as_dict()->reference("P"), (*kids->as_array())[0].as_ref());
+      out.push_back(*ref);
+    }
+    return out;
+  };
+  auto report = render_into(doc);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(first_page_widgets(doc), (std::vector<ObjRef>{{widget, 0}}));
+  const auto tmpl = script::template_of(doc);
+  ASSERT_TRUE(tmpl);
+  ASSERT_TRUE(script::rerender(doc, *tmpl));
+  EXPECT_EQ(first_page_widgets(doc), (std::vector<ObjRef>{{widget, 0}})) << "laid out again";
+}
+
 TEST(RenderInto, Failures) {
   struct Case {
     const char* what;
