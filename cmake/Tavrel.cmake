@@ -36,9 +36,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     -Wno-restrict
     # GCC 12 reports out-of-bounds copies inside libstdc++'s inlined string and vector code, a known false alarm.
     -Wno-array-bounds
-    # The same false alarm of GCC 12, reported as an oversized copy or read.
+    # The same false alarm of GCC 12, reported as an oversized copy.
     -Wno-stringop-overflow
-    -Wno-stringop-overread
     # GCC 12 cannot follow std::optional's engaged flag at -O2.
     -Wno-maybe-uninitialized)
 endif()
