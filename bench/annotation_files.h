@@ -51,16 +51,35 @@ inline std::string hostile_review_file(const Folder& folder, std::size_t notes) 
   return written ? path : std::string();
 }
 
+// What a hostile measurement file holds besides its line dimensions and its
+// 2,048-vertex polygons (one annotation in 20).
+struct MeasurementMix {
+  // Distinct vertex lists, named in turn by the polygons.
+  std::size_t rings = 50;
+  // One annotation in this many (the first at 1) names a scale made of
+  // references to itself.
+  std::size_t loop_every = 100;
+  // One annotation in 200 (the first at 3) names a scale whose distance
+  // format has no factor and names itself as the next format, and half of
+  // the others are squares with a scale.
+  bool open_formats = false;
+};
+
 // Objects: 1 the catalog, 2 the page tree, then the pages, the scale, the
-// scale that names itself, the annotations (annotation k on page k % pages)
-// and the polygons' vertex lists.
-inline std::string hostile_measurements(const Folder& folder, std::size_t annotations, std::size_t pages) {
-  const std::size_t scale = 3 + pages, loop = scale + 1, first_annot = loop + 1;
+// scale that names itself, the scale whose format names itself, the
+// annotations (annotation k on page k % pages) and the polygons' vertex
+// lists.
+inline std::string hostile_measurements(const Folder& folder, std::size_t annotations, std::size_t pages,
+                                        const MeasurementMix& mix = {}) {
+  // The scale whose format names itself is there only when asked for: the
+  // other files stay as they were.
+  const std::size_t scale = 3 + pages, loop = scale + 1, open = loop + (mix.open_formats ? 1 : 0);
+  const std::size_t first_annot = open + 1;
   const std::size_t first_ring = first_annot + annotations;
   const auto is_polygon = [](std::size_t k) { return k % 20 == 10; };
   const std::string path = (folder.path / "measured.pdf").string();
-  constexpr std::size_t kRings = 50;
-  const std::size_t objects = first_ring + kRings - 1;
+  const std::size_t rings = mix.rings;
+  const std::size_t objects = first_ring + rings - 1;
   const bool written = write_pdf(path, objects, [&](std::size_t num) -> std::string {
     if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
     if (num == 2) {
@@ -80,6 +99,9 @@ inline std::string hostile_measurements(const Folder& folder, std::size_t annota
       const std::string self = std::to_string(loop) + " 0 R";
       return "<< /Type /Measure /Subtype /RL /X [" + self + "] /D [" + self + "] /A [" + self + "] >>";
     }
+    if (mix.open_formats && num == open)
+      return "<< /Type /Measure /Subtype /RL /R (1 in = 1 ft) /X [<< /U (ft) /D 100 /NextX " + std::to_string(open) +
+             " 0 R >>] /D [<< /U (ft) /C 1 /D 100 >>] /A [<< /U (sq ft) /C 1 /D 100 >>] >>";
     if (num >= first_ring) {
       // A circle whose last two vertices are swapped: the edge into the
       // second last crosses the closing one, found only at the end of a
@@ -89,7 +111,7 @@ inline std::string hostile_measurements(const Folder& folder, std::size_t annota
       char xy[64];
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = i == n - 2 ? n - 1 : i == n - 1 ? n - 2 : i;
-        const double a = std::numbers::pi / 4 + static_cast<double>(num - first_ring) / kRings +
+        const double a = std::numbers::pi / 4 + static_cast<double>(num - first_ring) / static_cast<double>(rings) +
                          2 * std::numbers::pi * static_cast<double>(at) / n;
         std::snprintf(xy, sizeof xy, "%.2f %.2f ", 5000 + 4000 * std::cos(a), 5000 + 4000 * std::sin(a));
         out += xy;
@@ -100,9 +122,12 @@ inline std::string hostile_measurements(const Folder& folder, std::size_t annota
     const std::string common = "/Type /Annot /Rect [10 10 200 200] /T (Ann) /NM (m" + std::to_string(k) + ")";
     if (is_polygon(k))
       return "<< " + common + " /Subtype /Polygon /IT /PolygonDimension /Measure " + std::to_string(scale) +
-             " 0 R /Vertices " + std::to_string(first_ring + k / 20 % kRings) + " 0 R >>";
+             " 0 R /Vertices " + std::to_string(first_ring + k / 20 % rings) + " 0 R >>";
     const std::string x = std::to_string(10 + k % 500), y = std::to_string(10 + k % 700);
-    const std::string measure = std::to_string(k % 100 == 1 ? loop : scale) + " 0 R";
+    const std::size_t named = k % mix.loop_every == 1 ? loop : mix.open_formats && k % 200 == 3 ? open : scale;
+    const std::string measure = std::to_string(named) + " 0 R";
+    if (mix.open_formats && named == scale && k % 2 == 0)
+      return "<< " + common + " /Subtype /Square /Measure " + measure + " >>";
     return "<< " + common + " /Subtype /Line /IT /LineDimension /Measure " + measure + " /L [" + x + " " + y + " " +
            std::to_string(110 + k % 500) + " " + y + "] >>";
   });

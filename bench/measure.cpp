@@ -12,8 +12,11 @@
 // earlier one (fifty vertex lists, each shared by a hundred of them) and
 // 1,000 have a scale that names itself, beside `qpdf --check` of the same
 // file in the same run (within: 5 s and 300 MiB); its result at a tenth of
-// the size is checked against the one recorded. And measure_snap on a page
-// that draws one huge form twenty times, whose content is decoded once.
+// the size is checked against the one recorded. The same on 10 pages with
+// every polygon's vertex list its own (about 150 MB), 500 scales that name
+// themselves, 500 whose distance format has no factor and names itself as
+// the next, and squares among the lines: the same bounds. And measure_snap on
+// a page that draws one huge form twenty times, whose content is decoded once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -180,8 +183,9 @@ void BM_SnapNear256Segments(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapNear256Segments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-std::string measure_list_script(const tavrel::bench::Folder& folder, std::size_t annotations, std::size_t pages) {
-  const std::string file = tavrel::bench::hostile_measurements(folder, annotations, pages);
+std::string measure_list_script(const tavrel::bench::Folder& folder, std::size_t annotations, std::size_t pages,
+                                const tavrel::bench::MeasurementMix& mix = {}) {
+  const std::string file = tavrel::bench::hostile_measurements(folder, annotations, pages, mix);
   return tavrel::bench::script(
       folder, "list.json", tavrel::bench::open_step(file) + ", {\"tool\": \"measure_list\", \"args\": {\"doc\": 1}}");
 }
@@ -240,6 +244,20 @@ void BM_ConsoleSnapOfAFormDrawn20Times(benchmark::State& state) {
                                      "repeated-form.pdf", script, 5019954964708513801ull, 1000, 1024);
 }
 BENCHMARK(BM_ConsoleSnapOfAFormDrawn20Times)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on 10 pages, with every polygon's vertex list its own (a file of
+// about 150 MB), 500 scales that name themselves, 500 whose distance format
+// has no factor and names itself as the next, and squares among the lines.
+void BM_ConsoleMeasureListOfHostileFileOnTenPages(benchmark::State& state) {
+  const tavrel::bench::MeasurementMix mix{.rings = 5'000, .loop_every = 200, .open_formats = true};
+  const auto script = [&](const tavrel::bench::Folder& folder, bool tenth) {
+    return tenth ? measure_list_script(folder, 10'001, 1, {.rings = 500, .loop_every = 200, .open_formats = true})
+                 : measure_list_script(folder, 100'001, 10, mix);
+  };
+  tavrel::bench::console_versus_qpdf(state, tavrel::bench::cli(TAVREL_CLI), "tavrel-bench-measure", "measured.pdf",
+                                     script, 15519874824465862587ull, 5000, 300);
+}
+BENCHMARK(BM_ConsoleMeasureListOfHostileFileOnTenPages)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 // whole process, of an XFDF file of 200,000 comments on one page, all but
 // the first replies and every thousandth replacing an earlier namesake; its
 // result at a tenth of the size, listed with comment_list, is checked
-// against the one recorded; `xmllint` reads the XFDF file beside it.
+// against the one recorded; `xmllint` reads the XFDF file beside it. The
+// same import followed by doc_save, whole process.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -143,8 +144,9 @@ BENCHMARK(BM_ImportHostileFdf)->Unit(benchmark::kMillisecond);
 
 // A one-page document and the XFDF file of `count` comments on its page;
 // the script opens the one, imports the other and, when asked, lists the
-// comments.
-std::string one_page_import_script(const tavrel::bench::Folder& folder, std::size_t count, bool list) {
+// comments or saves the document.
+enum class After { Nothing, List, Save };
+std::string one_page_import_script(const tavrel::bench::Folder& folder, std::size_t count, After after) {
   const std::string pdf = (folder.path / "page.pdf").string(), data = (folder.path / "comments.xfdf").string();
   const bool written = tavrel::bench::write_pdf(pdf, 3, [](std::size_t num) -> std::string {
     if (num == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
@@ -169,7 +171,10 @@ std::string one_page_import_script(const tavrel::bench::Folder& folder, std::siz
   if (std::fclose(f) != 0) return {};
   std::string steps = tavrel::bench::open_step(pdf) +
                       ", {\"tool\": \"doc_import_data\", \"args\": {\"doc\": 1, \"path\": \"" + data + "\"}}";
-  if (list) steps += ", {\"tool\": \"comment_list\", \"args\": {\"doc\": 1}}";
+  if (after == After::List) steps += ", {\"tool\": \"comment_list\", \"args\": {\"doc\": 1}}";
+  if (after == After::Save)
+    steps += ", {\"tool\": \"doc_save\", \"args\": {\"doc\": 1, \"path\": \"" + (folder.path / "saved.pdf").string() +
+             "\"}}";
   return tavrel::bench::script(folder, "import.json", steps);
 }
 
@@ -179,14 +184,27 @@ void BM_ConsoleImportOfOnePageReplies(benchmark::State& state) {
   const std::string cli = tavrel::bench::cli(TAVREL_CLI);
   {
     tavrel::bench::Folder tenth("tavrel-bench-import");
-    tavrel::bench::check_digest(state, cli, one_page_import_script(tenth, 20'000, true), 8485668512674816784ull);
+    tavrel::bench::check_digest(state, cli, one_page_import_script(tenth, 20'000, After::List), 8485668512674816784ull);
   }
   tavrel::bench::Folder folder("tavrel-bench-import");
-  const std::string steps = one_page_import_script(folder, 200'000, false);
+  const std::string steps = one_page_import_script(folder, 200'000, After::Nothing);
   tavrel::bench::versus(state, {cli, "run", "--script", steps},
                         {"xmllint", "--noout", (folder.path / "comments.xfdf").string()}, std::chrono::seconds(600));
 }
 BENCHMARK(BM_ConsoleImportOfOnePageReplies)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same import followed by doc_save of the document, whole process: the
+// save should add at most 5 s to the import, and the process stay within
+// 1 GiB.
+void BM_ConsoleImportOfOnePageRepliesAndSave(benchmark::State& state) {
+  const std::string cli = tavrel::bench::cli(TAVREL_CLI);
+  tavrel::bench::Folder folder("tavrel-bench-import");
+  const std::string steps = one_page_import_script(folder, 200'000, After::Save);
+  std::vector<tavrel::bench::Run> runs;
+  for (auto _ : state) runs.push_back(tavrel::bench::run({cli, "run", "--script", steps}, std::chrono::seconds(600)));
+  tavrel::bench::report(state, "ours", runs);
+}
+BENCHMARK(BM_ConsoleImportOfOnePageRepliesAndSave)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

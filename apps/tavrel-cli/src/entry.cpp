@@ -58,15 +58,18 @@ std::string CliError::display() const {
 }
 
 std::string help_text() {
+  // Every option a subcommand takes is listed, --password included.
   return "tavrel-cli info   <file.pdf> [--password PW]            document summary as JSON\n"
-         "tavrel-cli render <file.pdf> --page N [--dpi 96] --out x.png   (.png, .jpg, .tif or .pam)\n"
-         "tavrel-cli text   <file.pdf> [--page N]                  extracted text (pages separated by form feeds)\n"
+         "tavrel-cli render <file.pdf> --page N [--dpi 96] --out x.png [--password PW]   (.png, .jpg, .tif or .pam)\n"
+         "tavrel-cli text   <file.pdf> [--page N] [--password PW]  extracted text (pages separated by form feeds)\n"
          "tavrel-cli edit   <in.pdf> --out out.pdf [--rotate 1,3:90] [--delete 2,4] [--move 5:1]\n"
-         "                      [--insert-blank 1] [--title T] [--author A] [--full]\n"
+         "                      [--insert-blank 1] [--title T] [--author A] [--full] [--password PW]\n"
          "tavrel-cli combine <a.pdf> <b.pdf> \u2026 --out combined.pdf\n"
-         "tavrel-cli extract <in.pdf> --pages 1,3,5 --out out.pdf\n"
-         "tavrel-cli split   <in.pdf> (--every N | --before 3,7) [--out-dir DIR]\n"
-         "tavrel-cli check  <files or dirs\u2026> [--timeout 20] [--dpi 36] [--json out.json]\n"
+         "tavrel-cli extract <in.pdf> --pages 1,3,5 --out out.pdf [--password PW]\n"
+         "tavrel-cli split   <in.pdf> (--every N | --before 3,7) [--out-dir DIR] [--password PW]\n"
+         "tavrel-cli check  <files or dirs\u2026> [--timeout 20] [--dpi 36] [--json out.json] [--edit]\n"
+         "                                                           --edit also changes each file in memory and "
+         "writes it anew\n"
          "tavrel-cli tools                                       automation tools and their JSON Schemas\n"
          "tavrel-cli run    <tool> [key=value \u2026] [--root DIR] [--out image.png]\n"
          "tavrel-cli run    --script steps.json [--root DIR]      [{\"tool\": \"doc_open\", \"args\": {\u2026}}, "
@@ -76,6 +79,7 @@ std::string help_text() {
          "tool_search and tool_call\n"
          "tavrel-cli ui     --control FILE <method> [key=value \u2026] [--out shot.png]\n"
          "                                                           drive a running app started with --control FILE\n"
+         "tavrel-cli --version                                   the program's version\n"
          "help and feedback: " TAVREL_CLI_CONTACT;
 }
 

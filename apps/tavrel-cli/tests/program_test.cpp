@@ -77,6 +77,24 @@ TEST(CliProgram, EntryAndMessages) {
 }
 
 // A reader that goes away is no failure: nothing on standard error, exit 0.
+// Each option that a subcommand takes is named on that subcommand's lines.
+TEST(CliProgram, HelpNamesTheOptionsThatWork) {
+  const std::string help = help_text();
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"info", "--password"}, {"render", "--password"},  {"text", "--password"},
+      {"edit", "--password"}, {"extract", "--password"}, {"split", "--password"},
+      {"check", "--edit"},    {"check", "--json"},       {"--version", "--version"},
+  };
+  for (const auto& [command, option] : cases) {
+    // The command's lines: its own and the indented ones after it.
+    const std::size_t at = help.find("tavrel-cli " + std::string(command));
+    ASSERT_NE(at, std::string::npos) << command;
+    std::size_t end = help.find('\n', at);
+    while (end != std::string::npos && help.compare(end + 1, 3, "   ") == 0) end = help.find('\n', end + 1);
+    EXPECT_NE(help.substr(at, end - at).find(option), std::string::npos) << command << " " << option;
+  }
+}
+
 TEST(CliProgram, ClosedStandardOutput) {
   TempDir dir;
   write_file(dir / "long.pdf", letter_pages(60));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -152,7 +153,7 @@ void shift_entry(cos::Dict& dict, std::string_view key, double dx, double dy, st
 constexpr std::size_t kAll = static_cast<std::size_t>(-1);
 
 // The eraser: a hit is a point within the radius of the path, a single
-// point or its segments.
+// point or its segments (its pieces).
 class Eraser {
  public:
   Eraser(std::span<const Point> path, double radius) : path_(path), radius_(radius) {
@@ -161,17 +162,9 @@ class Eraser {
   }
 
   bool hits(const Point& p) const {
-    // Outside the path's box grown by the radius nothing can be hit; a
-    // point that is not a number never is.
-    if (!(p[0] >= near_[0] && p[0] <= near_[2] && p[1] >= near_[1] && p[1] <= near_[3])) return false;
-    if (path_.size() == 1) return std::hypot(p[0] - path_[0][0], p[1] - path_[0][1]) <= radius_;
-    for (std::size_t i = 0; i + 1 < path_.size(); ++i) {
-      const Point& q = path_[i];
-      const double rx = path_[i + 1][0] - q[0], ry = path_[i + 1][1] - q[1];
-      const double rr = rx * rx + ry * ry;
-      const double t = rr > 0 ? std::clamp(((p[0] - q[0]) * rx + (p[1] - q[1]) * ry) / rr, 0.0, 1.0) : 0.0;
-      if (std::hypot(p[0] - (q[0] + t * rx), p[1] - (q[1] + t * ry)) <= radius_) return true;
-    }
+    if (!near(p)) return false;
+    for (std::size_t i = 0; i < pieces(); ++i)
+      if (hits(p, i)) return true;
     return false;
   }
 
@@ -182,38 +175,152 @@ class Eraser {
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(q)));
   }
 
-  // How many samples the stroke gives.
-  std::uint64_t samples(const Stroke& stroke) const {
-    if (stroke.size() < 2) return stroke.size();
-    std::uint64_t n = 1;
-    for (std::size_t i = 0; i + 1 < stroke.size(); ++i) n += steps(stroke[i], stroke[i + 1]);
-    return n;
+  static Point sample(const Point& a, const Point& b, std::uint64_t j, std::uint64_t n) {
+    const double t = static_cast<double>(j) / static_cast<double>(n);
+    return Point{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
   }
 
-  // Calls visit for every sample of the stroke in order.
-  template <class Visit>
-  void walk(const Stroke& stroke, Visit&& visit) const {
-    if (stroke.size() == 1) {
-      visit(stroke[0]);
+  // The samples j < n of the segment from a to b that the eraser hits, as
+  // sorted ranges [first, last] that neither overlap nor touch. Each piece
+  // of the path hits one range of a line (the points within the radius of
+  // a segment form a convex shape): it is found from where the line meets
+  // that shape, its ends then settled by the same test as hits(), so that
+  // a long segment costs its pieces, not its samples.
+  void hit_ranges(const Point& a, const Point& b, std::uint64_t n,
+                  std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const {
+    out.clear();
+    const double lo_x = std::fmin(a[0], b[0]), hi_x = std::fmax(a[0], b[0]);
+    const double lo_y = std::fmin(a[1], b[1]), hi_y = std::fmax(a[1], b[1]);
+    if (hi_x < near_[0] || lo_x > near_[2] || hi_y < near_[1] || lo_y > near_[3]) return;
+    if (n <= kFewSamples) {
+      for (std::uint64_t j = 0; j < n; ++j)
+        if (hits(sample(a, b, j, n))) add(out, j, j);
       return;
     }
-    for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
-      const Point& a = stroke[i];
-      const Point& b = stroke[i + 1];
-      const std::uint64_t n = steps(a, b);
-      for (std::uint64_t j = 0; j < n; ++j) {
-        const double t = static_cast<double>(j) / static_cast<double>(n);
-        visit(Point{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
-      }
+    for (std::size_t i = 0; i < pieces(); ++i) {
+      const Point& q = path_[i];
+      const Point& e = path_.size() == 1 ? q : path_[i + 1];
+      if (hi_x < std::fmin(q[0], e[0]) - radius_ || lo_x > std::fmax(q[0], e[0]) + radius_ ||
+          hi_y < std::fmin(q[1], e[1]) - radius_ || lo_y > std::fmax(q[1], e[1]) + radius_)
+        continue;
+      const auto [t0, t1] = crossing(a, b, q, e);
+      if (!(t0 <= t1) || t1 < 0 || t0 > 1) continue;
+      const double nn = static_cast<double>(n);
+      // One sample more on each side than the crossing gives, then trimmed.
+      std::uint64_t first = t0 <= 0 ? 0 : static_cast<std::uint64_t>(std::fmax(0.0, std::ceil(t0 * nn) - 1));
+      std::uint64_t last =
+          std::min<std::uint64_t>(n - 1, static_cast<std::uint64_t>(std::floor(std::fmin(t1, 1.0) * nn)) + 1);
+      auto hit = [&](std::uint64_t j) {
+        const Point p = sample(a, b, j, n);
+        return near(p) && hits(p, i);
+      };
+      while (first <= last && !hit(first)) ++first;
+      if (first > last) continue;
+      while (last > first && !hit(last)) --last;
+      while (first > 0 && hit(first - 1)) --first;
+      while (last + 1 < n && hit(last + 1)) ++last;
+      add(out, first, last);
     }
-    if (!stroke.empty()) visit(stroke.back());
+    std::sort(out.begin(), out.end());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      if (kept > 0 && out[k].first <= out[kept - 1].second + 1)
+        out[kept - 1].second = std::max(out[kept - 1].second, out[k].second);
+      else
+        out[kept++] = out[k];
+    }
+    out.resize(kept);
   }
 
  private:
+  // Segments of this many samples or fewer are tested sample by sample.
+  static constexpr std::uint64_t kFewSamples = 16;
+
+  static void add(std::vector<std::pair<std::uint64_t, std::uint64_t>>& out, std::uint64_t first, std::uint64_t last) {
+    out.emplace_back(first, last);
+  }
+
+  std::size_t pieces() const { return path_.size() == 1 ? 1 : path_.size() - 1; }
+
+  // Outside the path's box grown by the radius nothing can be hit; a point
+  // that is not a number never is.
+  bool near(const Point& p) const {
+    return p[0] >= near_[0] && p[0] <= near_[2] && p[1] >= near_[1] && p[1] <= near_[3];
+  }
+
+  bool hits(const Point& p, std::size_t i) const {
+    const Point& q = path_[i];
+    if (path_.size() == 1) return std::hypot(p[0] - q[0], p[1] - q[1]) <= radius_;
+    const double rx = path_[i + 1][0] - q[0], ry = path_[i + 1][1] - q[1];
+    const double rr = rx * rx + ry * ry;
+    const double t = rr > 0 ? std::clamp(((p[0] - q[0]) * rx + (p[1] - q[1]) * ry) / rr, 0.0, 1.0) : 0.0;
+    return std::hypot(p[0] - (q[0] + t * rx), p[1] - (q[1] + t * ry)) <= radius_;
+  }
+
+  // Where the line a + t (b − a) is within a little more than the radius of
+  // the segment from q to e: [t0, t1], empty when t0 > t1. The shape is the
+  // two end discs and the band between them.
+  std::pair<double, double> crossing(const Point& a, const Point& b, const Point& q, const Point& e) const {
+    const double r = radius_ * (1 + 1e-9) + 1e-9;
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double dd = dx * dx + dy * dy;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    auto disc = [&](const Point& c) {
+      const double fx = a[0] - c[0], fy = a[1] - c[1];
+      const double half_b = fx * dx + fy * dy, cc = fx * fx + fy * fy - r * r;
+      const double det = half_b * half_b - dd * cc;
+      if (!(det >= 0)) return;
+      const double root = std::sqrt(det);
+      lo = std::fmin(lo, (-half_b - root) / dd);
+      hi = std::fmax(hi, (-half_b + root) / dd);
+    };
+    disc(q);
+    const double vx = e[0] - q[0], vy = e[1] - q[1];
+    const double vv = vx * vx + vy * vy;
+    if (vv > 0) {
+      disc(e);
+      // Along the piece, 0 to |v|²; across it, within r |v|.
+      const double fx = a[0] - q[0], fy = a[1] - q[1];
+      const double len = std::sqrt(vv);
+      double t0 = -std::numeric_limits<double>::infinity(), t1 = -t0;
+      auto clip = [&](double f0, double f1, double low, double high) {
+        if (f1 == 0) {
+          if (!(f0 >= low && f0 <= high)) t0 = 1, t1 = 0;
+          return;
+        }
+        const double u = (low - f0) / f1, w = (high - f0) / f1;
+        t0 = std::fmax(t0, std::fmin(u, w));
+        t1 = std::fmin(t1, std::fmax(u, w));
+      };
+      clip(fx * vx + fy * vy, dx * vx + dy * vy, 0, vv);
+      clip(vx * fy - vy * fx, vx * dy - vy * dx, -r * len, r * len);
+      if (t0 <= t1) lo = std::fmin(lo, t0), hi = std::fmax(hi, t1);
+    }
+    return {lo, hi};
+  }
+
   std::span<const Point> path_;
   double radius_;
   Rect near_{};
 };
+
+// The points of /InkList as its arrays count them (each pair of elements),
+// without reading a number.
+std::uint64_t ink_points(const cos::Document& doc, const cos::Dict& dict) {
+  const cos::Object* entry = dict.get("InkList");
+  if (!entry) return 0;
+  cos::SharedObject list_holder;
+  const cos::Object* list = followed(doc, *entry, list_holder);
+  const cos::Array* strokes = list ? list->as_array() : nullptr;
+  if (!strokes) return 0;
+  std::uint64_t points = 0;
+  for (const cos::Object& element : *strokes) {
+    cos::SharedObject holder;
+    const cos::Object* value = followed(doc, element, holder);
+    if (const cos::Array* items = value ? value->as_array() : nullptr) points += items->size() / 2;
+  }
+  return points;
+}
 
 }  // namespace
 
@@ -260,47 +367,81 @@ AnnotResult<> move_annotation(cos::Document& doc, std::uint64_t page, std::uint6
 
 AnnotResult<bool> erase_ink(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::span<const Point> path,
                             double radius, const Meta& meta) {
+  // Counted on the object as held, before the dictionary is copied: the
+  // work grows with the points, and the copy of a drawing of millions alone
+  // would take longer than erasing one within the limit.
+  // The refusals keep their order: a locked comment, another kind and a bad
+  // path are named first.
+  const bool path_ok =
+      !path.empty() && std::isfinite(radius) && radius > 0 &&
+      std::all_of(path.begin(), path.end(), [](const Point& p) { return in_range(p[0]) && in_range(p[1]); });
+  if (auto refs = annot_ref(doc, page, index); refs && path_ok && !(flags(doc, refs->second) & 128)) {
+    const cos::SharedObject held = doc.get(refs->second);
+    const cos::Dict* d = held ? held->dict_of() : nullptr;
+    if (d && is_kind(*d, "Ink") && ink_points(doc, *d) > kMaxErasePoints)
+      return std::unexpected(AnnotError::message("the drawing is too large to erase"));
+  }
   auto found = unlocked(doc, page, index);
   if (!found) return std::unexpected(found.error());
   auto& [ref, dict] = *found;
   if (!is_kind(dict, "Ink")) return std::unexpected(AnnotError::message("only drawings can be erased"));
-  const bool path_ok = !path.empty() && std::all_of(path.begin(), path.end(),
-                                                    [](const Point& p) { return in_range(p[0]) && in_range(p[1]); });
-  if (!path_ok || !std::isfinite(radius) || !(radius > 0))
-    return std::unexpected(AnnotError::message("invalid eraser path"));
+  if (!path_ok) return std::unexpected(AnnotError::message("invalid eraser path"));
 
   const std::vector<Stroke> strokes = ink_strokes(doc, dict);
   const Eraser eraser(path, radius);
-  // Counted before any is made: a stroke of a million points, or a tiny
-  // radius over a long one, would otherwise take billions of samples.
-  std::uint64_t total = 0;
-  for (const Stroke& stroke : strokes) {
-    total += eraser.samples(stroke);
-    if (total > kMaxEraseSamples) return std::unexpected(AnnotError::message("the drawing is too large to erase"));
-  }
 
   std::vector<Stroke> left;
   bool changed = false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> hit;
   for (const Stroke& stroke : strokes) {
+    // The run of samples the eraser missed since its last hit, kept as the
+    // first and last sample of each segment it covers: those between lie on
+    // the line joining them, so the shape is the resampled one's.
     std::vector<Stroke> pieces;
     Stroke run;
-    bool hit = false;
-    eraser.walk(stroke, [&](const Point& p) {
-      if (!eraser.hits(p)) {
-        run.push_back(p);
-        return;
-      }
-      hit = true;
-      if (run.size() >= 2) pieces.push_back(std::move(run));
+    std::uint64_t run_samples = 0;
+    bool touched = false;
+    auto cut = [&] {
+      touched = true;
+      if (run_samples >= 2) pieces.push_back(std::move(run));
       run.clear();
-    });
-    if (!hit) {
+      run_samples = 0;
+    };
+    auto keep = [&](const Point& from, const Point& to, std::uint64_t count) {
+      run.push_back(from);
+      if (count > 1) run.push_back(to);
+      run_samples += count;
+    };
+    if (stroke.size() == 1) {
+      if (eraser.hits(stroke[0])) cut();
+    } else if (stroke.size() > 1) {
+      for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
+        const Point& a = stroke[i];
+        const Point& b = stroke[i + 1];
+        const std::uint64_t n = eraser.steps(a, b);
+        eraser.hit_ranges(a, b, n, hit);
+        std::uint64_t at = 0;
+        for (const auto& [first, last] : hit) {
+          if (first > at) keep(Eraser::sample(a, b, at, n), Eraser::sample(a, b, first - 1, n), first - at);
+          cut();
+          at = last + 1;
+        }
+        if (at < n) keep(Eraser::sample(a, b, at, n), Eraser::sample(a, b, n - 1, n), n - at);
+      }
+      if (eraser.hits(stroke.back())) {
+        cut();
+      } else {
+        run.push_back(stroke.back());
+        ++run_samples;
+      }
+    }
+    if (!touched) {
       // Untouched strokes keep their own points, not their samples.
       if (!stroke.empty()) left.push_back(stroke);
       continue;
     }
     changed = true;
-    if (run.size() >= 2) pieces.push_back(std::move(run));
+    if (run_samples >= 2) pieces.push_back(std::move(run));
     for (Stroke& piece : pieces) left.push_back(std::move(piece));
   }
   if (!changed) return false;

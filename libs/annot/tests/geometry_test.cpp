@@ -1,9 +1,12 @@
 // Moving, resizing and erasing comments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "annot/appearance.h"
 #include "annot/dict.h"
@@ -203,22 +206,134 @@ TEST(Erase, Refusals) {
     EXPECT_EQ(message(refused.error()), c.text);
   }
 
-  // More than a million samples are refused before any is taken: here 500
-  // segments long enough for 2,000 samples each, and the last point.
-  Array huge;
-  for (int i = 0; i < 501; ++i) {
-    huge.emplace_back(i % 2 ? 10'000 : 0);
-    huge.emplace_back(0);
-  }
+  // The drawing's points decide, not its samples: 500 segments long enough
+  // for 2,000 samples each (a million) are erased, one point more than the
+  // limit is refused before any number is read.
+  auto drawing_of = [](Pages& pages, std::uint64_t points, double step) {
+    Array stroke;
+    for (std::uint64_t i = 0; i < points; ++i) {
+      stroke.emplace_back(i % 2 ? step : 0.0);
+      stroke.emplace_back(static_cast<double>(i) * 0.001);
+    }
+    const ObjRef drawing = ref(pages.doc.add(Dict{{"Type", Object::name("Annot")},
+                                                  {"Subtype", Object::name("Ink")},
+                                                  {"C", Object(Array{Object(0), Object(0), Object(1)})},
+                                                  {"InkList", Object(Array{Object(std::move(stroke))})}}));
+    pages.list(0, Array{Object(drawing)});
+    return drawing;
+  };
+  Pages long_segments(1);
+  drawing_of(long_segments, 501, 10'000);
+  auto erased = erase_ink(long_segments.doc, 0, 0, one, 1, kMeta);
+  ASSERT_TRUE(erased) << erased.error().display();
+  EXPECT_TRUE(*erased);
   Pages large(1);
-  const ObjRef drawing = ref(large.doc.add(Dict{{"Type", Object::name("Annot")},
-                                                {"Subtype", Object::name("Ink")},
-                                                {"InkList", Object(Array{Object(std::move(huge))})}}));
-  large.list(0, Array{Object(drawing)});
+  const ObjRef drawing = drawing_of(large, kMaxErasePoints + 1, 1);
   auto refused = erase_ink(large.doc, 0, 0, one, 1, kMeta);
   ASSERT_FALSE(refused);
   EXPECT_EQ(message(refused.error()), "the drawing is too large to erase");
   EXPECT_FALSE(large.doc.get(drawing)->dict_of()->contains("M"));
+}
+
+// The pieces left as the rule has them: every stroke resampled, each sample
+// tested against every piece of the path, runs of two samples or more kept.
+std::vector<std::vector<Point>> resampled_pieces(const std::vector<Point>& stroke, std::span<const Point> path,
+                                                 double radius) {
+  auto hit = [&](const Point& p) {
+    double best = INFINITY;
+    if (path.size() == 1) return std::hypot(p[0] - path[0][0], p[1] - path[0][1]) <= radius;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      const Point& q = path[i];
+      const double rx = path[i + 1][0] - q[0], ry = path[i + 1][1] - q[1];
+      const double rr = rx * rx + ry * ry;
+      const double t = rr > 0 ? std::clamp(((p[0] - q[0]) * rx + (p[1] - q[1]) * ry) / rr, 0.0, 1.0) : 0.0;
+      best = std::fmin(best, std::hypot(p[0] - (q[0] + t * rx), p[1] - (q[1] + t * ry)));
+    }
+    return best <= radius;
+  };
+  std::vector<Point> samples;
+  for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
+    const Point &a = stroke[i], &b = stroke[i + 1];
+    const double q = std::hypot(b[0] - a[0], b[1] - a[1]) / (radius / 2);
+    const int n = q < 2000 ? std::max(1, static_cast<int>(std::ceil(q))) : 2000;
+    for (int j = 0; j < n; ++j) {
+      const double t = static_cast<double>(j) / n;
+      samples.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+    }
+  }
+  samples.push_back(stroke.back());
+  std::vector<std::vector<Point>> out;
+  std::vector<Point> run;
+  for (const Point& p : samples) {
+    if (!hit(p)) {
+      run.push_back(p);
+      continue;
+    }
+    if (run.size() >= 2) out.push_back(run);
+    run.clear();
+  }
+  if (run.size() >= 2) out.push_back(run);
+  return out;
+}
+
+TEST(Erase, LeavesThePiecesOfTheResampledStrokes) {
+  const std::vector<Point> zigzag = [] {
+    std::vector<Point> v;
+    for (int i = 0; i < 400; ++i) v.push_back({i % 2 ? 500.0 : 0.0, 100 + i * 0.37});
+    return v;
+  }();
+  const std::vector<Point> sine = [] {
+    std::vector<Point> v;
+    for (int i = 0; i < 3000; ++i) v.push_back({10 + i * 0.05, 200 + 20 * std::sin(i * 0.01)});
+    return v;
+  }();
+  const std::vector<Point> steep = [] {
+    std::vector<Point> v;
+    for (int i = 0; i < 10'000; ++i) v.push_back({50 + i * 0.0005, 400 + 100 * std::sin(i * 0.0005 / 20)});
+    return v;
+  }();
+  const std::vector<Point> corner = {{0, 0}, {100, 0}, {100, 100}, {0, 100.5}};
+  const struct {
+    const char* name;
+    const std::vector<Point>& stroke;
+    std::vector<Point> path;
+    double radius;
+  } cases[] = {
+      {"a zig-zag under a dragged eraser", zigzag, {{100, 90}, {130, 160}, {400, 230}}, 6},
+      {"a zig-zag under one point", zigzag, {{250, 150}}, 3},
+      {"a zig-zag grazed at its ends", zigzag, {{-2, 80}, {-2, 300}}, 2},
+      {"a dense sine cut across", sine, {{40, 150}, {40, 250}, {80, 250}, {80, 150}}, 1.5},
+      {"a dense sine under a tiny eraser", sine, {{15, 200 + 20 * std::sin(1.0)}}, 0.01},
+      {"a steep sine of close points crossed", steep, {{52, 90}, {52.5, 250}, {53, 620}}, 0.5},
+      {"corners swept", corner, {{-10, 50}, {50, -10}, {110, 50}, {50, 110.25}}, 4},
+      {"corners touched exactly at the radius", corner, {{50, 5}}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string list;
+    for (const Point& p : c.stroke) list += fmt::format("{} {} ", p[0], p[1]);
+    Page page({"<< /Type /Annot /Subtype /Ink /C [0 0 1] /Rect [0 0 600 400] /InkList [[" + list + "]] >>"});
+    const auto expected = resampled_pieces(c.stroke, c.path, c.radius);
+    auto erased = erase_ink(page.p.doc, 0, 0, c.path, c.radius, kMeta);
+    ASSERT_TRUE(erased) << erased.error().display();
+    ASSERT_TRUE(*erased);
+    const auto strokes = page.strokes();
+    ASSERT_EQ(strokes.size(), expected.size());
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+      // Each piece begins and ends where the rule's does, and every point
+      // of it is one of the rule's samples, in order.
+      const auto& got = strokes[i];
+      const auto& want = expected[i];
+      ASSERT_GE(got.size(), 4u);
+      EXPECT_EQ((Point{got[0], got[1]}), want.front()) << i;
+      EXPECT_EQ((Point{got[got.size() - 2], got.back()}), want.back()) << i;
+      std::size_t at = 0;
+      for (std::size_t k = 0; k + 1 < got.size(); k += 2) {
+        while (at < want.size() && want[at] != Point{got[k], got[k + 1]}) ++at;
+        ASSERT_LT(at, want.size()) << "piece " << i << " point " << k / 2;
+      }
+    }
+  }
 }
 
 TEST(Geometry, LockedCommentsRefuseEveryChange) {

@@ -98,7 +98,12 @@ std::array<float, 4> rect_to_view(const inspect::PageInfo& page, const std::arra
 }
 
 std::array<float, 4> rect_to_view_unrounded(const inspect::PageInfo& page, const std::array<float, 4>& rect) {
-  return on_view(page, rect);
+  // Worked in double precision and narrowed once: the division by the page
+  // size and the product after it, each rounded to single precision, would
+  // turn 122 into 122.00001.
+  const std::array<double, 4> view = on_view(page, std::array<double, 4>{rect[0], rect[1], rect[2], rect[3]});
+  return {static_cast<float>(view[0]), static_cast<float>(view[1]), static_cast<float>(view[2]),
+          static_cast<float>(view[3])};
 }
 
 std::array<double, 4> rect_to_view_exact(const inspect::PageInfo& page, const std::array<double, 4>& rect) {

@@ -305,7 +305,7 @@ ToolResult<std::vector<Content>> comment_image_preview(Automation& a, const Args
   const std::array<float, 4> rect =
       comments::rect_to_view(page, {comment->rect.x0, comment->rect.y0, comment->rect.x1, comment->rect.y1});
   Array corners;
-  for (const float v : rect) corners.emplace_back(static_cast<double>(v));
+  for (const float v : rect) corners.push_back(Value::shortest(v));
   const int turn = ((static_cast<int>(page.rotation) - (*preview)->rotation) % 360 + 360) % 360;
   const float opacity = (*preview)->opacity;
   std::vector<Content> out;

@@ -96,7 +96,8 @@ Value field_record(const engine::Document& doc, const engine::FormField& f, cons
     const std::array<float, 4> narrow{static_cast<float>(first->rect[0]), static_cast<float>(first->rect[1]),
                                       static_cast<float>(first->rect[2]), static_cast<float>(first->rect[3])};
     const auto view = comments::rect_to_view(doc.info.pages[*first->page], narrow);
-    rect = Array{view[0], view[1], view[2], view[3]};
+    rect =
+        Array{Value::shortest(view[0]), Value::shortest(view[1]), Value::shortest(view[2]), Value::shortest(view[3])};
   }
   r.insert("rect", std::move(rect));
   switch (f.kind) {

@@ -123,7 +123,8 @@ R<Value> link_list(Automation& a, const Args& args) {
     std::array<float, 4> rect{static_cast<float>(link.rect[0]), static_cast<float>(link.rect[1]),
                               static_cast<float>(link.rect[2]), static_cast<float>(link.rect[3])};
     if (link.page < doc.info.pages.size()) rect = comments::rect_to_view(doc.info.pages[link.page], rect);
-    item.insert("rect", Array{rect[0], rect[1], rect[2], rect[3]});
+    item.insert("rect", Array{Value::shortest(rect[0]), Value::shortest(rect[1]), Value::shortest(rect[2]),
+                              Value::shortest(rect[3])});
     const auto* details = details_of(link);
     const LinkAction action = details ? details->action : LinkAction{LinkAction::Other{"no action"}};
     if (const auto* go = std::get_if<LinkAction::GoTo>(&action.value)) {

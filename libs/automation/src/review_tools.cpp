@@ -54,7 +54,7 @@ std::vector<json::Member> base_members(const engine::Document& doc, const engine
   if (!pages.empty()) rect = comments::rect_to_view(pages[std::min<std::size_t>(a.page, pages.size() - 1)], rect);
   Array corners;
   corners.reserve(4);
-  for (const float v : rect) corners.emplace_back(v);
+  for (const float v : rect) corners.push_back(Value::shortest(v));
   std::vector<json::Member> out;
   out.reserve(9 + more);
   out.push_back({"author", text_or_null(a.author)});

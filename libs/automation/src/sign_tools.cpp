@@ -251,7 +251,7 @@ Value displayed_rect(const sign::pdf::SignatureInfo& info, const engine::Documen
       d.info.pages[*info.page],
       {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])});
   json::Array out;
-  for (const float v : view) out.push_back(Value(v));
+  for (const float v : view) out.push_back(Value::shortest(v));
   return out;
 }
 

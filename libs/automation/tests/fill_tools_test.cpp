@@ -68,7 +68,7 @@ TEST(FillTools, FieldRecords) {
   EXPECT_EQ(listed["count"], Value(6));
   const Value a = s.record("a");
   EXPECT_EQ(json::write(a),
-            R"({"check_style":"check","name":"a","page":1,"read_only":false,"rect":[72.30000305175781,80.0,84.0,92.0],)"
+            R"({"check_style":"check","name":"a","page":1,"read_only":false,"rect":[72.3,80.0,84.0,92.0],)"
             R"("required":false,"rotation":0,"type":"checkbox","value":false})");
   const Value b = s.record("b");
   EXPECT_EQ(

@@ -99,7 +99,8 @@ std::string report(const Comparison& comparison, std::string_view old_name, std:
   out += old_name;
   out += "\nNew file: ";
   out += new_name;
-  out += "\n\n" + to_string(comparison.changes.size()) + " changes: " + to_string(comparison.count(Kind::Replaced)) +
+  const std::size_t n = comparison.changes.size();
+  out += "\n\n" + to_string(n) + (n == 1 ? " change: " : " changes: ") + to_string(comparison.count(Kind::Replaced)) +
          " replaced, " + to_string(comparison.count(Kind::Inserted)) + " inserted, " +
          to_string(comparison.count(Kind::Deleted)) + " deleted.\n";
   if (comparison.changes.empty()) return out + "\nThe documents' text is identical.\n";

@@ -151,7 +151,7 @@ TEST(CompareReport, CountsThenEachChange) {
             "\n2. Replaced (old page 2, new page 2)\n   Old: old\n   New: new added\n");
   const Comparison one = compare(lay_out("a"), lay_out("a b"));
   EXPECT_EQ(report(one, "", ""),
-            "Compare Report\n\nOld file: \nNew file: \n\n1 changes: 0 replaced, 1 inserted, 0 deleted.\n"
+            "Compare Report\n\nOld file: \nNew file: \n\n1 change: 0 replaced, 1 inserted, 0 deleted.\n"
             "\n1. Inserted (old page 1, new page 1)\n   New: b\n");
 }
 

@@ -58,6 +58,14 @@ bool renderer_decodes(const cos::Document& graph, cos::ObjRef ref) {
   return last == "JBIG2Decode" || last == "JPXDecode" || last == "CCITTFaxDecode" || last == "CCF";
 }
 
+// A fuzzing build draws a picture of at most a megapixel: a large one takes
+// its instrumented code a second, and the fuzzer a few runs a second.
+#ifdef TAVREL_FUZZING
+constexpr double kMaxDrawnPixels = 1 << 20;
+#else
+constexpr double kMaxDrawnPixels = render::raster::kMaxPixels;
+#endif
+
 // The image drawn by the renderer, one pixel a sample (fewer within the
 // renderer's raster limits), as PNG: a page of the image's size in a copy
 // that keeps only the image and what it refers to.
@@ -65,8 +73,7 @@ std::optional<std::vector<std::uint8_t>> drawn_image(const cos::Document& graph,
                                                      std::uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;
   const double w = width, h = height;
-  const double scale =
-      std::min({1.0, render::raster::kMaxSide / std::max(w, h), std::sqrt(render::raster::kMaxPixels / (w * h))});
+  const double scale = std::min({1.0, render::raster::kMaxSide / std::max(w, h), std::sqrt(kMaxDrawnPixels / (w * h))});
   cos::Document copy = graph.clone();
   const std::string content = fmt::format("q {} 0 0 {} 0 0 cm /Im0 Do Q", width, height);
   const std::uint32_t stream = copy.add(cos::Object(cos::Stream::flate(cos::Dict{}, content)));

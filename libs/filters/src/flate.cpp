@@ -252,6 +252,16 @@ class Deflater {
   int level_ = -1;
 };
 
+// A fuzzing build instruments our own compressor, where zlib is not, and
+// targets that export pages then run a hundred times slower: there zlib
+// compresses every stream at its fastest level (the compressor has a fuzz
+// target of its own, and no target compares compressed bytes).
+#ifdef TAVREL_FUZZING
+constexpr bool kFastestOnly = true;
+#else
+constexpr bool kFastestOnly = false;
+#endif
+
 // Compresses one part as its maker writes it. The window (the input just
 // before the part) primes the compressor, so a part compresses as if the
 // stream had never been cut. The last part ends the stream; the others end
@@ -358,6 +368,7 @@ std::atomic<std::size_t> thread_limit{0};
 // them; the bytes depend only on the parts and the level.
 Buffer encode(std::size_t count, int level, const std::function<void(std::size_t, FlateScratch&, FlateWriter&)>& make,
               std::span<const std::size_t> same_as = {}) {
+  if (kFastestOnly) level = 1;
   count = std::max<std::size_t>(count, 1);
   // The part whose bytes part i takes: itself, or an earlier part with the
   // same window and data, which compresses to the same bytes (a primed

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -60,6 +61,18 @@ bool Object::erase(std::string_view key) {
 
 Value::Value(double d) {
   if (std::isfinite(d)) v_ = d;
+}
+
+Value Value::shortest(float f) {
+  if (std::isnan(f)) f = 0;
+  if (std::isinf(f)) f = std::copysign(std::numeric_limits<float>::max(), f);
+  // The float's shortest digits read as the nearest double: the writer's
+  // shortest form of that double is those same digits.
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  double d = f;
+  std::from_chars(buf, r.ptr, d);
+  return Value(d);
 }
 
 Type Value::type() const {

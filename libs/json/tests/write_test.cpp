@@ -138,6 +138,27 @@ TEST(Write, Floats) {
   EXPECT_EQ(write(Array{std::numeric_limits<float>::infinity(), -HUGE_VAL}), "[null,null]");
 }
 
+TEST(Write, SinglePrecisionFloats) {
+  const struct {
+    float in;
+    const char* out;
+  } cases[] = {
+      {122.00001f, "122.00001"},
+      {100.01f, "100.01"},
+      {272.4f, "272.4"},
+      {0.1f, "0.1"},
+      {-0.0f, "-0.0"},
+      {1e-45f, "1e-45"},
+      {3e10f, "30000000000.0"},
+      // An overflowing coordinate is the largest real of its sign, as a page
+      // reads it; NaN is 0.
+      {std::numeric_limits<float>::infinity(), "3.4028235e38"},
+      {-std::numeric_limits<float>::infinity(), "-3.4028235e38"},
+      {std::numeric_limits<float>::quiet_NaN(), "0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(write(Value::shortest(c.in)), c.out) << c.out;
+}
+
 TEST(Write, StringEscapes) {
   EXPECT_EQ(write(Value("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f \xC3\xA9\xF0\x9F\x98\x80")),
             "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f \xC3\xA9\xF0\x9F\x98\x80\"");

@@ -13,9 +13,10 @@
 
 namespace tavrel::annot {
 
-// The most samples one erasing takes: beyond it the drawing is refused whole
-// ("the drawing is too large to erase") before anything is hit.
-inline constexpr std::uint64_t kMaxEraseSamples = 1'000'000;
+// The most points of a drawing that can be erased: beyond them it is refused
+// whole ("the drawing is too large to erase") before anything is hit,
+// whatever its shape and the eraser's radius.
+inline constexpr std::uint64_t kMaxErasePoints = 10'000;
 
 // A drawing's strokes scaled into the rectangle (two opposite corners) with
 // the margins between frame and ink kept, a stamp's /Rect replaced (its

@@ -88,6 +88,11 @@ class Value {
   Value(double d);
   // Widened to double precision (0.1f is written 0.10000000149011612).
   Value(float f) : Value(static_cast<double>(f)) {}
+  // A single-precision number as the shortest decimal that reads back to it
+  // (0.1f is written 0.1), for answers that show single-precision results.
+  // One beyond the single-precision range is the largest of its sign, as a
+  // page reads an overflowing real; NaN is 0.
+  static Value shortest(float f);
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(const char* s) : v_(std::string(s)) {}
