@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 #include "edit/text/rewrite.h"
@@ -490,9 +491,119 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
   std::string current_font = encoder.primary;
   double previous_x = 0;
   std::vector<Segment> segments;
+  // Words drawn in another face of the paragraph (an italic word) keep
+  // that face where the new text keeps them, as do words typed right after
+  // them; a word the face can't show takes the paragraph's.
+  struct OtherFace {
+    std::string font;
+    fonts::pdf::Metrics metrics;
+    double size = 0;
+  };
+  std::vector<OtherFace> others;
+  std::vector<int> word_face;  // per word of the text: -1 the paragraph's own, else into `others`
+  if (!restyled && (encoder.kind == Encoder::Kind::Own || encoder.kind == Encoder::Kind::Mixed) && !needs_type3(text) &&
+      seen == text) {
+    std::vector<std::pair<std::string, std::size_t>> old_words;
+    const TextLine* previous = nullptr;
+    for (const std::size_t i : paragraph.lines) {
+      const TextLine& l = (*lines)[i];
+      const double lh = std::max({l.size, paragraph.size, 1.0});
+      const bool glued = previous && std::fabs(l.origin.y - previous->origin.y) < 0.5 * lh &&
+                         l.bbox.x0 - previous->bbox.x1 <= 0.2 * lh && !previous->text.ends_with(' ') &&
+                         !l.text.starts_with(' ');
+      bool first = true;
+      for (const std::string_view word : platform::split_if(l.text, is_separator)) {
+        if (first && glued && !old_words.empty()) {
+          old_words.back().first += word;
+        } else {
+          old_words.emplace_back(std::string(word), i);
+        }
+        first = false;
+      }
+      previous = &l;
+    }
+    std::vector<std::string_view> new_words;
+    for (const std::string_view word : platform::split_if(text, [](char32_t c) { return c == U' '; }))
+      new_words.push_back(word);
+    const std::size_t nn = new_words.size(), no = old_words.size();
+    std::size_t prefix = 0, suffix = 0;
+    while (prefix < nn && prefix < no && new_words[prefix] == old_words[prefix].first) ++prefix;
+    while (suffix < nn - prefix && suffix < no - prefix &&
+           new_words[nn - 1 - suffix] == old_words[no - 1 - suffix].first)
+      ++suffix;
+    std::map<std::string, int> known;
+    bool any = false;
+    for (std::size_t j = 0; j < nn; ++j) {
+      std::size_t from = body_index;
+      if (j < prefix) {
+        from = old_words[j].second;
+      } else if (j >= nn - suffix) {
+        from = old_words[j + no - nn].second;
+      } else if (j > 0 && word_face[j - 1] >= 0) {
+        word_face.push_back(word_face[j - 1]);
+        continue;
+      }
+      const TextLine& l = (*lines)[from];
+      int face = -1;
+      if (l.state.font && *l.state.font != own_font && l.state.size > 0 && body.state.size > 0) {
+        const auto [it, fresh] = known.try_emplace(*l.state.font, -1);
+        if (fresh) {
+          if (std::optional<fonts::pdf::Metrics> m = detail::font_metrics(doc, p.fonts, *l.state.font)) {
+            it->second = static_cast<int>(others.size());
+            others.push_back(OtherFace{*l.state.font, std::move(*m), z * l.state.size / body.state.size});
+          }
+        }
+        if (it->second >= 0) {
+          const OtherFace& o = others[static_cast<std::size_t>(it->second)];
+          if (detail::own_codes(doc, p, o.font, o.metrics, new_words[j])) face = it->second;
+        }
+      }
+      any = any || face >= 0;
+      word_face.push_back(face);
+    }
+    if (!any) word_face.clear();
+  }
+  const auto face_width = [&](const OtherFace& o, std::string_view t) {
+    Measuring m = measuring;
+    m.own_font = &o.metrics;
+    m.own_font_usable = true;
+    m.own_characters = nullptr;
+    m.size = o.size;
+    return paragraph_width(m, t);
+  };
+  struct Part {
+    int face = -1;
+    std::string text;
+  };
+  std::size_t next_word = 0;
+
   for (std::size_t i = 0; i < wrapped.size(); ++i) {
     const std::string& t = wrapped[i];
-    const double w = measure(t);
+    // The line in parts of one face, the spaces in the paragraph's own.
+    std::vector<Part> parts;
+    if (word_face.empty()) {
+      parts.push_back(Part{-1, platform::bidi::seen_text(t)});
+    } else {
+      for (const std::string_view word : platform::split_if(t, [](char32_t c) { return c == U' '; })) {
+        const int face = next_word < word_face.size() ? word_face[next_word] : -1;
+        ++next_word;
+        const bool spaced = !parts.empty();
+        if (face < 0) {
+          if (parts.empty() || parts.back().face >= 0) parts.push_back(Part{-1, {}});
+          if (spaced) parts.back().text += ' ';
+          parts.back().text += word;
+        } else {
+          if (spaced) {
+            if (parts.back().face >= 0) parts.push_back(Part{-1, {}});
+            parts.back().text += ' ';
+          }
+          parts.push_back(Part{face, std::string(word)});
+        }
+      }
+    }
+    double w = 0;
+    for (const Part& part : parts)
+      w += part.face < 0 ? measure(part.text) : face_width(others[static_cast<std::size_t>(part.face)], part.text);
     const double line_width = i == 0 ? first_width : rest_width;
     const double slack = std::max(0.0, line_width - w) / k;
     const double left = i == 0 ? 0 : -indent / k;
@@ -502,30 +613,40 @@ EditResult<Notice> rewrite_block_with_limit(cos::Document& doc, std::size_t page
     double tw = 0;
     if (align == Align::Justify && justifiable && spaces > 0 && i + 1 < wrapped.size())
       tw = (line_width - w) / k / h / spaces;  // below 0 for a row the typesetter squeezed
-    if (encoder.kind == Encoder::Kind::Mixed) {
-      // Spaces are justified by moves: a space the font lacks has no glyph
-      // for word spacing to widen.
-      std::vector<Op> shows = encoder.mixed_ops(platform::bidi::seen_text(t), z, char_spacing, gap, tw, current_font);
-      if (shows.empty() && !t.empty())
-        return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
-      for (Op& o : shows) n.push_back(std::move(o));
-      segments.push_back(Segment{x, x + w / k + tw * spaces * h, -0.12 * z - static_cast<double>(i) * leading});
-      previous_x = x;
-      continue;
-    }
-    if (tw != word_spacing) {
+    if (encoder.kind != Encoder::Kind::Mixed && tw != word_spacing) {
       n.push_back(op("Tw", {number_operand(tw)}));
       word_spacing = tw;
     }
     // Each line in logical order, drawn from left to right as it is seen.
-    auto runs = encoder.runs(platform::bidi::seen_text(t));
-    if (!runs) return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
-    for (Run& run : *runs) {
-      if (run.font != current_font) {
-        n.push_back(op("Tf", {cos::Object::name(run.font), number_operand(z)}));
-        current_font = run.font;
+    for (const Part& part : parts) {
+      if (part.face >= 0) {
+        const OtherFace& o = others[static_cast<std::size_t>(part.face)];
+        const std::optional<std::string> codes = o.metrics.encode(part.text);
+        if (!codes) return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", part.text)));
+        // A size of its own: the next part of the paragraph's face sets its font again.
+        n.push_back(op("Tf", {cos::Object::name(o.font), number_operand(o.size)}));
+        current_font.clear();
+        n.push_back(op("Tj", {cos::Object::string(*codes)}));
+        continue;
       }
-      n.push_back(op("Tj", {cos::Object::string(run.codes)}));
+      if (encoder.kind == Encoder::Kind::Mixed) {
+        // Spaces are justified by moves: a space the font lacks has no
+        // glyph for word spacing to widen.
+        std::vector<Op> shows = encoder.mixed_ops(part.text, z, char_spacing, gap, tw, current_font);
+        if (shows.empty() && !part.text.empty())
+          return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
+        for (Op& o : shows) n.push_back(std::move(o));
+        continue;
+      }
+      auto runs = encoder.runs(part.text);
+      if (!runs) return std::unexpected(EditError::message(fmt::format("\"{}\" can't be shown", t)));
+      for (Run& run : *runs) {
+        if (run.font != current_font) {
+          n.push_back(op("Tf", {cos::Object::name(run.font), number_operand(z)}));
+          current_font = run.font;
+        }
+        n.push_back(op("Tj", {cos::Object::string(run.codes)}));
+      }
     }
     segments.push_back(Segment{x, x + w / k + tw * spaces * h, -0.12 * z - static_cast<double>(i) * leading});
     previous_x = x;

@@ -233,7 +233,14 @@ TEST(PaperParagraph, EditKeepsPitchJustificationAndIndent) {
     EXPECT_NEAR(e.after.back().y, 700 - kPitch * static_cast<double>(c.rows - 1), 0.01);
     EXPECT_NEAR(e.after.back().box.x0, e.before.back().box.x0, 0.3);
     EXPECT_TRUE(e.after.back().text.ends_with("Zebra")) << e.after.back().text;
-    // The text keeps its own face: Times, never a face guessed from a symbol font.
+    // Each run keeps its face: the italic word stays italic, and the text
+    // is in Times, never in a face guessed from a symbol font.
+    if (c.paragraph == kItalic) {
+      ASSERT_EQ(e.after[1].fonts.size(), 3u) << e.after[1].text;
+      EXPECT_EQ(e.after[1].fonts[1], "QXRAAC+Times-Italic");
+      EXPECT_TRUE(e.after[1].italic[1]);
+      EXPECT_FALSE(e.after[1].italic[2]);
+    }
     for (const Row& r : e.after) {
       for (const std::string& f : r.fonts)
         EXPECT_TRUE(f.find("Times") != std::string::npos || f.ends_with("CMSY8")) << f;
