@@ -378,9 +378,13 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
   std::vector<TextBlock> blocks;
   double previous_dy = 0;  // of the current paragraph, once it has two rows
   std::size_t rows = 0;    // of the current paragraph
-  // The current row of the paragraph: its first line and the box of all its lines.
+  // The current row of the paragraph: its first line, the box of all its
+  // lines, and the line holding most of its text, whose style the next row
+  // must share (a bullet or an italic word does not set the row's style).
   std::size_t row = 0;
+  std::size_t body = 0;
   Rect row_box;
+  const auto length = [](std::string_view text) { return platform::decode_utf8_lossy(trim_separators(text)).size(); };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& n = lines[i];
     if (!blocks.empty()) {
@@ -396,9 +400,19 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
         block.bbox = unite(block.bbox, n.bbox);
         block.lines.push_back(i);
         row_box = unite(row_box, n.bbox);
+        if (length(n.text) > length(lines[body].text)) {
+          body = i;
+          if (rows == 1) {
+            block.font = n.base_font;
+            block.size = n.size;
+            block.color = n.color;
+            block.bold = n.bold;
+            block.italic = n.italic;
+          }
+        }
         continue;
       }
-      const TextLine& l = lines[row];
+      const TextLine& l = lines[body];
       const double dy = l.origin.y - n.origin.y;
       const double s = n.size;
       const bool continues = l.stream == n.stream && (l.font == n.font || same_face(l.face, n.face)) &&
@@ -415,12 +429,14 @@ std::vector<TextBlock> group_blocks(const std::vector<TextLine>& lines) {
         previous_dy = dy;
         ++rows;
         row = i;
+        body = i;
         row_box = n.bbox;
         continue;
       }
     }
     rows = 1;
     row = i;
+    body = i;
     row_box = n.bbox;
     TextBlock block;
     block.text = trim_separators(n.text);

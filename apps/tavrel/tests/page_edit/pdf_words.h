@@ -46,4 +46,20 @@ inline Grey render_grey(const std::filesystem::path& pdf) {
   return g;
 }
 
+// The pixels (of two drawings by render_grey) that differ outside a box of
+// the page (points, y from the top) grown by `margin` points.
+inline std::size_t differing_outside(const Grey& a, const Grey& b, const std::array<double, 4>& box, double margin) {
+  const double k = 100.0 / 72;
+  std::size_t differing = 0;
+  for (int y = 0; y < a.h; ++y) {
+    for (int x = 0; x < a.w; ++x) {
+      const bool inside = x >= (box[0] - margin) * k && x <= (box[2] + margin) * k && y >= (box[1] - margin) * k &&
+                          y <= (box[3] + margin) * k;
+      const std::size_t i = static_cast<std::size_t>(y) * a.w + x;
+      if (!inside && i < b.px.size() && a.px[i] != b.px[i]) ++differing;
+    }
+  }
+  return differing;
+}
+
 }  // namespace tavrel::desktop::testing

@@ -77,17 +77,7 @@ TEST(DesktopPageEdit, TextTypedInTheInlineEditorReplacesTheParagraphInTheSavedFi
               std::max(skip[3], box[3])};
     }
   }
-  const double k = 100.0 / 72;
-  std::size_t differing = 0;
-  for (int y = 0; y < drawn.h; ++y) {
-    for (int xx = 0; xx < drawn.w; ++xx) {
-      const bool inside =
-          xx >= (skip[0] - 3) * k && xx <= (skip[2] + 3) * k && y >= (skip[1] - 3) * k && y <= (skip[3] + 3) * k;
-      const std::size_t i = static_cast<std::size_t>(y) * drawn.w + xx;
-      if (!inside && drawn.px[i] != edited.px[i]) ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(testing::differing_outside(drawn, edited, skip, 3), 0u);
 
   // A second editor, on Beta, ended with Escape: Beta stays.
   const auto beta = testing::on_screen(*shown, 0, 100, 504);
