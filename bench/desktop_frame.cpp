@@ -286,16 +286,18 @@ BENCHMARK(BM_SharedFieldPropertiesOkOn5000Fields)->Iterations(2)->Unit(benchmark
 namespace {
 
 // 5,000 text fields of one widget each in a grid on one page, a free band
-// along the page's edges for a marquee to start in.
-std::string widget_grid_form() {
+// along the page's edges for a marquee to start in: `across` a row, each
+// `w` × `h` points, `step_x` and `step_y` apart from (`x0`, `y0`).
+std::string widget_grid_form(int across = 100, int x0 = 8, int step_x = 6, int w = 4, int y0 = 40, int step_y = 14,
+                             int h = 10) {
   std::vector<std::string> bodies(3);
   std::string refs;
   for (int f = 0; f < kCheckFields; ++f) {
-    const int x = 8 + 6 * (f % 100), y = 40 + 14 * (f / 100);
+    const int x = x0 + step_x * (f % across), y = y0 + step_y * (f / across);
     refs += std::to_string(4 + f) + " 0 R ";
     bodies.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (t" + std::to_string(f) + ") /P 3 0 R /Rect [" +
-                     std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 4) + " " +
-                     std::to_string(y + 10) + "] >>");
+                     std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + w) + " " +
+                     std::to_string(y + h) + "] >>");
   }
   bodies[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) >> >>";
   bodies[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
@@ -358,6 +360,15 @@ struct PreparedForm {
     frame();
     frame();
   }
+  // After a Delete of every field: undo brings them back; the fault found,
+  // none when both acted.
+  const char* undo_deletion() {
+    if (fields() != 0) return "the fields were not deleted";
+    app.undo();
+    frame();
+    if (fields() != kCheckFields) return "undo did not bring the fields back";
+    return nullptr;
+  }
 };
 
 }  // namespace
@@ -393,15 +404,56 @@ void BM_DeleteOf5000MarqueedWidgets(benchmark::State& state) {
     state.ResumeTiming();
     f.key(ui::Key::Delete);
     state.PauseTiming();
-    if (f.fields() != 0) return state.SkipWithError("the fields were not deleted");
-    f.app.undo();
-    f.frame();
-    if (f.fields() != kCheckFields) return state.SkipWithError("undo did not bring the fields back");
+    if (const char* fault = f.undo_deletion()) return state.SkipWithError(fault);
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = f.longest;
 }
 BENCHMARK(BM_DeleteOf5000MarqueedWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The marquee as a pointer drags it over 5,000 small widgets at 60 %: the
+// press, twenty moves and the release, then the Delete of what it chose;
+// the frames while it runs and those with the 5,000 held are counted.
+void BM_MarqueeAndDeleteOf5000SmallWidgets(benchmark::State& state) {
+  // 9 × 5 points, 50 across and 100 down.
+  PreparedForm f(widget_grid_form(50, 20, 11, 9, 30, 7, 5), 1);
+  if (!f.ready()) return state.SkipWithError("the form is not shown");
+  f.app.tabs[0].fit = desktop::Fit::None;
+  f.app.tabs[0].zoom = 0.6f;
+  for (int i = 0; i < 5; ++i) f.frame();
+  f.page = f.app.tabs[0].pages_on_screen.front().second.rect;
+  double dragging = 0, held = 0;
+  for (auto _ : state) {
+    f.longest = 0;
+    const ui::Vec2 from = f.page.min + ui::Vec2{2, 2}, to = f.page.max - ui::Vec2{2, 2};
+    f.h.move_pointer(from);
+    f.frame();
+    f.h.push(ui::event::PointerButton{from, ui::PointerButton::Primary, true, {}});
+    f.frame();
+    constexpr int kMoves = 20;
+    for (int i = 1; i <= kMoves; ++i) {
+      f.h.move_pointer(from + (to - from) * (static_cast<float>(i) / kMoves));
+      f.frame();
+    }
+    f.h.push(ui::event::PointerButton{to, ui::PointerButton::Primary, false, {}});
+    f.frame();
+    f.h.advance_time(1);
+    dragging = std::max(dragging, f.longest);
+    state.PauseTiming();
+    if (f.selected() != kCheckFields) return state.SkipWithError("the marquee did not select every widget");
+    f.longest = 0;
+    for (int i = 0; i < 10; ++i) f.frame();
+    held = std::max(held, f.longest);
+    state.ResumeTiming();
+    f.key(ui::Key::Delete);
+    state.PauseTiming();
+    if (const char* fault = f.undo_deletion()) return state.SkipWithError(fault);
+    state.ResumeTiming();
+  }
+  state.counters["longest_drag_frame_ms"] = dragging;
+  state.counters["longest_held_frame_ms"] = held;
+}
+BENCHMARK(BM_MarqueeAndDeleteOf5000SmallWidgets)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ctrl+A over the page of 5,000 widgets: its frame and the one after it.
 void BM_SelectAllOf5000Widgets(benchmark::State& state) {

@@ -258,18 +258,14 @@ class Entries {
   }
   AnnotResult<> operator()(const Shape::Callout& s) {
     const Rect box = normalised(s.box);
-    const double my = (box[1] + box[3]) / 2;
-    Point end{(box[0] + box[2]) / 2, s.knee[1] > box[3] ? box[3] : box[1]};
-    if (box[0] > s.knee[0]) {
-      end = {box[0], my};
-    } else if (s.knee[0] > box[2]) {
-      end = {box[2], my};
-    }
+    const int turn = s.rotate % 360 / 90 * 90;
+    const Point end = appearance::callout_end(box, s.knee, turn);
     d_.set("IT", cos::Object::name("FreeTextCallout"));
     d_.set("CL", num_array(std::array{s.tip[0], s.tip[1], s.knee[0], s.knee[1], end[0], end[1]}));
     d_.set("LE", cos::Object::name(s.ending.name()));
     d_.set("RD", num_array(appearance::callout_insets(rect_, box)));
     text_box_entries(d_, request_, s.font_size, w_);
+    if (turn != 0) d_.set("Rotate", static_cast<std::int64_t>(turn));
     return {};
   }
   AnnotResult<> operator()(const Shape::Mark& s) {

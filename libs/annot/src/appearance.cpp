@@ -56,6 +56,36 @@ std::array<double, 6> quarter_turn(int quarters) {
   return kTurns[static_cast<std::size_t>((quarters % 4 + 4) % 4)];
 }
 
+std::array<double, 2> shown_point(const std::array<double, 2>& p, int turn) {
+  switch ((turn % 360 + 360) % 360) {
+    case 90: return {p[1], -p[0]};
+    case 180: return {-p[0], -p[1]};
+    case 270: return {-p[1], p[0]};
+    default: return p;
+  }
+}
+
+std::array<double, 2> user_point(const std::array<double, 2>& p, int turn) { return shown_point(p, -turn); }
+
+std::array<double, 4> shown_rect(const std::array<double, 4>& r, int turn) {
+  const auto a = shown_point({r[0], r[1]}, turn);
+  const auto b = shown_point({r[2], r[3]}, turn);
+  return {std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmax(a[0], b[0]), std::fmax(a[1], b[1])};
+}
+
+std::array<double, 2> callout_end(const std::array<double, 4>& box, const std::array<double, 2>& knee, int turn) {
+  const auto b = shown_rect(box, turn);
+  const auto k = shown_point(knee, turn);
+  const double my = (b[1] + b[3]) / 2;
+  std::array<double, 2> end{(b[0] + b[2]) / 2, k[1] > b[3] ? b[3] : b[1]};
+  if (b[0] > k[0]) {
+    end = {b[0], my};
+  } else if (k[0] > b[2]) {
+    end = {b[2], my};
+  }
+  return user_point(end, turn);
+}
+
 std::array<double, 4> callout_insets(const std::array<double, 4>& rect, const std::array<double, 4>& box) {
   return {box[0] - rect[0], rect[3] - box[3], rect[2] - box[2], box[1] - rect[1]};
 }

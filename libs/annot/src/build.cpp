@@ -393,6 +393,7 @@ std::optional<cos::Stream> free_text(Prepared& p) {
   const double size = da.font_size;
   const double bw = p.dict.contains("BS") || p.dict.contains("Border") ? border_width(p.dict) : 0;
   double bx0 = p.x0, by0 = p.y0, bx1 = p.x1, by1 = p.y1;
+  bool turned = false;
   if (p.dict.contains("CL")) {
     const auto cl = nums(p.dict, "CL");
     if (!cl || (cl->size() != 4 && cl->size() != 6)) return std::nullopt;
@@ -417,6 +418,20 @@ std::optional<cos::Stream> free_text(Prepared& p) {
       p.content += annot::line({points[i][0], points[i][1]}, i == 0 ? "m" : "l");
     p.content += "S\n";
     if (!line_end(p.content, ending, points[0], points[1], lw)) return std::nullopt;
+    // A turned callout's box is laid out as its text stands, then turned
+    // into place; its leader stays in page space.
+    if (const int turn = text_box_turn(p.dict); turn != 0) {
+      const double w = bx1 - bx0, h = by1 - by0;
+      std::string cm = annot::line({0, 1, -1, 0, bx1, by0}, "cm");
+      if (turn == 180) cm = annot::line({-1, 0, 0, -1, bx1, by1}, "cm");
+      if (turn == 270) cm = annot::line({0, -1, 1, 0, bx0, by1}, "cm");
+      p.content += "q\n" + cm;
+      bx0 = 0;
+      by0 = 0;
+      bx1 = turn == 180 ? w : h;
+      by1 = turn == 180 ? h : w;
+      turned = true;
+    }
   }
   const double BW = bx1 - bx0, BH = by1 - by0;
   if (p.stroke) p.content += rg(*p.stroke) + annot::line({bx0, by0, BW, BH}, "re f");
@@ -443,7 +458,7 @@ std::optional<cos::Stream> free_text(Prepared& p) {
     p.content += placed(x, y, text_line);
     y -= 1.2 * size;
   }
-  p.content += "ET\n";
+  p.content += turned ? "ET\nQ\n" : "ET\n";
   p.resources.set("Font", helvetica());
   return form(p.rect(), p.content, std::move(p.resources));
 }

@@ -232,6 +232,43 @@ TEST(AddAnnotation, CalloutTextBoxInsets) {
   }
 }
 
+// A callout on a page shown turned: /Rotate turns its text with the page,
+// its leader ends at the middle of the box's side as shown (the knee lies
+// left of the box as shown), and its text is set in the box as it stands.
+TEST(AddAnnotation, TurnedCalloutsMeetTheirBoxAsShown) {
+  struct Case {
+    std::uint16_t turn;
+    Rect box;
+    Point knee;
+    Point end;
+  };
+  const Case cases[] = {
+      {0, {100, 100, 180, 118}, {60, 109}, {100, 109}},
+      {90, {100, 100, 118, 180}, {109, 60}, {109, 100}},
+      {180, {100, 100, 180, 118}, {220, 109}, {180, 109}},
+      {270, {100, 100, 118, 180}, {109, 220}, {109, 180}},
+  };
+  Pages p(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turn);
+    Shape::Callout callout{LineEnding::OpenArrow, c.box, c.knee, {c.knee[0] - 5, c.knee[1] - 5}, 10, c.turn};
+    auto index = add_annotation(p.doc, request(callout, "Hi"), kMeta);
+    ASSERT_TRUE(index) << index.error().display();
+    const Dict d = added(p, *index);
+    const std::vector<double> cl = numbers(d, "CL");
+    ASSERT_EQ(cl.size(), 6u);
+    EXPECT_NEAR(cl[4], c.end[0], 1e-9);
+    EXPECT_NEAR(cl[5], c.end[1], 1e-9);
+    EXPECT_EQ(appearance::text_box_turn(d), c.turn);
+    const auto stream = appearance::build(d);
+    ASSERT_TRUE(stream);
+    const auto plain = stream->decoded();
+    ASSERT_TRUE(plain);
+    const std::string content(plain->begin(), plain->end());
+    EXPECT_EQ(content.find(" cm\n") != std::string::npos, c.turn != 0) << content;
+  }
+}
+
 TEST(AddAnnotation, NoteWithItsPopup) {
   Pages p(1);
   auto index = add_annotation(p.doc, request(Shape::Note{NoteIcon::Comment, {100, 700}}, "Look"), kMeta);

@@ -600,7 +600,9 @@ void draw(fz_context* ctx, fz_display_list* list, fz_rect bounds, const RasterTa
   // A tile beyond any real page still gets a valid (white) raster.
   const int origin_x = static_cast<int>(std::min<std::uint32_t>(target.origin_x, INT_MAX - width));
   const int origin_y = static_cast<int>(std::min<std::uint32_t>(target.origin_y, INT_MAX - height));
-  const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(target.scale_x, target.scale_y));
+  const fz_matrix ctm =
+      fz_concat(fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(target.scale_x, target.scale_y)),
+                fz_translate(-target.offset_x, -target.offset_y));
   auto* samples = reinterpret_cast<unsigned char*>(target.pixels.data());
   fz_pixmap* pixmap = nullptr;
   fz_device* device = nullptr;

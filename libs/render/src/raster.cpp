@@ -98,6 +98,9 @@ std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, boo
     plan.height = std::clamp<std::uint32_t>(tile.height, 1, kMaxTileSide);
     plan.origin_x = tile.x;
     plan.origin_y = tile.y;
+    const auto part = [](float v) { return v >= 0 && v < 1 ? v : 0.0f; };
+    plan.offset_x = part(tile.offset_x);
+    plan.offset_y = part(tile.offset_y);
     return plan;
   }
 
@@ -171,8 +174,8 @@ PageOutcome render_page_unbounded(const Document& pages, RenderCache& cache, con
   rendered.height = plan->height;
   // The interpreter fills the whole buffer before it draws.
   rendered.pixels = Pixels::for_overwrite(std::size_t{plan->width} * plan->height);
-  RasterTarget target{rendered.pixels.pixels(), plan->width,   plan->height, plan->scale, plan->scale,
-                      plan->origin_x,           plan->origin_y};
+  RasterTarget target{rendered.pixels.pixels(), plan->width,    plan->height,   plan->scale,   plan->scale,
+                      plan->origin_x,           plan->origin_y, plan->offset_x, plan->offset_y};
   pages.render(cache, index, settings, target);
   return rendered;
 }

@@ -81,6 +81,7 @@ TEST(PlanRaster, TilesClampTheirScaleAndSize) {
     float scale;
     float expected_scale;
     std::uint32_t width, height;
+    float offset_x = 0, offset_y = 0;
   };
   const std::vector<Case> cases = {
       {{4000, 8000, 256, 256}, 1000, 400, 256, 256},
@@ -88,6 +89,10 @@ TEST(PlanRaster, TilesClampTheirScaleAndSize) {
       {{0, 0, 5000, 9000}, 1, 1, 4096, 4096},
       {{0, 0, 10, 10}, kNaN, 0.01f, 10, 10},
       {{0, 0, 10, 10}, 0, 0.01f, 10, 10},
+      // A start within the first pixel is kept; anything else is none.
+      {{0, 0, 10, 10, 0.25f, 0.5f}, 1, 1, 10, 10, 0.25f, 0.5f},
+      {{0, 0, 10, 10, 1, -0.5f}, 1, 1, 10, 10, 0, 0},
+      {{0, 0, 10, 10, kNaN, 7}, 1, 1, 10, 10, 0, 0},
   };
   for (const Case& c : cases) {
     // No page-size limit applies, not even with the strict flag.
@@ -98,6 +103,8 @@ TEST(PlanRaster, TilesClampTheirScaleAndSize) {
     EXPECT_EQ(plan->height, c.height);
     EXPECT_EQ(plan->origin_x, c.tile.x);
     EXPECT_EQ(plan->origin_y, c.tile.y);
+    EXPECT_EQ(plan->offset_x, c.offset_x);
+    EXPECT_EQ(plan->offset_y, c.offset_y);
   }
 }
 

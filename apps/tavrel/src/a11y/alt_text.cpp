@@ -34,7 +34,9 @@ std::optional<ui::TextureHandle> render_preview(ui::Context& ctx, const engine::
   if (!region) return std::nullopt;
   render::PageRenderer renderer(doc.display_bytes, doc.render_config);
   const render::raster::work_queue::Key request{
-      *figure.page, 0, render::raster::work_queue::Tile{region->x, region->y, region->width, region->height},
+      *figure.page, 0,
+      render::raster::work_queue::Tile{region->x, region->y, region->width, region->height, region->offset_x,
+                                       region->offset_y},
       region->scale, false};
   auto rendered = engine::guard([&] { return renderer.render(request); });
   if (!rendered || rendered->error || rendered->width == 0) return std::nullopt;
@@ -93,19 +95,24 @@ std::optional<PreviewRegion> preview_region(const a11y::alt::Figure& figure, std
   if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return std::nullopt;
   const double left = std::min(ax, bx);
   const double top = std::min(ay, by);
-  const double crop_w = std::max(std::abs(bx - ax), 1.0);
-  const double crop_h = std::max(std::abs(by - ay), 1.0);
+  // The figure's own size, however small: a point's minimum would show the
+  // page around a tiny figure.
+  constexpr double kLeast = 1e-3;
+  const double crop_w = std::max(std::abs(bx - ax), kLeast);
+  const double crop_h = std::max(std::abs(by - ay), kLeast);
   const double p = std::max(static_cast<double>(pixels_per_point), 1.0);
   const double s = std::clamp(std::min(kPreviewWidth * p / crop_w, kPreviewHeight * p / crop_h), 0.05, 32.0);
-  // Whole pixels outwards; a product that only rounding puts past a whole
-  // number stays on it.
-  const auto up = [](double v) { return std::ceil(v - 1e-6); };
+  // The figure's exact rectangle: its start within its first pixel, its
+  // size in whole pixels to the nearest (a product that only rounding puts
+  // past a whole number stays on it).
   const auto down = [](double v) { return std::floor(v + 1e-6); };
-  const double width = std::max(up(crop_w * s), 1.0);
-  const double height = std::max(up(crop_h * s), 1.0);
+  const double width = std::max(std::round(crop_w * s), 1.0);
+  const double height = std::max(std::round(crop_h * s), 1.0);
   if (width > kMaxPreviewSide || height > kMaxPreviewSide) return std::nullopt;
-  return PreviewRegion{static_cast<float>(s), saturate_u32(down(left * s)), saturate_u32(down(top * s)),
-                       saturate_u32(width), saturate_u32(height)};
+  const double x = std::max(down(left * s), 0.0), y = std::max(down(top * s), 0.0);
+  const auto part = [](double v) { return static_cast<float>(std::clamp(v, 0.0, 0.999)); };
+  return PreviewRegion{static_cast<float>(s), saturate_u32(x),    saturate_u32(y),  saturate_u32(width),
+                       saturate_u32(height),  part(left * s - x), part(top * s - y)};
 }
 
 float shown_scale(float width, float height) {

@@ -16,13 +16,17 @@ inline constexpr float kPreviewWidth = 380;
 inline constexpr float kPreviewHeight = 220;
 
 // What of a page a figure's picture is: the scale in pixels per point and
-// the pixel rectangle at that scale, from the displayed page's top left.
+// the pixel rectangle at that scale, from the displayed page's top left,
+// starting `offset_x` and `offset_y` (parts of a pixel) past pixel (x, y)
+// so that it starts where the figure does.
 struct PreviewRegion {
   float scale = 1;
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 1;
   std::uint32_t height = 1;
+  float offset_x = 0;
+  float offset_y = 0;
   friend bool operator==(const PreviewRegion&, const PreviewRegion&) = default;
 };
 

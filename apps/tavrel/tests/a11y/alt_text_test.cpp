@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "a11y/alt_text.h"
 #include "a11y/tagged_pdf.h"
 #include "app/tavrel_app.h"
 #include "dialogs/result_apply.h"
 #include "recording_app.h"
+#include "test_files.h"
 #include "ui/harness.h"
+#include "ui/images.h"
 
 namespace tavrel::desktop {
 namespace {
@@ -91,6 +96,77 @@ struct Editor : testing::AppFrames<testing::RecordingApp> {
     return n == nullptr || n->disabled;
   }
 };
+
+// The share of pixels of the preview within 32 levels of a peer's drawing
+// of the same rectangle; 0 when their sizes differ.
+double agreement(const ui::ColorImage& shown, const ui::ColorImage& peer) {
+  if (shown.width != peer.width || shown.height != peer.height || shown.width == 0) return 0;
+  std::size_t close = 0;
+  for (int y = 0; y < peer.height; ++y) {
+    for (int x = 0; x < peer.width; ++x) {
+      const ui::Color32 a = shown.pixel(x, y), b = peer.pixel(x, y);
+      close += std::abs(a.r - b.r) <= 32 && std::abs(a.g - b.g) <= 32 && std::abs(a.b - b.b) <= 32;
+    }
+  }
+  return static_cast<double>(close) / (static_cast<double>(peer.width) * peer.height);
+}
+
+// A figure's preview on pages turned each way, and a figure half a point
+// on each side, agree with pdftoppm's drawing of the figure's rectangle at
+// the preview's scale, with nothing of the page around it.
+TEST(AltTextPreview, AgreesWithAPeerOnTheFiguresExactRectangle) {
+  struct Case {
+    int rotate;
+    testing::TaggedFigure figure;
+  };
+  // Blue with red bars and a green corner, its edges off the pixel grid.
+  const std::string striped =
+      "0.2 0.4 0.8 rg 100.3 400.6 150.2 90.7 re f 1 0 0 rg 110.3 400.6 3 90.7 re f 140.3 400.6 5 90.7 re f "
+      "200.3 400.6 2 90.7 re f 0 0.7 0 rg 100.3 470.6 30 20.7 re f";
+  const std::string tiny = "0 0 1 rg 300.35 200.15 0.5 0.5 re f 1 0 0 rg 300.35 200.4 0.25 0.25 re f";
+  const Case cases[] = {
+      {0, {0, 0, 0, 0, 0, std::nullopt, striped}},   {90, {0, 0, 0, 0, 0, std::nullopt, striped}},
+      {180, {0, 0, 0, 0, 0, std::nullopt, striped}}, {270, {0, 0, 0, 0, 0, std::nullopt, striped}},
+      {0, {0, 0, 0, 0, 0, std::nullopt, tiny}},      {90, {0, 0, 0, 0, 0, std::nullopt, tiny}},
+  };
+  const testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotate) + (c.figure.paint == tiny ? " tiny" : ""));
+    const cos::SharedBuffer bytes = testing::tagged_pdf({c.figure}, 1, c.rotate);
+    const std::filesystem::path pdf = dir / "figure.pdf";
+    std::ofstream(pdf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    Editor e(bytes);
+    ASSERT_EQ(e.draft().figures.size(), 1u);
+    ASSERT_TRUE(e.draft().preview);
+    const ui::ColorImage* shown = e.h.texture_pixels(e.draft().preview->id());
+    ASSERT_NE(shown, nullptr);
+    const auto region = a11y_ui::preview_region(e.draft().figures[0], e.doc().info.pages, 1);
+    ASSERT_TRUE(region);
+    // The figure's rectangle on the page as shown, in pixels at that scale.
+    const auto& r = *e.draft().figures[0].rect;
+    const double s = region->scale;
+    const bool across = c.rotate % 180 != 0;
+    double left = 0, top = 0;
+    switch (c.rotate) {
+      case 90: left = r[1], top = r[0]; break;
+      case 180: left = 612 - r[2], top = r[1]; break;
+      case 270: left = 792 - r[3], top = 612 - r[2]; break;
+      default: left = r[0], top = 792 - r[3]; break;
+    }
+    const double w = across ? r[3] - r[1] : r[2] - r[0], h = across ? r[2] - r[0] : r[3] - r[1];
+    const auto px = [&](double v) { return std::to_string(std::lround(v * s)); };
+    const std::string command = "pdftoppm -png -singlefile -r " + std::to_string(72 * s) + " -x " + px(left) + " -y " +
+                                px(top) + " -W " + px(w) + " -H " + px(h) + " '" + pdf.string() + "' '" +
+                                (dir / "peer").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string png = testing::read_all(dir / "peer.png");
+    const auto peer = ui::rasterise_image(std::vector<std::uint8_t>(png.begin(), png.end()), "peer.png", 0, 0);
+    ASSERT_TRUE(peer) << peer.error();
+    EXPECT_EQ(std::pair(shown->width, shown->height), std::pair(peer->width, peer->height));
+    EXPECT_GE(agreement(*shown, *peer), 0.9);
+  }
+}
 
 TEST(AltTextEditor, WalksTheFiguresWithTheirPictures) {
   Editor e(testing::tagged_pdf({{0, 72, 500, 200, 100, "Chart"}, {0, 300, 100, 50, 50}, {1}}, 2));

@@ -26,6 +26,8 @@ struct TaggedFigure {
   // x, y, width, height in user space.
   double x = 72, y = 500, w = 200, h = 100;
   std::optional<std::string> alt;
+  // What the figure draws; empty: a blue rectangle over x, y, w, h.
+  std::string paint;
 };
 
 // `pages` pages of 612 × 792 points turned by `rotate`; the figures'
@@ -46,8 +48,9 @@ inline cos::SharedBuffer tagged_pdf(const std::vector<TaggedFigure>& figures, in
     const int mcid = static_cast<int>(list.size());
     const int num = first_figure + static_cast<int>(i);
     list.push_back(num);
-    content[static_cast<std::size_t>(f.page)] +=
-        fmt::format("/Figure << /MCID {} >> BDC 0.2 0.4 0.8 rg {} {} {} {} re f EMC\n", mcid, f.x, f.y, f.w, f.h);
+    const std::string paint =
+        f.paint.empty() ? fmt::format("0.2 0.4 0.8 rg {} {} {} {} re f", f.x, f.y, f.w, f.h) : f.paint;
+    content[static_cast<std::size_t>(f.page)] += fmt::format("/Figure << /MCID {} >> BDC {} EMC\n", mcid, paint);
     const std::string alt = f.alt ? fmt::format(" /Alt ({})", *f.alt) : "";
     at(num) =
         fmt::format("<< /Type /StructElem /S /Figure /P 4 0 R /Pg {} 0 R /K {}{} >>", first_page + f.page, mcid, alt);

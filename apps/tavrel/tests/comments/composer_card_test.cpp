@@ -3,15 +3,19 @@
 // the card, an edit may clear a comment's text, each tab keeps its own card,
 // the card waits while its page is off screen, and the pin keeps the tool;
 // then a note, a text box, a callout, an inserted text and a replacement
-// applied by the real engine and saved.
+// applied by the real engine and saved, and callouts on turned pages and
+// views standing upright in a peer's drawing.
 #include <gtest/gtest.h>
 
 #include <any>
 #include <filesystem>
 #include <map>
 
+#include "annot/appearance.h"
 #include "bar_canvas.h"
+#include "canvas/area/canvas_tool.h"
 #include "comments/comment_prefs.h"
+#include "comments/comment_tool.h"
 #include "comments/tools/composer.h"
 #include "json/read.h"
 #include "peer_tools.h"
@@ -246,6 +250,90 @@ TEST(ComposerCard, PostsAppliedByTheEngineAndSaved) {
   std::size_t named = 0;
   for (const json::Value& caret : by_subtype["/Caret"]) named += caret["/NM"].as_string() != nullptr ? 1 : 0;
   EXPECT_GE(named, 1u) << "the replacement's two parts are named";
+}
+
+// A callout dragged on a page turned by its /Rotate and by the view: saved,
+// its box reads upright in a peer's drawing of the page as shown, and its
+// leader bends at the box's middle height as shown.
+TEST(ComposerCard, CalloutsOnTurnedPagesStandUpright) {
+  struct Case {
+    std::uint16_t page_turn, view_turn;
+  };
+  for (const Case& t : {Case{0, 0}, Case{90, 0}, Case{180, 0}, Case{270, 0}, Case{0, 90}, Case{90, 90}}) {
+    const std::string turn = std::to_string(t.page_turn) + " " + std::to_string(t.view_turn);
+    SCOPED_TRACE(turn);
+    BarCanvas c;
+    const std::vector<std::string> bodies{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Rotate " + std::to_string(t.page_turn) + " >>"};
+    const auto id =
+        c.app.session.open("turned.pdf", std::nullopt, engine::testing::pdf_of(bodies, "/Root 1 0 R"), std::nullopt);
+    ASSERT_TRUE(id);
+    c.app.tabs[0] = DocView(*id, c.app.session.get(*id)->info.pages, c.app.view_defaults);
+    c.view().fit = Fit::None;
+    c.view().zoom = 0.5;
+    c.view().rotation = t.view_turn;
+    c.app.canvas_tool =
+        CanvasTool{CanvasTool::Kind::Comment, static_cast<std::uint32_t>(comments::CommentTool::Callout)};
+    c.frames(3);
+    ASSERT_FALSE(c.view().pages_on_screen.empty());
+    const ui::Rect page = c.view().pages_on_screen[0].second.rect;
+    const ui::Vec2 from = page.min + page.size() * 0.25f;
+    const ui::Vec2 to = page.min + page.size() * 0.5f;
+    c.h.move_pointer(from);
+    c.frame();
+    c.h.press();
+    c.frame();
+    for (int i = 1; i <= 5; ++i) {
+      c.h.move_pointer(from + (to - from) * (static_cast<float>(i) / 5));
+      c.frame();
+    }
+    c.h.release();
+    c.frames(3);
+    ASSERT_TRUE(c.view().composer);
+    c.h.type("Callout upright");
+    c.frames(2);
+    ASSERT_EQ(c.view().composer->text, "Callout upright");
+    ASSERT_TRUE(c.click("Post"));
+    ASSERT_EQ(c.view().queued_edits.size(), 1u);
+    ASSERT_TRUE(c.app.apply_queued_edit(0));
+    ASSERT_EQ(c.app.session.get(*id)->editor->undo.size(), 1u) << c.app.status.value_or("");
+
+    const testing::TempDir dir;
+    const fs::path saved = dir.path / "saved.pdf";
+    ASSERT_TRUE(c.app.save_doc_to(*id, saved.string()));
+    // The text's line runs left to right in the page drawn as shown.
+    const std::string drawn = testing::peer_output(
+        {"/usr/bin/mutool", "draw", "-F", "stext", "-R", std::to_string(t.view_turn), "-o", "-", saved.string()});
+    EXPECT_NE(drawn.find("dir=\"1 0\""), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("dir=\"0 "), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("dir=\"-1 "), std::string::npos) << drawn;
+
+    const auto listing = json::parse(testing::peer_output({"/usr/bin/qpdf", "--json", saved.string()}));
+    ASSERT_TRUE(listing);
+    const std::vector<json::Value> all = annotations(*listing);
+    ASSERT_EQ(all.size(), 1u);
+    const auto nums = [](const json::Value& v) {
+      std::vector<double> out;
+      if (const json::Array* a = v.as_array()) {
+        for (const json::Value& n : *a) out.push_back(n.as_f64().value_or(0));
+      }
+      return out;
+    };
+    const std::vector<double> rect = nums(all[0]["/Rect"]), rd = nums(all[0]["/RD"]), cl = nums(all[0]["/CL"]);
+    ASSERT_EQ(rect.size(), 4u);
+    ASSERT_EQ(rd.size(), 4u);
+    ASSERT_EQ(cl.size(), 6u);
+    const int shown_turn = (t.page_turn + t.view_turn) % 360;
+    const auto box =
+        annot::appearance::shown_rect({rect[0] + rd[0], rect[1] + rd[3], rect[2] - rd[2], rect[3] - rd[1]}, shown_turn);
+    const auto knee = annot::appearance::shown_point({cl[2], cl[3]}, shown_turn);
+    const auto end = annot::appearance::shown_point({cl[4], cl[5]}, shown_turn);
+    EXPECT_GT(box[2] - box[0], box[3] - box[1]) << "wider than tall as shown";
+    EXPECT_NEAR(knee[1], (box[1] + box[3]) / 2, 1e-6) << "the knee at the box's middle height";
+    EXPECT_NEAR(end[1], knee[1], 1e-6) << "the leader meets the box's side level with the knee";
+    EXPECT_NEAR(end[0], box[0], 1e-6) << "at its left edge, the anchor lying left of it";
+  }
 }
 
 }  // namespace

@@ -67,6 +67,18 @@ std::optional<std::vector<double>> nums(const cos::Object& value);
 std::array<double, 6> quarter_turn(int quarters);
 // How far a text box's /Rotate turns its text: 90, 180 or 270, else 0.
 int text_box_turn(const cos::Dict& dict);
+// A user-space point as it stands on a page shown turned `turn` degrees
+// clockwise (0, 90, 180 or 270; its /Rotate and the view's), x to the right
+// and y up as shown; and back.
+std::array<double, 2> shown_point(const std::array<double, 2>& p, int turn);
+std::array<double, 2> user_point(const std::array<double, 2>& p, int turn);
+// The same for a rectangle (x0, y0, x1, y1), normalised.
+std::array<double, 4> shown_rect(const std::array<double, 4>& r, int turn);
+// Where a callout's leader from `knee` meets its box (x0 <= x1, y0 <= y1),
+// both as shown turned `turn`: the middle of the box's left or right edge
+// as shown when the knee lies beside the box, else of its top or bottom
+// edge.
+std::array<double, 2> callout_end(const std::array<double, 4>& box, const std::array<double, 2>& knee, int turn);
 // A callout's text box inside its rectangle (x0, y0, x1, y1 with x0 <= x1
 // and y0 <= y1): the rectangle less the /RD insets, which are the left,
 // top, right and bottom ones. Callouts written by earlier versions of this

@@ -113,6 +113,10 @@ struct Shape {
     Point knee{};
     Point tip{};
     double font_size = 0;
+    // Degrees counter-clockwise (0, 90, 180, 270) the box's text is turned,
+    // as a text box's: the box of a callout on a turned page stands upright
+    // as shown, and its leader meets it as shown.
+    std::uint16_t rotate = 0;
     friend bool operator==(const Callout&, const Callout&) = default;
   };
   struct Caret {

@@ -182,6 +182,9 @@ struct RasterTarget {
   float scale_y = 1;
   std::uint32_t origin_x = 0;
   std::uint32_t origin_y = 0;
+  // Pixel (0, 0) starts this far (0 up to 1 pixel) past that pixel.
+  float offset_x = 0;
+  float offset_y = 0;
 };
 
 // Whatever an interpreter keeps between renders of one document on one

@@ -59,6 +59,9 @@ struct RasterPlan {
   float scale = 1;
   std::uint32_t origin_x = 0;
   std::uint32_t origin_y = 0;
+  // A tile's start within its first pixel (0 up to 1).
+  float offset_x = 0;
+  float offset_y = 0;
 };
 // Sizes the raster of a (non-text) request for a page of this geometry:
 // the displayed size, the scale limits of whole pages and tiles, and the

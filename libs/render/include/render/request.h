@@ -24,7 +24,16 @@ struct Tile {
   std::uint32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool operator==(const Tile&) const = default;
+  // How far past pixel (x, y) the tile starts, in parts of a pixel (0 up to
+  // 1; anything else is 0): the picture of a rectangle whose edges lie off
+  // the pixel grid. They compare by their bit patterns.
+  float offset_x = 0;
+  float offset_y = 0;
+  friend bool operator==(const Tile& a, const Tile& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           std::bit_cast<std::uint32_t>(a.offset_x) == std::bit_cast<std::uint32_t>(b.offset_x) &&
+           std::bit_cast<std::uint32_t>(a.offset_y) == std::bit_cast<std::uint32_t>(b.offset_y);
+  }
 };
 
 struct Key {

@@ -171,6 +171,7 @@ bool callout_tool(PageStepCx& cx, const comments::PageCx& pc, const ui::InputSta
       if (std::hypot(box[0] - tip[0], box[1] - tip[1]) >= kMinCallout) {
         open_composer(view, ComposerDraft::Kind::Callout, cx.page, box);
         view.composer->callout_tip = tip;
+        view.composer->turn = static_cast<std::uint16_t>((pc.info().rotation + cx.xform.rotation) % 360);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "annot/appearance.h"
 #include "comments/comment_prefs.h"
 #include "comments/tools/comment_tools.h"
 #include "comments/tools/drawing.h"
@@ -29,6 +30,9 @@ constexpr double kCaretHeight = 8;
 constexpr double kTextBoxSize = 12;
 constexpr double kCalloutSize = 10;
 constexpr std::string_view kNoRoom = "The text does not fit on the page.";
+// No page to keep a box within.
+constexpr double kFar = 1e7;
+constexpr UserRect kAnywhere{-kFar, -kFar, kFar, kFar};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -80,11 +84,11 @@ std::string without_trailing_space(std::string_view text) {
   return std::string(text);
 }
 
-UserPoint callout_knee(UserPoint anchor, const UserRect& box) {
-  const double left = std::min(box[0], box[2]);
-  const double right = std::max(box[0], box[2]);
-  const double attach = anchor[0] < left ? left : anchor[0] > right ? right : (left + right) / 2;
-  return {(anchor[0] + attach) / 2, (box[1] + box[3]) / 2};
+UserPoint callout_knee(UserPoint anchor, const UserRect& box, std::uint16_t turn) {
+  const UserRect b = annot::appearance::shown_rect(box, turn);
+  const UserPoint a = annot::appearance::shown_point(anchor, turn);
+  const double attach = a[0] < b[0] ? b[0] : a[0] > b[2] ? b[2] : (b[0] + b[2]) / 2;
+  return annot::appearance::user_point({(a[0] + attach) / 2, (b[1] + b[3]) / 2}, turn);
 }
 
 std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string text, const CommentPrefs& prefs,
@@ -96,16 +100,16 @@ std::optional<engine::Edit> posted_edit(const ComposerDraft& draft, std::string 
       return new_comment(draft.page, prefs, CommentTool::Note, S{S::Note{annot::NoteIcon::Comment, at}},
                          std::move(text));
     case ComposerKind::TextBox: {
-      constexpr double kFar = 1e7;
-      const UserRect r =
-          placed_text_box(at, text, kTextBoxSize, draft.turn, page.value_or(UserRect{-kFar, -kFar, kFar, kFar})).rect;
+      const UserRect r = placed_text_box(at, text, kTextBoxSize, draft.turn, page.value_or(kAnywhere)).rect;
       return new_comment(draft.page, prefs, CommentTool::FreeText, S{S::TextBox{kTextBoxSize, r, draft.turn}},
                          std::move(text));
     }
     case ComposerKind::Callout: {
-      const UserRect r = text_box_rect(at, text, kCalloutSize);
+      // Upright as shown, as a text box is; its size is the text's alone.
+      const UserRect r = placed_text_box(at, text, kCalloutSize, draft.turn, kAnywhere).rect;
       const UserPoint tip = draft.callout_tip;
-      S::Callout callout{annot::LineEnding::OpenArrow, r, callout_knee(tip, r), tip, kCalloutSize};
+      S::Callout callout{
+          annot::LineEnding::OpenArrow, r, callout_knee(tip, r, draft.turn), tip, kCalloutSize, draft.turn};
       return new_comment(draft.page, prefs, CommentTool::Callout, S{callout}, std::move(text));
     }
     case ComposerKind::InsertedText: {

@@ -34,10 +34,10 @@ std::string without_trailing_space(std::string_view text);
 // posts or saves a comment's text from its field.
 bool ctrl_enter(const ui::InputState& in);
 
-// Where a callout's line bends: halfway between the anchor and the box's
-// near edge (its middle when the anchor lies within its span), at the
-// box's middle height.
-UserPoint callout_knee(UserPoint anchor, const UserRect& box);
+// Where a callout's line bends, as the page is shown turned `turn`
+// degrees: halfway between the anchor and the box's near edge (its middle
+// when the anchor lies within its span), at the box's middle height.
+UserPoint callout_knee(UserPoint anchor, const UserRect& box, std::uint16_t turn = 0);
 
 // The request a post of `draft` with `text` (already trimmed) makes: a new
 // comment in its tool's saved look, the replacement of `target`, or the
