@@ -26,11 +26,8 @@ struct Known {
   const char* file;
   const char* why;
 };
-const std::vector<Known> kDifferent = {
-    {"append-xref-loop.pdf",
-     "its cross-reference sections loop: the object layer finds no page tree (and the engine refuses the file), "
-     "qpdf rebuilds the table and finds 30 pages, so only qpdf's reading asks for bookmarks"},
-};
+// None today: a file whose reading differs from the peer's is listed here with the reason.
+const std::vector<Known> kDifferent = {};
 
 }  // namespace
 

@@ -198,7 +198,7 @@ TEST(CompareReport, ALetterPageDocumentWhateverTheSizesCompared) {
   const auto words = doc->words();
   std::string text;
   for (const compare::Word& w : words) text += w.text + " ";
-  EXPECT_NE(text.find("Old file: old.pdf New file: new.pdf 1 changes: 0 replaced, 1 inserted, 0 deleted."),
+  EXPECT_NE(text.find("Old file: old.pdf New file: new.pdf 1 change: 0 replaced, 1 inserted, 0 deleted."),
             std::string::npos)
       << text;
 }

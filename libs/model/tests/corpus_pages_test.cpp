@@ -29,10 +29,6 @@ const std::map<std::string, std::size_t> kKnownDifferences = {
     {"qpdf/deep-pages.pdf", 0},
     // The catalog's /Pages is a direct dictionary, which gives no pages.
     {"qpdf/direct-pages.pdf", 0},
-    // The newest cross-reference section frees the page tree and names
-    // itself as /Prev, so opening stops there with a repair note; pdfinfo
-    // rebuilds the whole index instead.
-    {"qpdf/append-xref-loop.pdf", 0},
 };
 
 TEST(CorpusPages, MatchPdfinfo) {

@@ -823,9 +823,9 @@ std::string right_to_left_page(const std::u32string& logical, bool one_object, b
 
 TEST(TextExtraction, RightToLeftLinesSetGlyphByGlyphReadAsWritten) {
   for (const std::u32string& line : {std::u32string(U"\u05E1\u05E2\u05D9\u05E3 15(\u05D1)(4) \u05DC\u05D7\u05D5\u05E7 "
-                                                   U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
-                                    std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
-                                                   U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
+                                                    U"\u05DE\u05D1\u05E7\u05E8 \u05D4\u05DE\u05D3\u05D9\u05E0\u05D4."),
+                                     std::u32string(U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05DE\u05D4 "
+                                                    U"\u05E9\u05DC\u05D5\u05DD \u05DB\u05D5\u05DC\u05DD?")}) {
     const std::string expected = platform::to_utf8(line);
     for (const bool one_object : {false, true}) {
       for (const bool by_word : {false, true}) {
