@@ -118,6 +118,21 @@ std::string drawing() {
   return out;
 }
 
+// A file at `path` of the given objects, numbered from 1 (the catalog),
+// with a classic cross-reference table; gives the path.
+std::string write_objects(const std::string& path, std::span<const std::string> objects) {
+  std::string file = "%PDF-1.7\n";
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::uint64_t at = file.size();
+  tavrel::bench::put_xref_table([&](const std::string& text) { file += text; }, offsets, at, "/Root 1 0 R");
+  std::ofstream(path, std::ios::binary) << file;
+  return path;
+}
+
 // The drawing as a one-page file, written once.
 const std::string& drawing_file() {
   static tavrel::bench::Folder folder("tavrel-bench-snap");
@@ -129,17 +144,7 @@ const std::string& drawing_file() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
-    std::string file = "%PDF-1.7\n";
-    std::vector<std::uint64_t> offsets;
-    for (std::size_t i = 0; i < std::size(objects); ++i) {
-      offsets.push_back(file.size());
-      file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::uint64_t at = file.size();
-    tavrel::bench::put_xref_table([&](const std::string& text) { file += text; }, offsets, at, "/Root 1 0 R");
-    const std::string out = (folder.path / "drawing.pdf").string();
-    std::ofstream(out, std::ios::binary) << file;
-    return out;
+    return write_objects((folder.path / "drawing.pdf").string(), objects);
   }();
   return path;
 }
@@ -219,17 +224,7 @@ std::string repeated_form_file(const tavrel::bench::Folder& folder, std::size_t 
       "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode /Length " +
           std::to_string(packed.size()) + " >>\nstream\n" + std::string(packed.begin(), packed.end()) + "\nendstream",
   };
-  std::string file = "%PDF-1.7\n";
-  std::vector<std::uint64_t> offsets;
-  for (std::size_t i = 0; i < std::size(objects); ++i) {
-    offsets.push_back(file.size());
-    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::uint64_t at = file.size();
-  tavrel::bench::put_xref_table([&](const std::string& text) { file += text; }, offsets, at, "/Root 1 0 R");
-  const std::string out = (folder.path / "repeated-form.pdf").string();
-  std::ofstream(out, std::ios::binary) << file;
-  return out;
+  return write_objects((folder.path / "repeated-form.pdf").string(), objects);
 }
 
 void BM_ConsoleSnapOfAFormDrawn20Times(benchmark::State& state) {
