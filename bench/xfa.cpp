@@ -47,7 +47,8 @@
 // of them (its cap) within its 3 s budget and says it skipped one; 30,000
 // such fields set left to right on 29 pages (`open_initialize_large`), whose
 // runs must not cost in proportion to the form: its 2,000 runs within the
-// budget and the whole `info` within 5 s; beside
+// budget and the whole `info` within 5 s, and the same with one-line FormCalc
+// scripts (`open_initialize_large_formcalc`); beside
 // `xmllint --noout` reading the same XDP (`xmllint_initialize`) in the same
 // run.
 //
@@ -785,15 +786,19 @@ void open_scripts(benchmark::State& state) { open_with_cli(state, "tavrel-bench-
 
 void open_dynamic(benchmark::State& state) { open_with_cli(state, "tavrel-bench-xfa-open", table_form()); }
 
+// The script element of a one-line initialize script that sets its own
+// field's value, in JavaScript and in FormCalc.
+constexpr std::string_view kSetItselfJs =
+    "<script contentType='application/x-javascript'>this.rawValue = 'x';</script>";
+constexpr std::string_view kSetItselfFormCalc = "<script>$.rawValue = \"x\"</script>";
+
 // `fields` text fields in a subform of layout `layout`, each setting its own
-// value once when the form opens.
-Input initialized(std::string_view name, int fields, std::string_view layout, std::string_view size) {
+// value once when the form opens with `script`.
+Input initialized(std::string_view name, int fields, std::string_view layout, std::string_view size,
+                  std::string_view script = kSetItselfJs) {
   std::string body;
   for (int i = 0; i < fields; ++i)
-    body += fmt::format(
-        "<field name='f{}' {}><event activity='initialize'><script "
-        "contentType='application/x-javascript'>this.rawValue = 'x';</script></event></field>",
-        i, size);
+    body += fmt::format("<field name='f{}' {}><event activity='initialize'>{}</event></field>", i, size, script);
   Input in;
   in.write(name, fmt::format("<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template "
                              "xmlns='http://www.xfa.org/schema/xfa-template/3.3/'><subform name='form1' layout='tb'>"
@@ -828,6 +833,19 @@ void open_initialize_large(benchmark::State& state) {
     return;
   }
   open_with_cli(state, "tavrel-bench-xfa-initialize-large", in.text,
+                "The form's scripts were stopped: more than 2000 scripts ran; 18000 more were skipped");
+}
+
+// The same form with FormCalc scripts, whose runs must not cost in
+// proportion to the form either.
+void open_initialize_large_formcalc(benchmark::State& state) {
+  static const Input in =
+      initialized("initialize-large-formcalc", 30'000, "lr-tb", "w='36pt' h='11pt'", kSetItselfFormCalc);
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  open_with_cli(state, "tavrel-bench-xfa-initialize-large-formcalc", in.text,
                 "The form's scripts were stopped: more than 2000 scripts ran; 18000 more were skipped");
 }
 
@@ -952,6 +970,7 @@ BENCHMARK(open_dynamic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 BENCHMARK(open_scripts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(open_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(open_initialize_large)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(open_initialize_large_formcalc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(xmllint_initialize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(form_tree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(fields_by_som)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

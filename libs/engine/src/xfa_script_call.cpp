@@ -10,12 +10,9 @@
 namespace tavrel::engine::xfa {
 
 js::xfa::XfaOutcome run_script_call(ScriptCall& call) {
-  if (call.language == tx::model::ScriptLanguage::FormCalc) {
-    js::xfa::XfaNode tree(*call.root);
-    if (call.edits) js::xfa::apply_edits(tree, *call.edits);
-    return js::formcalc::run_formcalc_within(call.text, *call.event, *call.facts, std::move(tree), call.loop_limit,
-                                             call.recursion_limit, call.time_limit);
-  }
+  if (call.language == tx::model::ScriptLanguage::FormCalc)
+    return js::formcalc::run_formcalc_within(call.text, *call.event, *call.facts, call.root, call.loop_limit,
+                                             call.recursion_limit, call.time_limit, call.edits);
   return run_xfa_script(js::ModuleXfaRun{call.text, call.event, call.facts, call.root, call.edits, call.loop_limit,
                                          call.recursion_limit, call.time_limit});
 }

@@ -38,7 +38,8 @@ JSObject* new_global(JSContext* cx, const JSClass* global_class = nullptr);
 // the engine out from under it.
 void keep_worker(platform::Thread worker, bool abandoned);
 // Called first at the process's exit: lets workers that wait for more runs
-// go (each kept then, so that the exit waits for it to end).
+// go (each kept then, so that the exit waits for it to end); one for each
+// pool of them, at most four.
 void at_exit_release_idle(void (*release)());
 void wait_for_abandoned();
 // The engine's own teardown, run at exit once every kept worker has ended

@@ -357,7 +357,7 @@ Fallible<void> Interp::assign_node(std::size_t node, std::string_view name, Val 
     const std::string text = to_str(value);
     const auto& allowed = name == "access" ? kAccess : kPresence;
     if (std::find(std::begin(allowed), std::end(allowed), text) == std::end(allowed)) return {};
-    xfa::HNode& h = host.nodes[node];
+    xfa::HNode& h = host.change(node);
     if (name == "access") {
       h.access = text;
       host.push(xfa::XfaEffect{xfa::XfaEffect::SetAccess{h.som, text}});

@@ -35,12 +35,15 @@ Workers& workers() {
 }
 
 std::atomic<void (*)()> g_teardown{nullptr};
-std::atomic<void (*)()> g_release_idle{nullptr};
+// One for each pool of standing workers in the program.
+constexpr std::size_t kMaxReleases = 4;
+std::atomic<void (*)()> g_release_idle[kMaxReleases] = {};
 
 // Runs before every teardown registered after the engine started or the
 // first worker was kept, so before anything a worker could still touch.
 void on_process_exit(int status, void*) {
-  if (void (*release)() = g_release_idle.load()) release();
+  for (auto& slot : g_release_idle)
+    if (void (*release)() = slot.load()) release();
   Workers& w = workers();
   bool all_ended = true;
   {
@@ -72,7 +75,10 @@ void at_exit_after_workers(void (*teardown)()) {
 }
 
 void at_exit_release_idle(void (*release)()) {
-  g_release_idle.store(release);
+  for (auto& slot : g_release_idle) {
+    void (*none)() = nullptr;
+    if (slot.compare_exchange_strong(none, release) || none == release) break;
+  }
   handle_exit();
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 
 #include "engine.h"
 #include "js/error.h"
+#include "kept_form.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -232,6 +234,55 @@ void XHost::restore() {
   kept.clear();
   kept_mark.clear();
   kept_size.reset();
+}
+
+namespace {
+
+// The host made from `kept`, which keeps what the run will give back.
+XHost host_of(KeptForm& kept, const XfaNode& root, const XfaTreeEdits* edits, std::string_view target,
+              const XfaDocFacts& facts) {
+  const std::uint64_t version = edits ? edits->version : 0;
+  std::size_t applied = 0;
+  std::optional<XHost> made;
+  if (version != 0 && kept.version == version && kept.edits <= edits->values.size() && !kept.nodes.empty()) {
+    const auto at = kept.by_som.find(std::string(target));
+    const std::size_t current = kept.nodes.size() < 2 ? 0 : at != kept.by_som.end() ? at->second : 1;
+    made.emplace(std::exchange(kept.nodes, {}), current, facts);
+    applied = kept.edits;
+  } else {
+    made.emplace(root, target, facts, std::exchange(kept.nodes, {}));
+    kept.by_som.clear();
+    if (version != 0 || (edits && !edits->values.empty()))
+      for (std::size_t i = 1; i < made->nodes.size(); ++i) kept.by_som.try_emplace(made->nodes[i].som, i);
+  }
+  XHost& host = *made;
+  if (edits)
+    for (std::size_t i = applied; i < edits->values.size(); ++i)
+      if (const auto at = kept.by_som.find(edits->values[i].first); at != kept.by_som.end())
+        host.nodes[at->second].value = edits->values[i].second;
+  kept.version = version;
+  kept.edits = version != 0 ? edits->values.size() : 0;
+  if (version != 0)
+    host.keep_for_restore();
+  else
+    kept.by_som.clear();
+  return std::move(host);
+}
+
+}  // namespace
+
+KeptRun::KeptRun(KeptForm& kept, const XfaNode& root, const XfaTreeEdits* edits, std::string_view target,
+                 const XfaDocFacts& facts)
+    : kept_(kept), host_(host_of(kept, root, edits, target, facts)) {}
+
+KeptRun::~KeptRun() {
+  if (kept_.version != 0) {
+    host_.restore();
+    kept_.nodes = std::move(host_.nodes);
+    return;
+  }
+  host_.nodes.clear();
+  if (host_.nodes.capacity() <= kKeptNodeBytes / sizeof(HNode)) kept_.nodes = std::move(host_.nodes);
 }
 
 void apply_edits(XfaNode& root, const XfaTreeEdits& edits) {

@@ -8,10 +8,8 @@
 #include <js/SourceText.h>
 #include <jsapi.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "context.h"
 #include "control.h"
@@ -20,6 +18,8 @@
 #include "formatting.h"
 #include "js/run.h"
 #include "js/xfa_som.h"
+#include "kept_form.h"
+#include "standing.h"
 #include "xfa_objects.h"
 
 namespace tavrel::js::xfa {
@@ -523,73 +523,16 @@ void run_in(JSContext* cx, XHost& host, std::string_view source, const XfaEvent&
   outcome.result = std::move(*text);
 }
 
-// The node list's memory a worker keeps between runs, up to this size: a
-// batch of runs over a large form would otherwise have fresh memory mapped
-// and faulted in for each.
-constexpr std::size_t kSpareNodeBytes = std::size_t{16} << 20;
-
-// What a worker keeps of its last run's tree: the node list (its memory
-// alone when the tree had no version), and, for a tree with a version, the
-// list as flattened with the first `edits` edits applied and the position
-// of the first node of each SOM.
-struct Spare {
-  std::vector<HNode> nodes;
-  std::uint64_t version = 0;
-  std::size_t edits = 0;
-  std::unordered_map<std::string, std::size_t> by_som;
-};
-
 // One run in `cx`; `reusable` tells whether the context may serve another
-// run: not after a run that a limit stopped. `spare` (when given) lends the
-// node list its memory and gets it back; for a tree with a version it keeps
-// the flattened list itself, put back as it was before the run, so that the
-// next run over the same version only applies the edits made since: a run
-// then costs what its script does, not what the form holds.
+// run: not after a run that a limit stopped. `kept` (when given) is what the
+// worker's last run left of its tree (see KeptRun): the next run over the
+// same version then only applies the edits made since.
 XfaOutcome run_in_context(JSContext* cx, std::string_view source, const XfaEvent& event, const XfaDocFacts& facts,
-                          const XfaNode& root, const Limits& limits, bool& reusable, Spare* spare = nullptr,
+                          const XfaNode& root, const Limits& limits, bool& reusable, KeptForm* kept = nullptr,
                           const XfaTreeEdits* edits = nullptr) {
-  const std::uint64_t version = spare && edits ? edits->version : 0;
-  std::optional<XHost> made;
-  std::unordered_map<std::string, std::size_t> by_som;
-  std::size_t applied = 0;
-  if (version != 0 && spare->version == version && spare->edits <= edits->values.size() && !spare->nodes.empty()) {
-    const auto at = spare->by_som.find(event.target);
-    made.emplace(std::exchange(spare->nodes, {}), at != spare->by_som.end() ? at->second : std::size_t{1}, facts);
-    if (made->nodes.size() < 2) made->current = 0;
-    by_som = std::move(spare->by_som);
-    applied = spare->edits;
-  } else {
-    made.emplace(root, event.target, facts, spare ? std::exchange(spare->nodes, {}) : std::vector<HNode>());
-    if (version != 0 || (edits && !edits->values.empty()))
-      for (std::size_t i = 1; i < made->nodes.size(); ++i) by_som.try_emplace(made->nodes[i].som, i);
-  }
-  XHost& host = *made;
-  if (edits)
-    for (std::size_t i = applied; i < edits->values.size(); ++i)
-      if (const auto at = by_som.find(edits->values[i].first); at != by_som.end())
-        host.nodes[at->second].value = edits->values[i].second;
-  if (version != 0) {
-    spare->by_som = std::move(by_som);
-    spare->edits = edits->values.size();
-    spare->version = version;
-    host.keep_for_restore();
-  }
-  struct GiveBack {
-    XHost& host;
-    Spare* spare;
-    bool keep;
-    ~GiveBack() {
-      if (!spare) return;
-      if (keep) {
-        host.restore();
-        spare->nodes = std::move(host.nodes);
-        return;
-      }
-      spare->version = 0;
-      host.nodes.clear();
-      if (host.nodes.capacity() <= kSpareNodeBytes / sizeof(HNode)) spare->nodes = std::move(host.nodes);
-    }
-  } give_back{host, spare, version != 0};
+  KeptForm none;
+  KeptRun run(kept ? *kept : none, root, edits, event.target, facts);
+  XHost& host = run.host();
   XfaOutcome outcome;
   std::optional<Error::Kind> stopped;
   run_in(cx, host, source, event, limits, outcome, stopped);
@@ -613,170 +556,41 @@ XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDoc
   return outcome;
 }
 
-// Workers that keep their engine context between runs, so that a batch of
-// short scripts (a form's opening scripts) does not make a thread and a
-// context for each. A worker waits a moment for its next run and then ends;
-// one whose run was abandoned or stopped at a limit ends after it. At most
-// one waits at a time; the others end when their run has.
-constexpr auto kStandingIdle = std::chrono::milliseconds(250);
+// The JavaScript pool's workers keep their engine context between runs and
+// collect the globals of earlier runs now and then, so that a long batch
+// holds no more than a few runs' worth.
 constexpr std::uint64_t kRunsPerCollection = 200;
 
-struct Desk;
-// One run on a worker's context (null when the worker has none): false when
-// the context may not serve another.
-using Job = std::function<bool(JSContext*, Desk&)>;
-
-struct Desk {
-  std::mutex mutex;
-  std::condition_variable wake;
-  Job job;
-  bool closing = false;
-  bool retired = false;
-  // Only the worker's runs touch it.
-  Spare spare;
-};
-
-struct Standing {
-  platform::Thread thread;
-  std::shared_ptr<Desk> desk;
-};
-
-struct Pool {
-  std::mutex mutex;
-  std::optional<Standing> idle;
-};
-
-// Never destroyed: the exit handler reads it after static destruction began.
-Pool& pool() {
-  static Pool* instance = new Pool;
-  return *instance;
-}
-
-// Tells a waiting worker to end; it is kept so that the exit waits for it.
-void close(Standing standing) {
-  {
-    const std::lock_guard lock(standing.desk->mutex);
-    standing.desk->closing = true;
-  }
-  standing.desk->wake.notify_all();
-  detail::keep_worker(std::move(standing.thread), false);
-}
-
-void release_idle() {
-  std::optional<Standing> idle;
-  {
-    const std::lock_guard lock(pool().mutex);
-    idle.swap(pool().idle);
-  }
-  if (idle) close(std::move(*idle));
-}
-
-// The worker's next run, or none when it is to end.
-Job next_job(const std::shared_ptr<Desk>& desk) {
-  for (;;) {
-    {
-      std::unique_lock lock(desk->mutex);
-      if (desk->wake.wait_for(lock, kStandingIdle, [&] { return desk->job || desk->closing; })) {
-        desk->retired = desk->closing && !desk->job;
-        return std::exchange(desk->job, {});
-      }
-    }
-    std::optional<platform::Thread> self;
-    {
-      const std::lock_guard pool_lock(pool().mutex);
-      const std::lock_guard lock(desk->mutex);
-      if (desk->job || desk->closing) {
-        desk->retired = !desk->job;
-        return std::exchange(desk->job, {});
-      }
-      // Still waiting in the pool after a while: it leaves. Held by a run
-      // instead, it waits on for that run to give it back or close it.
-      if (pool().idle && pool().idle->desk == desk) {
-        self.emplace(std::move(pool().idle->thread));
-        pool().idle.reset();
-        desk->retired = true;
-      }
-    }
-    if (self) {
-      detail::keep_worker(std::move(*self), false);
-      return {};
-    }
-  }
-}
-
-void standing_body(const std::shared_ptr<Desk>& desk) {
+void start_context(Desk& desk) {
   warm_up();
   auto made = detail::new_context(kXfaMemory);
-  JSContext* cx = made ? *made : nullptr;
-  std::uint64_t runs = 0;
-  for (;;) {
-    Job job = next_job(desk);
-    if (!job) break;
-    // Without a context the job reports why.
-    bool again = false;
-    try {
-      again = job(cx, *desk) && cx;
-    } catch (...) {
-    }
-    if (!again) {
-      const std::lock_guard lock(desk->mutex);
-      desk->retired = true;
-      break;
-    }
-    // The globals of earlier runs are garbage: collected now and then, so
-    // that a long batch holds no more than a few runs' worth.
-    if (++runs % kRunsPerCollection == 0)
-      JS_GC(cx);
-    else
-      JS_MaybeGC(cx);
-  }
-  if (cx) detail::destroy_context(cx);
+  desk.context = made ? *made : nullptr;
 }
 
-// A waiting worker with `job` on its desk, or a new one.
-std::expected<Standing, std::string> hire(Job job) {
-  {
-    std::optional<Standing> idle;
-    {
-      const std::lock_guard lock(pool().mutex);
-      idle.swap(pool().idle);
-      if (idle) {
-        const std::lock_guard desk_lock(idle->desk->mutex);
-        if (!idle->desk->retired) {
-          idle->desk->job = std::move(job);
-          idle->desk->wake.notify_all();
-          return std::move(*idle);
-        }
-      }
-    }
-    if (idle) detail::keep_worker(std::move(idle->thread), false);
-  }
-  static std::once_flag registered;
-  std::call_once(registered, [] { detail::at_exit_release_idle(release_idle); });
-  auto desk = std::make_shared<Desk>();
-  desk->job = std::move(job);
-  auto thread = spawn_worker("tavrel-xfa-js", [desk] { standing_body(desk); });
-  if (!thread) return std::unexpected(thread.error().display());
-  return Standing{std::move(*thread), std::move(desk)};
+void collect(Desk& desk, std::uint64_t runs) {
+  auto* cx = static_cast<JSContext*>(desk.context);
+  if (!cx) return;
+  if (runs % kRunsPerCollection == 0)
+    JS_GC(cx);
+  else
+    JS_MaybeGC(cx);
 }
 
-// A worker whose run ended in time waits for the next, unless one waits
-// already.
-void give_back(Standing standing) {
-  {
-    const std::lock_guard lock(pool().mutex);
-    bool retired = false;
-    {
-      const std::lock_guard desk_lock(standing.desk->mutex);
-      retired = standing.desk->retired;
-    }
-    if (!retired && !pool().idle) {
-      pool().idle.emplace(std::move(standing));
-      return;
-    }
-  }
-  close(std::move(standing));
+void end_context(Desk& desk) {
+  if (desk.context) detail::destroy_context(static_cast<JSContext*>(desk.context));
+  desk.context = nullptr;
 }
+
+void release_js_pool();
+
+// Never destroyed: the exit handler reads it after static destruction began.
+StandingPool& js_pool() {
+  static auto* pool =
+      new StandingPool("tavrel-xfa-js", WorkerHooks{start_context, collect, end_context}, release_js_pool);
+  return *pool;
+}
+
+void release_js_pool() { js_pool().release_idle(); }
 
 // The engine counts a round at each loop test and each call into script
 // code, and at each interrupt of its own (its collections, its compiler).
@@ -842,47 +656,24 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
   limits.time = time_limit > std::chrono::hours(24) ? time_limit : time_limit + kBackstop;
   limits.cancel = std::make_shared<Cancel>();
   auto cancel = limits.cancel;
-  detail::wait_for_abandoned();
-  // Shared with the worker, which may outlive this call.
-  auto channel = std::make_shared<platform::Channel<Step>>();
-  auto job = [channel, source = std::string(source), event, facts, root = std::move(root), edits = std::move(edits),
-              limits = std::move(limits)](JSContext* cx, Desk& desk) mutable {
-    bool reusable = false;
-    XfaOutcome outcome;
-    if (!cx) {
-      outcome = engine_could_not_start("the JavaScript engine could not create a context");
-    } else {
-      channel->send(Step{Step::Started{}});
-      outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.spare, edits.get());
-    }
-    // The caller may change its tree and edits once it has the outcome.
-    root.reset();
-    edits.reset();
-    // Known before Done, so that the waiting side never gives back a worker
-    // that is about to end.
-    {
-      const std::lock_guard lock(desk.mutex);
-      desk.retired = desk.retired || !reusable;
-    }
-    channel->send(Step{Step::Done{std::move(outcome)}});
-    hold_finished_worker();
-    channel->close();
-    return reusable;
-  };
-  auto hired = hire(std::move(job));
-  if (!hired) return engine_could_not_start(hired.error());
-  const std::shared_ptr<Desk> desk = hired->desk;
-  XfaOutcome outcome = wait_on_worker(hired->thread, *channel, time_limit, [cancel, desk] {
-    cancel->cancel();
-    {
-      const std::lock_guard lock(desk->mutex);
-      desk->closing = true;
-    }
-    desk->wake.notify_all();
-  });
-  // An abandoned worker was kept or joined by the wait.
-  if (!outcome.abandoned) give_back(std::move(*hired));
-  return outcome;
+  return js_pool().run(
+      time_limit,
+      [source = std::string(source), event, facts, root = std::move(root), edits = std::move(edits),
+       limits = std::move(limits)](Desk& desk, bool& reusable, const std::function<void()>& started) mutable {
+        XfaOutcome outcome;
+        auto* cx = static_cast<JSContext*>(desk.context);
+        if (!cx) {
+          outcome = engine_could_not_start("the JavaScript engine could not create a context");
+        } else {
+          started();
+          outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.kept, edits.get());
+        }
+        // The caller may change its tree and edits once it has the outcome.
+        root.reset();
+        edits.reset();
+        return outcome;
+      },
+      [cancel] { cancel->cancel(); });
 }
 
 }  // namespace tavrel::js::xfa

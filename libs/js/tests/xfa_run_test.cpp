@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "js/formcalc.h"
 #include "js/xfa_run.h"
 #include "threads.h"
 #include "xfa_form.h"
@@ -30,33 +31,58 @@ XfaOutcome run(std::string_view source, std::uint64_t loops = 1'000'000, std::ch
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
-// Runs over one version of a tree share the list a worker kept of it: each
-// sees the tree as given with the edits so far, never what an earlier run
-// changed in its own copy (values, presence, instances added or removed).
+// Runs over one version of a tree share the list a worker kept of it, in
+// either language: each sees the tree as given with the edits so far (the
+// latest value of each), never what an earlier run changed in its own copy
+// (values, presence, instances added or removed).
 TEST(XfaRun, RunsOfOneTreeVersionSeeItWithTheEditsOnly) {
-  const auto root = std::make_shared<const XfaNode>(testing::small_form());
-  auto edits = std::make_shared<XfaTreeEdits>();
-  edits->version = 0x5eed'0001;
-  const auto run_once = [&](std::string_view source) {
-    return run_xfa_within(source, XfaEvent{"click", "form1[0]", "", ""}, XfaDocFacts{"Title", 0, 1}, root, 1'000'000,
-                          256, 3s, std::make_shared<const XfaTreeEdits>(*edits));
+  using Run = XfaOutcome (*)(std::string_view, std::shared_ptr<const XfaNode>, std::shared_ptr<const XfaTreeEdits>);
+  struct Language {
+    std::string_view name;
+    Run run;
+    std::string look;
+    std::string change;
   };
-  const std::string look = "total.rawValue + ' ' + row.all.length + ' ' + label.presence + ' ' + sub.code.rawValue";
-  EXPECT_EQ(run_once(look).result, "10 3 visible 007");
-  const XfaOutcome changed = run_once(
-      "total.rawValue = 'x'; label.presence = 'hidden'; _row.addInstance(); _row.removeInstance(0); "
-      "sub.code.rawValue = 'y'; " +
-      look);
-  EXPECT_EQ(changed.result, "x 3 hidden y");
-  EXPECT_EQ(run_once(look).result, "10 3 visible 007");
-  edits->values.emplace_back("form1[0].sub[0].code[0]", "from an edit");
-  edits->values.emplace_back("form1[0].nothing[0]", "none");
-  EXPECT_EQ(run_once(look).result, "10 3 visible from an edit");
-  edits->values.emplace_back("form1[0].total[0]", "12");
-  EXPECT_EQ(run_once(look).result, "12 3 visible from an edit");
-  // Without a version each run reads the tree afresh, with the edits.
-  edits->version = 0;
-  EXPECT_EQ(run_once(look).result, "12 3 visible from an edit");
+  static const XfaEvent event{"click", "form1[0]", "", ""};
+  static const XfaDocFacts facts{"Title", 0, 1};
+  const Language languages[] = {
+      {"JavaScript",
+       [](std::string_view source, std::shared_ptr<const XfaNode> root, std::shared_ptr<const XfaTreeEdits> edits) {
+         return run_xfa_within(source, event, facts, std::move(root), 1'000'000, 256, 3s, std::move(edits));
+       },
+       "total.rawValue + ' ' + row.all.length + ' ' + label.presence + ' ' + sub.code.rawValue",
+       "total.rawValue = 'x'; label.presence = 'hidden'; _row.addInstance(); _row.removeInstance(0); "
+       "sub.code.rawValue = 'y'; "},
+      {"FormCalc",
+       [](std::string_view source, std::shared_ptr<const XfaNode> root, std::shared_ptr<const XfaTreeEdits> edits) {
+         return formcalc::run_formcalc_within(source, event, facts, std::move(root), 1'000'000, 256, 3s,
+                                              std::move(edits));
+       },
+       "Concat(total, \" \", _row.count, \" \", label.presence, \" \", sub.code)",
+       "total = \"x\"\nlabel.presence = \"hidden\"\n_row.addInstance()\n_row.removeInstance(0)\nsub.code = \"y\"\n"},
+  };
+  std::uint64_t version = 0x5eed'0000;
+  for (const Language& language : languages) {
+    SCOPED_TRACE(language.name);
+    const auto root = std::make_shared<const XfaNode>(testing::small_form());
+    auto edits = std::make_shared<XfaTreeEdits>();
+    edits->version = ++version;
+    const auto run_once = [&](const std::string& source) {
+      return language.run(source, root, std::make_shared<const XfaTreeEdits>(*edits)).result;
+    };
+    EXPECT_EQ(run_once(language.look), "10 3 visible 007");
+    EXPECT_EQ(run_once(language.change + language.look), "x 3 hidden y");
+    EXPECT_EQ(run_once(language.look), "10 3 visible 007");
+    edits->values.emplace_back("form1[0].sub[0].code[0]", "from an edit");
+    edits->values.emplace_back("form1[0].nothing[0]", "none");
+    EXPECT_EQ(run_once(language.look), "10 3 visible from an edit");
+    edits->values.emplace_back("form1[0].total[0]", "12");
+    edits->values.emplace_back("form1[0].sub[0].code[0]", "later");
+    EXPECT_EQ(run_once(language.look), "12 3 visible later");
+    // Without a version each run reads the tree afresh, with the edits.
+    edits->version = 0;
+    EXPECT_EQ(run_once(language.look), "12 3 visible later");
+  }
 }
 
 TEST(XfaRun, ResultsErrorsAndLimits) {

@@ -238,6 +238,17 @@ xfa::XfaOutcome run_formcalc_within(std::string_view source, const xfa::XfaEvent
                                     xfa::XfaNode root, std::uint64_t loop_budget, std::uint64_t nesting_limit,
                                     std::chrono::nanoseconds time_limit, WallClock clock = {});
 
+// The same over a tree the caller keeps for later runs, read with the
+// values of `edits` (when given), on a worker that waits a moment for the
+// next run: the runs over one version of a tree share the flat list the
+// worker's last run left, each applying only the edits made since, so that
+// a run costs what its script does, not what the form holds. The worker
+// lets go of the tree and the edits before it reports.
+xfa::XfaOutcome run_formcalc_within(std::string_view source, const xfa::XfaEvent& event, const xfa::XfaDocFacts& facts,
+                                    std::shared_ptr<const xfa::XfaNode> root, std::uint64_t loop_budget,
+                                    std::uint64_t nesting_limit, std::chrono::nanoseconds time_limit,
+                                    std::shared_ptr<const xfa::XfaTreeEdits> edits, WallClock clock = {});
+
 // The worker's part of a run, on the calling thread: size check, parse, then
 // the run under the limits, the deadline `time_limit` after parsing; it
 // stops as at the deadline once `cancelled` (when given) is set.
