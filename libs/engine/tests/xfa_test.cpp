@@ -398,8 +398,8 @@ void saved_twice_unchanged(const cos::SharedBuffer& source) {
     EXPECT_EQ(warning.find("were taken from this form's XFA data"), std::string::npos) << warning;
 }
 
-// A list whose items come from the data (none of which the layout offers),
-// left empty, and a name whose data ends in a blank.
+// A list whose items come from the data, left empty, and a name whose data
+// ends in a blank.
 TEST(XfaLibraryTest, FilledFormSavedAgainUnchangedWritesNothing) {
   const std::string xdp =
       "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
@@ -413,12 +413,70 @@ TEST(XfaLibraryTest, FilledFormSavedAgainUnchangedWritesNothing) {
   saved_twice_unchanged(xfa_pdf(xdp));
 }
 
-TEST(XfaLibraryTest, FilledFindingSavedAgainUnchangedWritesNothing) {
+// The filled form of the findings; null when it is not there.
+cos::SharedBuffer filled_finding() {
   const std::filesystem::path finding =
       std::filesystem::path(TAVREL_CORPUS_DIR).parent_path() / "findings" / "xfa-dynamic-form-filled.pdf";
   auto bytes = platform::read_file(finding, std::size_t{64} << 20);
-  if (!bytes) GTEST_SKIP() << "no " << finding;
-  saved_twice_unchanged(std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end()));
+  if (!bytes) return nullptr;
+  return std::make_shared<const cos::Buffer>(bytes->begin(), bytes->end());
+}
+
+TEST(XfaLibraryTest, FilledFindingSavedAgainUnchangedWritesNothing) {
+  const cos::SharedBuffer finding = filled_finding();
+  if (!finding) GTEST_SKIP() << "no filled form among the findings";
+  saved_twice_unchanged(finding);
+}
+
+// The options and values of the listed fields of a document opened.
+std::vector<std::string> choices_of(const cos::SharedBuffer& bytes, const std::vector<std::string>& names) {
+  Session session;
+  auto id = session.open("form.pdf", std::nullopt, bytes, std::nullopt);
+  EXPECT_TRUE(id);
+  if (!id || !session.get(*id)->fields) return {};
+  std::vector<std::string> out;
+  for (const std::string& name : names)
+    for (const FormField& f : *session.get(*id)->fields) {
+      if (f.name != name) continue;
+      std::string line = fmt::format("{}: {} options", name, f.options.size());
+      for (std::size_t i = 0; i < std::min<std::size_t>(f.options.size(), 3); ++i)
+        line += fmt::format(" {}={}", f.options[i].first, f.options[i].second);
+      line += fmt::format(", value {}", f.values.empty() ? "-" : f.values.front());
+      out.push_back(line);
+    }
+  return out;
+}
+
+// Lists whose items come from a list of the datasets outside the data, with
+// codes in an attribute and names as text, as filled forms carry them: each
+// offers those items and chooses its data's code; saved twice unchanged, the
+// form writes nothing and its data and fields agree.
+TEST(XfaLibraryTest, ListsOfferTheItemsOfTheData) {
+  const std::string list =
+      "<ui><choiceList/></ui><items save='1'/><bindItems "
+      "ref='xfa.datasets.LOVFile.LOV.ProvinceList.Province[*]' labelRef='$' valueRef='lic'/>";
+  const std::string xdp =
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1' layout='tb'><pageSet><pageArea><contentArea w='8in' h='10in'/></pageArea></pageSet>"
+      "<field name='province' w='200pt' h='20pt'>" +
+      list + "</field><field name='other' w='200pt' h='20pt'>" + list +
+      "</field></subform></template><xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><LOVFile><LOV>"
+      "<ProvinceList><Province lic=''/><Province lic='11'>BC</Province><Province lic='07'>MB</Province>"
+      "</ProvinceList></LOV></LOVFile><xfa:data><form1><province>11</province><other/></form1></xfa:data>"
+      "</xfa:datasets></xdp:xdp>";
+  EXPECT_EQ(choices_of(xfa_pdf(xdp), {"province", "other"}),
+            (std::vector<std::string>{"province: 3 options = 11=BC 07=MB, value 11",
+                                      "other: 3 options = 11=BC 07=MB, value -"}));
+  saved_twice_unchanged(xfa_pdf(xdp));
+}
+
+TEST(XfaLibraryTest, FilledFindingListsOfferTheItemsOfTheData) {
+  const cos::SharedBuffer finding = filled_finding();
+  if (!finding) GTEST_SKIP() << "no filled form among the findings";
+  EXPECT_EQ(choices_of(finding, {"TypeOfRelationship", "ProvinceState", "Country_1"}),
+            (std::vector<std::string>{"TypeOfRelationship: 3 options = 03=Common-Law 01=Married, value -",
+                                      "ProvinceState: 14 options = 09=AB 11=BC, value -",
+                                      "Country_1: 262 options = 252=Afghanistan 401=Aland Island, value -"}));
 }
 
 // A filled dynamic form whose page holds two groups of four radio buttons

@@ -132,21 +132,19 @@ void DataNode::apply(const DataOp& op) {
   }
 }
 
+std::optional<xml::Node> datasets_element(const xml::Document& doc) {
+  if (doc.root().local_name() == "datasets") return doc.root();
+  for (xml::Node n : doc.root().descendants())
+    if (n.is_element() && n.local_name() == "datasets") return n;
+  return std::nullopt;
+}
+
 std::optional<DataNode> parse_datasets(std::string_view text) {
   auto doc = xml::parse(text, kDatasetsNodes);
   if (!doc)
     if (const auto mended = xml::escape_stray_ampersands(text)) doc = xml::parse(*mended, kDatasetsNodes);
   if (!doc) return std::nullopt;
-  std::optional<xml::Node> datasets;
-  if (doc->root().local_name() == "datasets") {
-    datasets = doc->root();
-  } else {
-    for (xml::Node n : doc->root().descendants())
-      if (n.is_element() && n.local_name() == "datasets") {
-        datasets = n;
-        break;
-      }
-  }
+  const std::optional<xml::Node> datasets = datasets_element(*doc);
   if (!datasets) return std::nullopt;
   const auto data = parse::child(*datasets, "data");
   if (!data) return std::nullopt;

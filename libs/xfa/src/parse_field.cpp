@@ -36,6 +36,22 @@ std::optional<xml::Node> widget_of(xml::Node field) {
   return std::nullopt;
 }
 
+constexpr std::string_view kBudgetSpent =
+    "reading choice list items from the form's data took too many steps; the remaining lists keep their own items";
+
+// Items from the data replace the template's when the reference reads any.
+void read_bound_items(xml::Node node, model::Field& f, Context& ctx, bool& truncated) {
+  const auto bind = child(node, "bindItems");
+  if (!bind || !ctx.datasets) return;
+  const bool had_budget = ctx.bind_budget > 0;
+  auto bound = bound_items(*bind, *ctx.datasets, ctx.bind_budget, truncated);
+  if (had_budget && ctx.bind_budget == 0 && ctx.warnings.size() < kItemWarningsBelow)
+    ctx.warnings.emplace_back(kBudgetSpent);
+  if (!bound) return;
+  f.items = std::move(bound->labels);
+  f.save_items = std::move(bound->values);
+}
+
 void read_choices(xml::Node node, model::Field& f, Context& ctx) {
   std::optional<xml::Node> shown;
   std::optional<xml::Node> first;
@@ -47,17 +63,19 @@ void read_choices(xml::Node node, model::Field& f, Context& ctx) {
       break;
     }
   }
-  if (!first) return;
-  if (!shown) shown = first;
-  std::optional<xml::Node> saved;
-  for (xml::Node c : node.children())
-    if (c.is_element() && c.local_name() == "items" && c != *shown && is_saved_list(c)) {
-      saved = c;
-      break;
-    }
   bool truncated = false;
-  f.items = parse_items(*shown, truncated);
-  if (saved) f.save_items = parse_items(*saved, truncated);
+  if (first) {
+    if (!shown) shown = first;
+    std::optional<xml::Node> saved;
+    for (xml::Node c : node.children())
+      if (c.is_element() && c.local_name() == "items" && c != *shown && is_saved_list(c)) {
+        saved = c;
+        break;
+      }
+    f.items = parse_items(*shown, truncated);
+    if (saved) f.save_items = parse_items(*saved, truncated);
+  }
+  read_bound_items(node, f, ctx, truncated);
   if (truncated && ctx.warnings.size() < kItemWarningsBelow) {
     const auto name = node.attribute("name");
     const std::string list = name ? fmt::format("the choice list {}", *name) : std::string("a choice list");

@@ -8,6 +8,7 @@
 #include "numbers.h"
 #include "parse_internal.h"
 #include "platform/text.h"
+#include "xfa/data.h"
 #include "xfa/parse.h"
 
 namespace tavrel::xfa::parse {
@@ -157,6 +158,7 @@ XfaResult<Parsed> parse(std::string_view text) {
   if (!root) return std::unexpected(XfaError::bad_template("the template has no root subform"));
 
   Context ctx;
+  ctx.datasets = data::datasets_element(*doc);
   Parsed parsed;
   model::Subform& subform = parsed.model.root;
   subform = parse_subform(*root, ctx, 0);

@@ -218,6 +218,136 @@ TEST(XfaField, ChoiceLists) {
   testing::check_rows(rows);
 }
 
+// The lists of the first field of a form whose template holds `fields` and
+// whose datasets hold `datasets`, then the parse's warnings.
+std::string bound_lists(std::string_view fields, std::string_view datasets) {
+  const std::string xdp = fmt::format(
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1'>{}</subform></template><xfa:datasets "
+      "xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'>{}</xfa:datasets></xdp:xdp>",
+      fields, datasets);
+  auto parsed = parse(xdp);
+  if (!parsed) return parsed.error().display();
+  const auto& children = parsed->model.root.children;
+  if (children.empty() || !children.front().field()) return "no field";
+  const auto join = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + v[i];
+    return out;
+  };
+  const model::Field& f = *children.front().field();
+  std::string out = fmt::format("[{}] [{}]", join(f.items), join(f.save_items));
+  for (const std::string& warning : parsed->warnings) out += " / " + warning;
+  return out;
+}
+
+std::string list_field(std::string_view bind, std::string_view items = "") {
+  return fmt::format("<field name='k'><ui><choiceList/></ui>{}{}</field>", items, bind);
+}
+
+// Kinds of a list like the filled forms' own: codes in an attribute, names as
+// the text, in a list outside the data.
+constexpr std::string_view kCodes =
+    "<LOVFile><LOV><ProvinceList><Province lic=''/><Province lic='11'>BC</Province><Province lic='07'>MB"
+    "</Province></ProvinceList></LOV></LOVFile><xfa:data><form1><k>11</k></form1></xfa:data>";
+
+TEST(XfaField, ChoiceListsFromTheData) {
+  std::string wide = "<xfa:data><d>";
+  for (int i = 0; i < 1'500; ++i) wide += fmt::format("<n c='{0}'>v{0}</n>", i);
+  wide += "</d></xfa:data>";
+  std::string grid = "<xfa:data>";
+  for (int i = 0; i < 40; ++i) {
+    grid += "<a>";
+    for (int j = 0; j < 40; ++j) grid += "<b>x</b>";
+    grid += "</a>";
+  }
+  grid += "</xfa:data>";
+  // Many lists that each look at every element of a wide list and find
+  // nothing: the budget ends, the lists after it keep their own items.
+  std::string many;
+  for (int i = 0; i < 1'400; ++i)
+    many += list_field("<bindItems ref='$data.d.none[*]'/>", "<items><text>own</text></items>");
+  const std::vector<Row> rows = {
+      {"codes in an attribute, names as text, a saved list left empty",
+       [] {
+         return bound_lists(list_field("<bindItems ref='xfa.datasets.LOVFile.LOV.ProvinceList.Province[*]' "
+                                       "labelRef='$' valueRef='lic'/>",
+                                       "<items save='1'/>"),
+                            kCodes);
+       },
+       "[,BC,MB] [,11,07]"},
+      {"the datasets written with a leading !",
+       [] {
+         return bound_lists(list_field("<bindItems ref='!LOVFile.LOV.ProvinceList.Province[*]' valueRef='lic'/>"),
+                            kCodes);
+       },
+       "[,BC,MB] [,11,07]"},
+      {"label and value from child elements of records under the data",
+       [] {
+         return bound_lists(list_field("<bindItems ref='$data.lists.kind[*]' labelRef='name' valueRef='$.code'/>"),
+                            "<xfa:data><lists><kind><code>01</code><name>Married</name></kind><kind><code>02</code>"
+                            "<name>Single</name></kind></lists></xfa:data>");
+       },
+       "[Married,Single] [01,02]"},
+      {"without label and value references both are the text",
+       [] {
+         return bound_lists(list_field("<bindItems ref='$record.c[*]'/>"),
+                            "<xfa:data><r><c>a</c><c>b</c></r></xfa:data>");
+       },
+       "[a,b] [a,b]"},
+      {"a label reference alone gives the value too; a missing one gives empty texts",
+       [] {
+         return bound_lists(list_field("<bindItems ref='$record.c[*]' labelRef='n'/>"),
+                            "<xfa:data><r><c n='A'/><c/></r></xfa:data>");
+       },
+       "[A,] [A,]"},
+      {"a step without an index is the first, with one the one it counts to",
+       [] {
+         return bound_lists(list_field("<bindItems ref='$record.c[1]'/>") + list_field("<bindItems ref='$record.c'/>"),
+                            "<xfa:data><r><c>a</c><c>b</c></r></xfa:data>");
+       },
+       "[b] [b]"},
+      {"a reference that reads nothing leaves the template's items",
+       [] {
+         return bound_lists(list_field("<bindItems ref='$data.none[*]'/>", "<items><text>x</text></items>"),
+                            "<xfa:data><r/></xfa:data>");
+       },
+       "[x] []"},
+      {"references of another form read nothing: relative, predicates, unclosed, past the occurrences, 65 steps",
+       [] {
+         std::string out;
+         const std::string long_ref = "$data" + [] {
+           std::string steps;
+           for (int i = 0; i < 65; ++i) steps += ".r";
+           return steps;
+         }();
+         for (const std::string ref : {"r.c[*]", "$data.r.c[lic==\"a\"]", "$data.r.c[0", "$data.r.c[100001]",
+                                       "$data.r.c[-1]", "$data..c", "", long_ref.c_str(), "$form.r.c[*]"})
+           out += bound_lists(list_field("<bindItems ref='" + ref + "'/>", "<items><text>x</text></items>"),
+                              "<xfa:data><r><c>a</c></r></xfa:data>") +
+                  " ";
+         return out;
+       },
+       "[x] [] [x] [] [x] [] [x] [] [x] [] [x] [] [x] [] [x] [] [x] [] "},
+      {"1,500 matching elements keep 1,000 and warn once",
+       [&] {
+         const std::string out = bound_lists(list_field("<bindItems ref='$data.d.n[*]' valueRef='c'/>"), wide);
+         return out.substr(out.find(" / "));
+       },
+       " / the choice list k has more than 1000 items; the rest are left out"},
+      {"every child of every match: the list stops at 1,000",
+       [&] {
+         const std::string out = bound_lists(list_field("<bindItems ref='$data.a[*].b[*]'/>"), grid);
+         return std::to_string(std::count(out.begin(), out.end(), 'x')) + out.substr(out.find(" / "));
+       },
+       "2000 / the choice list k has more than 1000 items; the rest are left out"},
+      {"a budget for all the lists of a template", [&] { return bound_lists(many, wide); },
+       "[own] [] / reading choice list items from the form's data took too many steps; the remaining lists keep "
+       "their own items"},
+  };
+  testing::check_rows(rows);
+}
+
 TEST(XfaField, Scripts) {
   std::string events65 = "<field>";
   for (int i = 0; i < 65; ++i) events65 += fmt::format("<event activity='e{}'><script>s</script></event>", i);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cos/ref.h"
+#include "xml/xml.h"
 
 namespace tavrel::cos {
 class Dict;
@@ -118,6 +119,11 @@ struct DataNode {
   // The node at the path, or null.
   const DataNode* find(const DataPath& path) const;
 };
+
+// The first "datasets" element of a datasets packet or a whole XDP
+// document: the document element itself, else the first in document order
+// (namespaces ignored).
+std::optional<xml::Node> datasets_element(const xml::Document& doc);
 
 // The tree under the "data" child of the first "datasets" element of a
 // datasets packet or a whole XDP document (namespaces ignored). None when the

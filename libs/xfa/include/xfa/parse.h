@@ -46,11 +46,21 @@ inline constexpr std::size_t kMaxEvents = 64;
 inline constexpr std::size_t kMaxImageBytes = 33'554'432;
 inline constexpr std::size_t kMaxImageText = 44'739'244;
 
+// The most steps (names between dots) of a reference to the data.
+inline constexpr std::size_t kMaxRefSteps = 64;
+// The most data elements the choice lists of one template may look at
+// while they read their items from the data.
+inline constexpr std::uint64_t kBindItemsBudget = 2'000'000;
+
 // What the parse functions pass down: the warnings so far, in the order they
-// arose, and the texts the model holds so far, each kept once.
+// arose, and the texts the model holds so far, each kept once; the datasets
+// element of the same XFA text, from which choice lists bound to the data
+// read their items, and what is left of their budget.
 struct Context {
   std::vector<std::string> warnings;
   model::TextPool texts;
+  std::optional<xml::Node> datasets;
+  std::uint64_t bind_budget = kBindItemsBudget;
 };
 
 // A parsed template with the warnings of its parse.
@@ -125,6 +135,22 @@ model::Value parse_value(std::optional<xml::Node> node, Context& ctx);
 // The text of each element child of an "items" element, at most kMaxItems;
 // `truncated` is set when more were left out.
 std::vector<std::string> parse_items(xml::Node node, bool& truncated);
+// The items of a "bindItems" element: the data elements its "ref" names in
+// `datasets`, each giving a display text (its "labelRef") and a saved text
+// (its "valueRef"), at most kMaxItems pairs (`truncated` set when more were
+// left out). "ref" starts at the datasets ("xfa.datasets", "$datasets" or a
+// leading "!"), their "data" ("$data") or its first record ("$record"),
+// then names one child a step ("name", "name[n]") or every child of that
+// name ("name[*]"), at most kMaxRefSteps steps. A label or value reference
+// is "$" (the element's text, also when it is absent) or steps from the
+// element, whose last may name an attribute; the value reference defaults
+// to the label's. None when the reference reads no element, is of another
+// form, or `budget` (data elements looked at) runs out.
+struct BoundItems {
+  std::vector<std::string> labels;
+  std::vector<std::string> values;
+};
+std::optional<BoundItems> bound_items(xml::Node bind_items, xml::Node datasets, std::uint64_t& budget, bool& truncated);
 // The scripts of the element's first kMaxEvents "event" children, each with
 // the event's "activity" ("click" when absent); events without a "script"
 // add nothing.
