@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "layout_fixtures.h"
+#include "xfa/data.h"
+#include "xfa/parse.h"
 #include "xfa/script.h"
 
 namespace tavrel::xfa::script {
@@ -140,6 +142,27 @@ TEST(FormTree, Values) {
   }
   EXPECT_EQ(find(form.root, "form1[0].d[0]")->kind, FormNode::Draw);
   EXPECT_EQ(find(form.root, "form1[0].size[0]")->kind, FormNode::Group);
+}
+
+// A list whose items come from the data gives scripts its saved texts: a
+// shown text in the data reads as the code it stands for.
+TEST(FormTree, ListsFromTheDataGiveTheirSavedTexts) {
+  constexpr std::string_view kList =
+      "<ui><choiceList/></ui><bindItems ref='$data.lists.p[*]' labelRef='$' valueRef='code'/>";
+  const std::string xdp = fmt::format(
+      "<xdp:xdp xmlns:xdp='http://ns.adobe.com/xdp/'><template xmlns='http://www.xfa.org/schema/xfa-template/3.3/'>"
+      "<subform name='form1'><field name='a'>{0}</field><field name='b'>{0}</field></subform></template>"
+      "<xfa:datasets xmlns:xfa='http://www.xfa.org/schema/xfa-data/1.0/'><xfa:data><form1><a>BC</a><b>07</b>"
+      "</form1><lists><p code='11'>BC</p><p code='07'>MB</p></lists></xfa:data></xfa:datasets></xdp:xdp>",
+      kList);
+  auto tmpl = parse::parse(xdp);
+  ASSERT_TRUE(tmpl) << tmpl.error().display();
+  const auto data = data::parse_datasets(xdp);
+  ASSERT_TRUE(data);
+  const LiveForm form = form_tree(tmpl->model, &*data, {});
+  ASSERT_NE(find(form.root, "form1[0].a[0]"), nullptr);
+  EXPECT_EQ(find(form.root, "form1[0].a[0]")->value, "11");
+  EXPECT_EQ(find(form.root, "form1[0].b[0]")->value, "07");
 }
 
 TEST(FormTree, Events) {
