@@ -672,6 +672,16 @@ TEST_F(XfaClickTest, RunawayOpeningScripts) {
   EXPECT_EQ(value(doc, name_at(doc, "form1[0].a[0]")), "");
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(threads_named("tavrel-xfa-js"), 0u);
+
+  // FormCalc's worker, which waits a moment for the batch's next run, ends
+  // after an endless loop as after its last run.
+  const DocId formcalc = open(form_pdf(text_field(
+      "a", event("initialize", "while (1) do endwhile", true) + event("docReady", "$.rawValue = \"later\"", true))));
+  EXPECT_EQ(session.get(formcalc)->js_output.errors,
+            std::vector<std::string>{"form1[0].a[0] (initialize): the script looped too many times"});
+  EXPECT_EQ(value(*session.get(formcalc), name_at(*session.get(formcalc), "form1[0].a[0]")), "later");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(threads_named("tavrel-formcalc"), 0u);
 }
 
 // The opening batch keeps its budget of 2000 runs and 3 s by the clock it is
