@@ -248,6 +248,53 @@ TEST(ReadingOrder, ColumnsBrokenByHeadingsStillReadLeftFirst) {
   EXPECT_EQ(read(wrapped), "a first line that wraps\non\ncode line here");
 }
 
+TEST(ReadingOrder, ColumnsCloserThanAFragmentGapStandApartTablesAndRiversDoNot) {
+  // Glyphs 6 wide and 10 high; words of six letters 3 apart, so that a line
+  // of seven words is 57 glyphs wide, 342 units.
+  const std::string words = "aaaaaa bbbbbb cccccc dddddd eeeeee ffffff gggggg";
+  auto column_line = [&](int row) { return words.substr(0, 34) + std::to_string(row); };
+  {
+    SCOPED_TRACE("two columns 15 apart, drawn a line of each in turn, the last left line short");
+    std::vector<ExtractedGlyph> page;
+    std::string left, right;
+    for (int row = 0; row < 6; ++row) {
+      const std::string l = row == 5 ? std::string("end") : column_line(row);
+      add_line(page, l, 10, 100 + 12.0f * float(row));
+      add_line(page, column_line(row + 6), 10 + 6 * 35 + 15, 100 + 12.0f * float(row));
+      left += (row ? "\n" : "") + l;
+      right += "\n" + column_line(row + 6);
+    }
+    EXPECT_EQ(read(page), left + right);
+  }
+  {
+    SCOPED_TRACE("a justified column whose loose lines have wide gaps in three rows, and a river");
+    std::vector<ExtractedGlyph> page;
+    std::string want;
+    for (int row = 0; row < 6; ++row) {
+      // Rows 1 to 3 hold a gap of 12 at the same place: too few for a
+      // gutter.
+      const std::string l = row >= 1 && row <= 3 ? "aaaaaaaaaaaa  bbbbbbbbbbbb" : words.substr(0, 26);
+      add_line(page, l, 10, 100 + 12.0f * float(row));
+      std::string read_as = l;
+      if (const auto at = read_as.find("  "); at != std::string::npos) read_as.erase(at, 1);
+      want += (row ? "\n" : "") + read_as;
+    }
+    EXPECT_EQ(read(page), want);
+  }
+  {
+    SCOPED_TRACE("a table: a label and two figures a row, the figures' column 2 to 4 glyphs after the labels");
+    std::vector<ExtractedGlyph> page;
+    std::string want;
+    const std::string labels[] = {"Revenue", "Net debt", "Dividend", "Backlog", "Orders"};
+    for (int row = 0; row < 5; ++row) {
+      const std::string& label = labels[row];
+      add_line(page, label + std::string(10 - label.size(), ' ') + "14.2   9.8", 10, 100 + 12.0f * float(row));
+      want += (row ? "\n" : "") + label + " 14.2 9.8";
+    }
+    EXPECT_EQ(read(page), want);
+  }
+}
+
 TEST(ReadingOrder, RightToLeftRunsTurnRound) {
   // Hebrew letters drawn left to right: alef bet, space, gimel dalet.
   const std::string alef = "\u05D0", bet = "\u05D1", gimel = "\u05D2", dalet = "\u05D3";

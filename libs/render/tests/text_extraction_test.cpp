@@ -17,6 +17,7 @@
 #include "corpus.h"
 #include "cos/document.h"
 #include "edit/text/lines.h"
+#include "news_page.h"
 #include "pdf_fixture.h"
 #include "platform/text.h"
 #include "render/raster.h"
@@ -584,6 +585,26 @@ TEST(TextExtraction, InterleavedColumnsReadLeftColumnFirst) {
       lines_of(extract_content(content)),
       (std::vector<std::string>{"Left line 1", "Left line 2", "Left line 3", "Left line 4", "Right column begins here",
                                 "Right line 1", "Right line 2", "Right line 3", "Right line 4"}));
+}
+
+TEST(TextExtraction, NarrowlySetInterleavedColumnsReadOneAfterTheOther) {
+  // Gutters narrower than the space that parts fragments of a line, the
+  // lines in marked content, with a structure tree and without.
+  const struct {
+    double gutter;
+    fonts::StandardFace face;
+    bool tagged;
+  } cases[] = {{12, fonts::StandardFace::TimesRoman, false},
+               {18, fonts::StandardFace::TimesRoman, true},
+               {24, fonts::StandardFace::TimesRoman, false},
+               {18, fonts::StandardFace::Helvetica, false},
+               {14, fonts::StandardFace::Helvetica, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("gutter {}, {}, {}", c.gutter, fonts::standard_face_name(c.face),
+                             c.tagged ? "tagged" : "untagged"));
+    const testing::NewsPage page = testing::news_page({c.gutter, c.face, c.tagged});
+    EXPECT_EQ(extract(page.pdf).plain_text(), page.reading);
+  }
 }
 
 TEST(TextExtraction, HebrewRowsReadRightToLeft) {

@@ -2,17 +2,21 @@
 // program on a virtual X display, driven through the control channel: the
 // find's counter against pdftotext's count, a page link, a link that asks
 // to launch a program, a line dragged over and copied to the system's
-// clipboard, and the notice of a copy that may not be changed.
+// clipboard, a page's columns copied whole, and the notice of a copy that
+// may not be changed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "controlled_window.h"
 #include "engine_fixture.h"
 #include "json/write.h"
+#include "news_page.h"
 #include "peer_tools.h"
 #include "running_program.h"
 #include "test_files.h"
@@ -217,6 +221,49 @@ TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
       },
       [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
   EXPECT_EQ(json::write(copied), json::write(json::Value(want)));
+}
+
+// The words of a text, a word broken at a line's end by a hyphen read
+// whole, as pdftotext reads it.
+std::vector<std::string> words_of(std::string text) {
+  for (std::size_t at; (at = text.find("-\n")) != std::string::npos;) text.erase(at, 2);
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Ctrl+A, Ctrl+C on a news page whose columns are set 18 points apart and
+// drawn interleaved, a line in marked content at a time, under a structure
+// tree that reads them in that order: the clipboard holds the columns one
+// after the other, as the console's text and pdftotext read them.
+TEST(DesktopCanvasText, CopyAllOfInterleavedColumnsKeepsTheColumnsApart) {
+  if (!fs::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip reads the clipboard";
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "news.pdf";
+  const render::testing::NewsPage page = render::testing::news_page({.gutter = 18, .tagged = true});
+  std::ofstream(pdf, std::ios::binary) << page.pdf;
+  const std::vector<std::string> read = words_of(page.reading);
+  ASSERT_EQ(words_of(testing::peer_output({"/usr/bin/pdftotext", pdf.string(), "-"})), read);
+  std::string console = testing::peer_output({TAVREL_CLI, "text", pdf.string()});
+  while (!console.empty() && (console.back() == '\n' || console.back() == '\f')) console.pop_back();
+  EXPECT_EQ(console, page.reading);
+
+  Window w(dir, {"--left", "closed", pdf.string()});
+  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
+  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
+  const json::Value copied = w.wait_for(
+      [&] {
+        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
+        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
+        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
+      },
+      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
+  ASSERT_NE(copied.as_string(), nullptr);
+  EXPECT_EQ(*copied.as_string(), page.reading);
 }
 
 }  // namespace
