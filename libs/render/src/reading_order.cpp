@@ -442,15 +442,15 @@ void merge_fragments(std::vector<Seg>& segs) {
   }
 }
 
-// A gap of a fragment, whose members are in x0 order, between member k - 1
-// and member k: from the right end of the glyphs before it to the left end
-// of member k.
+// A gap of a fragment, whose members are in x0 order, before member k:
+// from the right end of the glyphs before it to the left end of member k.
 struct Gap {
   std::size_t k;
   float x0, x1;
 };
 
-// The gaps of a fragment from member 1 on, in order.
+// The gaps of a fragment, in order. Blank glyphs count: space drawn as
+// spaces (a table set in a fixed-pitch face) is part of one line.
 void gaps_of(const Seg& seg, const std::vector<Rect>& box, std::vector<Gap>& out) {
   out.clear();
   float end = -std::numeric_limits<float>::infinity();
@@ -483,9 +483,12 @@ struct Gutter {
 // run; table rows, whose cells are narrow, show none either. Fragments
 // members are in x0 order; the cut parts keep that order and follow each
 // other in `segs`.
-void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, const std::vector<Rect>& on_line) {
-  // Gaps this wide against the line's glyphs may part columns.
+void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, const std::vector<Rect>& on_line,
+                      const std::vector<Traits>& traits) {
+  // Gaps this wide against the line's glyphs, and against its word space,
+  // may part columns.
   constexpr float kWide = 0.8f;
+  constexpr float kSpaces = 2.5f;
   // The strip, and what each line showing it leaves of it, is at least
   // this wide; other lines in its run leave this share of it empty.
   constexpr float kStrip = 0.6f;
@@ -511,26 +514,49 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
   auto beside = [](const Seg& seg, const Gutter& g) {
     return seg.box.x1 <= g.x0 + 0.25f * g.height || seg.box.x0 >= g.x1 - 0.25f * g.height;
   };
-  // The gap of the line that leaves most of a strip empty, and how much.
+  // The gap of the line that leaves most of a strip empty (its place in
+  // `gaps`), and how much.
   std::vector<Gap> gaps;
-  auto widest = [&](const Gutter& strip, Gap& best) {
+  auto widest = [&](const Gutter& strip, std::size_t& best) {
     float most = 0;
-    for (const Gap& g : gaps) {
-      const float w = std::min(strip.x1, g.x1) - std::max(strip.x0, g.x0);
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      const float w = std::min(strip.x1, gaps[i].x1) - std::max(strip.x0, gaps[i].x0);
       if (w > most) {
         most = w;
-        best = g;
+        best = i;
       }
     }
     return most;
   };
+  // The line's word space: the middle one of the spaces, wider than
+  // letters are set apart, between its glyphs that are not blank (a space
+  // drawn as a glyph is part of it). Cells of a table set in a fixed-pitch
+  // face stand two or three spaces apart; columns stand further apart.
+  std::vector<float> spaces;
+  auto word_space = [&](const Seg& seg) {
+    spaces.clear();
+    bool inked = false;
+    float end = 0;
+    for (const std::size_t m : seg.members) {
+      if (traits[m].blank) continue;
+      const Rect& r = box[m];
+      if (inked && r.x0 - end > 0.15f * seg.max_height) spaces.push_back(r.x0 - end);
+      end = inked ? max_ignoring_nan(end, r.x1) : r.x1;
+      inked = true;
+    }
+    if (spaces.empty()) return 0.0f;
+    const auto middle = spaces.begin() + static_cast<std::ptrdiff_t>((spaces.size() - 1) / 2);
+    std::nth_element(spaces.begin(), middle, spaces.end(), total_less);
+    return *middle;
+  };
   // Whether that leaves the strip empty: a word space that meets it does
   // not.
   auto empties = [](const Gutter& strip, float width) { return width >= kCover * (strip.x1 - strip.x0); };
-  // Whether a gap parts two columns' worth of text in its line.
-  auto parts_columns = [&](const Seg& seg, const Gap& g) {
+  // Whether a gap, `width` of it in the strip, parts two columns' worth of
+  // text in its line whose word space is `space`.
+  auto parts_columns = [&](const Seg& seg, const Gap& g, float width, float space) {
     const float h = seg.max_height;
-    if (!(g.x1 - g.x0 >= kWide * h)) return false;
+    if (!(width >= kWide * h && width >= kSpaces * space)) return false;
     // The text on each side reaches to the next such gap.
     float left = seg.box.x0, right = seg.box.x1;
     for (const Gap& other : gaps) {
@@ -553,6 +579,7 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
   for (const std::size_t s : down) {
     const Seg& seg = segs[s];
     gaps_of(seg, box, gaps);
+    const float space = word_space(seg);
     taken.assign(gaps.size(), false);
     for (std::size_t i = open.size(); i-- > 0;) {
       Gutter& g = open[i];
@@ -561,14 +588,14 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
         continue;
       }
       if (beside(seg, g)) continue;
-      Gap best{};
+      std::size_t best = 0;
       const float left = widest(g, best);
-      if (left >= kStrip * g.height && parts_columns(seg, best)) {
+      if (left >= kStrip * g.height && parts_columns(seg, gaps[best], left, space)) {
         // A column's edge may stand a little into the strip.
-        g.x0 = std::max(g.x0, best.x0);
-        g.x1 = std::min(g.x1, best.x1);
+        g.x0 = std::max(g.x0, gaps[best].x0);
+        g.x1 = std::min(g.x1, gaps[best].x1);
         ++g.shown;
-        taken[best.k - 1] = true;
+        taken[best] = true;
       } else if (!empties(g, left)) {
         close(i);
         continue;
@@ -576,7 +603,7 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
       g.bottom = max_ignoring_nan(g.bottom, seg.box.y1);
     }
     for (std::size_t k = 0; k < gaps.size() && open.size() < kOpen; ++k) {
-      if (!taken[k] && parts_columns(seg, gaps[k])) {
+      if (!taken[k] && parts_columns(seg, gaps[k], gaps[k].x1 - gaps[k].x0, space)) {
         open.push_back(Gutter{gaps[k].x0, gaps[k].x1, seg.box.y0, seg.box.y1, seg.max_height, 1});
       }
     }
@@ -606,9 +633,9 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
         if (!finite(piece.box) || !(piece.box.y1 > g.top - reach && piece.box.y0 < g.bottom + reach)) continue;
         if (!(piece.box.x0 < g.x0 && piece.box.x1 > g.x1)) continue;
         gaps_of(piece, box, gaps);
-        Gap best{};
+        std::size_t best = 0;
         if (!empties(g, widest(g, best))) continue;
-        const auto at = piece.members.begin() + static_cast<std::ptrdiff_t>(best.k);
+        const auto at = piece.members.begin() + static_cast<std::ptrdiff_t>(gaps[best].k);
         Seg right = part({at, piece.members.end()});
         Seg left = part({piece.members.begin(), at});
         pieces[p] = std::move(left);
@@ -1050,7 +1077,11 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
       std::stable_sort(seg.members.begin(), seg.members.end(), by_x0);
     }
   }
-  split_at_gutters(segs, box, on_line);
+  // Only the kept glyphs' traits are read.
+  std::vector<Traits>& traits = workspace.traits;
+  traits.resize(n);
+  for (const std::size_t i : kept) traits[i] = traits_of(text(i));
+  split_at_gutters(segs, box, on_line, traits);
   std::stable_sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) { return total_less(a.box.y0, b.box.y0); });
 
   // Blocks: fragments stacked as the lines of one paragraph or column.
@@ -1068,10 +1099,6 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   stack_columns(blocks, segs);
 
-  // Only the kept glyphs' traits are read.
-  std::vector<Traits>& traits = workspace.traits;
-  traits.resize(n);
-  for (const std::size_t i : kept) traits[i] = traits_of(text(i));
   flow.order.reserve(kept.size());
   flow.lines.reserve(kept.size());
   flow.gaps.reserve(kept.size());

@@ -28,6 +28,9 @@ struct NewsLayout {
   double gutter = 18;
   fonts::StandardFace face = fonts::StandardFace::TimesRoman;
   bool tagged = false;
+  // Each line drawn with the space after its last word, as some word
+  // processors draw them.
+  bool trailing_space = false;
 };
 
 inline const std::vector<std::string>& news_paragraphs() {
@@ -141,13 +144,14 @@ inline NewsPage news_page(const NewsLayout& layout) {
       std::size_t spaces = 0;
       for (char c : l.text) spaces += c == ' ';
       const double tw = l.justified && spaces > 0 ? (column - l.indent - width(l.text)) / double(spaces) : 0;
+      const std::string drawn = layout.trailing_space ? l.text + " " : l.text;
       const double x = kMargin + double(side) * (column + layout.gutter) + l.indent;
       const double y = kTop - kLeading * double(row);
       char place[96];
       std::snprintf(place, sizeof place, "%.4f Tw 1 0 0 1 %.3f %.3f Tm", tw, x, y);
       content +=
-          "/P <</MCID " + std::to_string(mcid) + ">> BDC BT /F1 9.5 Tf " + place + " (" + l.text + ") Tj ET EMC\n";
-      (side == 0 ? left : right) += "\n" + l.text;
+          "/P <</MCID " + std::to_string(mcid) + ">> BDC BT /F1 9.5 Tf " + place + " (" + drawn + ") Tj ET EMC\n";
+      (side == 0 ? left : right) += "\n" + drawn;
       kids += std::to_string(mcid) + " ";
       ++mcid;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <regex>
 
 #include "heap_in_use.h"
 #include "platform/text.h"
@@ -292,6 +293,29 @@ TEST(ReadingOrder, ColumnsCloserThanAFragmentGapStandApartTablesAndRiversDoNot) 
       want += (row ? "\n" : "") + label + " 14.2 9.8";
     }
     EXPECT_EQ(read(page), want);
+  }
+  {
+    SCOPED_TRACE("a table set in a fixed-pitch face, its cells two spaces apart, the spaces drawn or not");
+    const std::string rows[] = {"Replace matching value  Replace all values", "Insert before matching  Insert at head",
+                                "Append after matching   Append at end", "Delete matching value   Delete all values",
+                                "Prepend a new values    Insert at head"};
+    for (const bool drawn : {false, true}) {
+      std::vector<ExtractedGlyph> page;
+      std::string want;
+      for (int row = 0; row < 5; ++row) {
+        const float y = 100 + 12.0f * float(row);
+        if (drawn) {
+          const std::vector<ExtractedGlyph> line = glyphs_of(rows[row], 10, y);
+          page.insert(page.end(), line.begin(), line.end());
+        } else {
+          add_line(page, rows[row], 10, y);
+        }
+        std::string read_as = rows[row];
+        if (!drawn) read_as = std::regex_replace(read_as, std::regex(" +"), " ");
+        want += (row ? "\n" : "") + read_as;
+      }
+      EXPECT_EQ(read(page), want) << (drawn ? "spaces drawn" : "spaces not drawn");
+    }
   }
 }
 

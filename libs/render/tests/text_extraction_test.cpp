@@ -589,20 +589,17 @@ TEST(TextExtraction, InterleavedColumnsReadLeftColumnFirst) {
 
 TEST(TextExtraction, NarrowlySetInterleavedColumnsReadOneAfterTheOther) {
   // Gutters narrower than the space that parts fragments of a line, the
-  // lines in marked content, with a structure tree and without.
-  const struct {
-    double gutter;
-    fonts::StandardFace face;
-    bool tagged;
-  } cases[] = {{12, fonts::StandardFace::TimesRoman, false},
-               {18, fonts::StandardFace::TimesRoman, true},
-               {24, fonts::StandardFace::TimesRoman, false},
-               {18, fonts::StandardFace::Helvetica, false},
-               {14, fonts::StandardFace::Helvetica, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("gutter {}, {}, {}", c.gutter, fonts::standard_face_name(c.face),
-                             c.tagged ? "tagged" : "untagged"));
-    const testing::NewsPage page = testing::news_page({c.gutter, c.face, c.tagged});
+  // lines in marked content, with a structure tree and without, some with
+  // a space drawn at their end.
+  using fonts::StandardFace;
+  const testing::NewsLayout cases[] = {
+      {12, StandardFace::TimesRoman, false, false}, {18, StandardFace::TimesRoman, true, false},
+      {24, StandardFace::TimesRoman, false, true},  {18, StandardFace::Helvetica, false, true},
+      {14, StandardFace::Helvetica, true, false},   {12, StandardFace::TimesRoman, true, true}};
+  for (const testing::NewsLayout& c : cases) {
+    SCOPED_TRACE(fmt::format("gutter {}, {}{}{}", c.gutter, fonts::standard_face_name(c.face),
+                             c.tagged ? ", tagged" : "", c.trailing_space ? ", spaces at the lines' ends" : ""));
+    const testing::NewsPage page = testing::news_page(c);
     EXPECT_EQ(extract(page.pdf).plain_text(), page.reading);
   }
 }
