@@ -194,6 +194,22 @@ void write_two_columns(const fs::path& path) {
       .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
+// Opens `pdf` in the program, presses Ctrl+A, Ctrl+C and reads what the
+// system's clipboard then holds.
+std::string copy_all(const TempDir& dir, const fs::path& pdf) {
+  Window w(dir, {"--left", "closed", pdf.string()});
+  if (!w.client) return "no window: " + read_all(dir.path / "out.err");
+  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
+  const json::Value copied = w.wait_for(
+      [&] {
+        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
+        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
+        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
+      },
+      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
+  return copied.as_string() ? *copied.as_string() : std::string();
+}
+
 // Ctrl+A, Ctrl+C on a page of two columns copies one column after the
 // other, as pdftotext reads the page, not their lines interleaved.
 TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
@@ -210,17 +226,7 @@ TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
   while (want.find("\n\n") != std::string::npos) want.replace(want.find("\n\n"), 2, "\n");
   while (!want.empty() && want.back() == '\n') want.pop_back();
   ASSERT_NE(want.find("line 6 reads on\nright column line 1"), std::string::npos) << want;
-  Window w(dir, {"--left", "closed", pdf.string()});
-  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
-  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
-  const json::Value copied = w.wait_for(
-      [&] {
-        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
-        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
-        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
-      },
-      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
-  EXPECT_EQ(json::write(copied), json::write(json::Value(want)));
+  EXPECT_EQ(json::write(json::Value(copy_all(dir, pdf))), json::write(json::Value(want)));
 }
 
 // The words of a text, a word broken at a line's end by a hyphen read
@@ -251,19 +257,7 @@ TEST(DesktopCanvasText, CopyAllOfInterleavedColumnsKeepsTheColumnsApart) {
   std::string console = testing::peer_output({TAVREL_CLI, "text", pdf.string()});
   while (!console.empty() && (console.back() == '\n' || console.back() == '\f')) console.pop_back();
   EXPECT_EQ(console, page.reading);
-
-  Window w(dir, {"--left", "closed", pdf.string()});
-  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
-  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
-  const json::Value copied = w.wait_for(
-      [&] {
-        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
-        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
-        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
-      },
-      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
-  ASSERT_NE(copied.as_string(), nullptr);
-  EXPECT_EQ(*copied.as_string(), page.reading);
+  EXPECT_EQ(copy_all(dir, pdf), page.reading);
 }
 
 }  // namespace
