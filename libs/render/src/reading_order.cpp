@@ -476,13 +476,13 @@ struct Gutter {
 // page as many producers write them, come out of the fragment walk as lines
 // that run across both; closer than 1.2 heights, the merging joins them even
 // drawn apart. The space between the columns is a gutter: a strip, wider
-// than a word space, that stays empty down a run of lines whose text on
-// each side is a column's width, one line over the strip ending the run.
-// Every fragment of that run that is empty over the strip, with text on both
-// sides, is cut in two there. A loose justified line or a river has no such
-// run; table rows, whose cells are narrow, show none either. Fragments
-// members are in x0 order; the cut parts keep that order and follow each
-// other in `segs`.
+// than the lines' word spaces, that stays empty down a run of lines whose
+// text on each side is a column's width; a line drawn over the strip ends
+// the run. Every fragment of that run that is empty over the strip, with
+// text on both sides, is cut in two there. A loose justified line or a
+// river has no such run; table rows, whose cells are narrow or a few word
+// spaces apart, show none either. Fragments' members are in x0 order; the
+// cut parts keep that order and follow each other in `segs`.
 void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, const std::vector<Rect>& on_line,
                       const std::vector<Traits>& traits) {
   // Gaps this wide against the line's glyphs, and against its word space,
@@ -623,8 +623,9 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
   };
   std::vector<Seg> cut;
   cut.reserve(segs.size());
+  std::vector<Seg> pieces;
   for (Seg& seg : segs) {
-    std::vector<Seg> pieces;
+    pieces.clear();
     pieces.push_back(std::move(seg));
     for (const Gutter& g : found) {
       const float reach = kReach * g.height;
