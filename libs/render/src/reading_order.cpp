@@ -442,6 +442,213 @@ void merge_fragments(std::vector<Seg>& segs) {
   }
 }
 
+// A gap of a fragment, whose members are in x0 order, before member k:
+// from the right end of the glyphs before it to the left end of member k.
+struct Gap {
+  std::size_t k;
+  float x0, x1;
+};
+
+// The gaps of a fragment, in order. Blank glyphs count: space drawn as
+// spaces (a table set in a fixed-pitch face) is part of one line.
+void gaps_of(const Seg& seg, const std::vector<Rect>& box, std::vector<Gap>& out) {
+  out.clear();
+  float end = -std::numeric_limits<float>::infinity();
+  for (std::size_t k = 0; k < seg.members.size(); ++k) {
+    const Rect& r = box[seg.members[k]];
+    if (k > 0) out.push_back(Gap{k, end, r.x0});
+    end = max_ignoring_nan(end, r.x1);
+  }
+}
+
+// A strip of white space running down between text on both of its sides.
+struct Gutter {
+  float x0, x1;
+  // The lines it runs through.
+  float top, bottom;
+  // The glyph height of the line that opened it.
+  float height;
+  // Lines that show it with a column of text on each side.
+  std::size_t shown = 0;
+};
+
+// Columns set closer than three glyph heights, drawn line by line across the
+// page as many producers write them, come out of the fragment walk as lines
+// that run across both; closer than 1.2 heights, the merging joins them even
+// drawn apart. The space between the columns is a gutter: a strip, wider
+// than the lines' word spaces, that stays empty down a run of lines whose
+// text on each side is a column's width; a line drawn over the strip ends
+// the run. Every fragment of that run that is empty over the strip, with
+// text on both sides, is cut in two there. A loose justified line or a
+// river has no such run; table rows, whose cells are narrow or a few word
+// spaces apart, show none either. Fragments' members are in x0 order; the
+// cut parts keep that order and follow each other in `segs`.
+void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, const std::vector<Rect>& on_line,
+                      const std::vector<Traits>& traits) {
+  // Gaps this wide against the line's glyphs, and against its word space,
+  // may part columns.
+  constexpr float kWide = 0.8f;
+  constexpr float kSpaces = 2.5f;
+  // The strip, and what each line showing it leaves of it, is at least
+  // this wide; other lines in its run leave this share of it empty.
+  constexpr float kStrip = 0.6f;
+  constexpr float kCover = 0.75f;
+  // A column is at least this many glyph heights wide.
+  constexpr float kColumn = 6;
+  // Lines showing the strip before it counts, and how far apart they may
+  // stand.
+  constexpr std::size_t kShown = 4;
+  constexpr float kReach = 2.5f;
+  // Bounds on the strips followed at once and found in one flow.
+  constexpr std::size_t kOpen = 16;
+  constexpr std::size_t kFound = 256;
+
+  std::vector<std::size_t> down(segs.size());
+  std::iota(down.begin(), down.end(), std::size_t{0});
+  std::erase_if(down, [&](std::size_t s) { return !finite(segs[s].box) || !std::isfinite(segs[s].max_height); });
+  if (down.size() < kShown) return;
+  std::stable_sort(down.begin(), down.end(),
+                   [&](std::size_t a, std::size_t b) { return total_less(segs[a].box.y0, segs[b].box.y0); });
+
+  // Whether a line lies wholly on one side of a strip.
+  auto beside = [](const Seg& seg, const Gutter& g) {
+    return seg.box.x1 <= g.x0 + 0.25f * g.height || seg.box.x0 >= g.x1 - 0.25f * g.height;
+  };
+  // The gap of the line that leaves most of a strip empty (its place in
+  // `gaps`), and how much.
+  std::vector<Gap> gaps;
+  auto widest = [&](const Gutter& strip, std::size_t& best) {
+    float most = 0;
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      const float w = std::min(strip.x1, gaps[i].x1) - std::max(strip.x0, gaps[i].x0);
+      if (w > most) {
+        most = w;
+        best = i;
+      }
+    }
+    return most;
+  };
+  // The line's word space: the middle one of the spaces, wider than
+  // letters are set apart, between its glyphs that are not blank (a space
+  // drawn as a glyph is part of it). Cells of a table set in a fixed-pitch
+  // face stand two or three spaces apart; columns stand further apart.
+  std::vector<float> spaces;
+  auto word_space = [&](const Seg& seg) {
+    spaces.clear();
+    bool inked = false;
+    float end = 0;
+    for (const std::size_t m : seg.members) {
+      if (traits[m].blank) continue;
+      const Rect& r = box[m];
+      if (inked && r.x0 - end > 0.15f * seg.max_height) spaces.push_back(r.x0 - end);
+      end = inked ? max_ignoring_nan(end, r.x1) : r.x1;
+      inked = true;
+    }
+    if (spaces.empty()) return 0.0f;
+    const auto middle = spaces.begin() + static_cast<std::ptrdiff_t>((spaces.size() - 1) / 2);
+    std::nth_element(spaces.begin(), middle, spaces.end(), total_less);
+    return *middle;
+  };
+  // Whether that leaves the strip empty: a word space that meets it does
+  // not.
+  auto empties = [](const Gutter& strip, float width) { return width >= kCover * (strip.x1 - strip.x0); };
+  // Whether a gap, `width` of it in the strip, parts two columns' worth of
+  // text in its line whose word space is `space`.
+  auto parts_columns = [&](const Seg& seg, const Gap& g, float width, float space) {
+    const float h = seg.max_height;
+    if (!(width >= kWide * h && width >= kSpaces * space)) return false;
+    // The text on each side reaches to the next such gap.
+    float left = seg.box.x0, right = seg.box.x1;
+    for (const Gap& other : gaps) {
+      if (!(other.x1 - other.x0 >= kWide * h)) continue;
+      if (other.k < g.k) left = other.x1;
+      if (other.k > g.k) {
+        right = other.x0;
+        break;
+      }
+    }
+    return g.x0 - left >= kColumn * h && right - g.x1 >= kColumn * h;
+  };
+
+  std::vector<Gutter> open, found;
+  auto close = [&](std::size_t i) {
+    if (open[i].shown >= kShown && found.size() < kFound) found.push_back(open[i]);
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  std::vector<bool> taken;
+  for (const std::size_t s : down) {
+    const Seg& seg = segs[s];
+    gaps_of(seg, box, gaps);
+    const float space = word_space(seg);
+    taken.assign(gaps.size(), false);
+    for (std::size_t i = open.size(); i-- > 0;) {
+      Gutter& g = open[i];
+      if (seg.box.y0 - g.bottom > kReach * g.height) {
+        close(i);
+        continue;
+      }
+      if (beside(seg, g)) continue;
+      std::size_t best = 0;
+      const float left = widest(g, best);
+      if (left >= kStrip * g.height && parts_columns(seg, gaps[best], left, space)) {
+        // A column's edge may stand a little into the strip.
+        g.x0 = std::max(g.x0, gaps[best].x0);
+        g.x1 = std::min(g.x1, gaps[best].x1);
+        ++g.shown;
+        taken[best] = true;
+      } else if (!empties(g, left)) {
+        close(i);
+        continue;
+      }
+      g.bottom = max_ignoring_nan(g.bottom, seg.box.y1);
+    }
+    for (std::size_t k = 0; k < gaps.size() && open.size() < kOpen; ++k) {
+      if (!taken[k] && parts_columns(seg, gaps[k], gaps[k].x1 - gaps[k].x0, space)) {
+        open.push_back(Gutter{gaps[k].x0, gaps[k].x1, seg.box.y0, seg.box.y1, seg.max_height, 1});
+      }
+    }
+  }
+  while (!open.empty()) close(open.size() - 1);
+  if (found.empty()) return;
+
+  // The cuts, each fragment's parts in x0 order after it.
+  auto part = [&](std::vector<std::size_t> members) {
+    const Rect first = on_line[members.front()];
+    Seg out{std::move(members), first, floor_height(first)};
+    for (const std::size_t i : out.members) {
+      out.box = unite(out.box, on_line[i]);
+      out.max_height = max_ignoring_nan(out.max_height, floor_height(on_line[i]));
+    }
+    return out;
+  };
+  std::vector<Seg> cut;
+  cut.reserve(segs.size());
+  std::vector<Seg> pieces;
+  for (Seg& seg : segs) {
+    pieces.clear();
+    pieces.push_back(std::move(seg));
+    for (const Gutter& g : found) {
+      const float reach = kReach * g.height;
+      for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const Seg& piece = pieces[p];
+        if (!finite(piece.box) || !(piece.box.y1 > g.top - reach && piece.box.y0 < g.bottom + reach)) continue;
+        if (!(piece.box.x0 < g.x0 && piece.box.x1 > g.x1)) continue;
+        gaps_of(piece, box, gaps);
+        std::size_t best = 0;
+        if (!empties(g, widest(g, best))) continue;
+        const auto at = piece.members.begin() + static_cast<std::ptrdiff_t>(gaps[best].k);
+        Seg right = part({at, piece.members.end()});
+        Seg left = part({piece.members.begin(), at});
+        pieces[p] = std::move(left);
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(p) + 1, std::move(right));
+        break;
+      }
+    }
+    for (Seg& piece : pieces) cut.push_back(std::move(piece));
+  }
+  segs = std::move(cut);
+}
+
 struct Block {
   std::vector<std::size_t> segs;
   Rect box;
@@ -871,6 +1078,11 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
       std::stable_sort(seg.members.begin(), seg.members.end(), by_x0);
     }
   }
+  // Only the kept glyphs' traits are read.
+  std::vector<Traits>& traits = workspace.traits;
+  traits.resize(n);
+  for (const std::size_t i : kept) traits[i] = traits_of(text(i));
+  split_at_gutters(segs, box, on_line, traits);
   std::stable_sort(segs.begin(), segs.end(), [](const Seg& a, const Seg& b) { return total_less(a.box.y0, b.box.y0); });
 
   // Blocks: fragments stacked as the lines of one paragraph or column.
@@ -888,10 +1100,6 @@ Flow arrange_flow(std::span<const ExtractedGlyph> glyphs, std::vector<std::size_
   }
   stack_columns(blocks, segs);
 
-  // Only the kept glyphs' traits are read.
-  std::vector<Traits>& traits = workspace.traits;
-  traits.resize(n);
-  for (const std::size_t i : kept) traits[i] = traits_of(text(i));
   flow.order.reserve(kept.size());
   flow.lines.reserve(kept.size());
   flow.gaps.reserve(kept.size());

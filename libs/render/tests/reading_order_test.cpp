@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <regex>
 
 #include "heap_in_use.h"
 #include "platform/text.h"
@@ -246,6 +247,76 @@ TEST(ReadingOrder, ColumnsBrokenByHeadingsStillReadLeftFirst) {
   add_line(wrapped, "on", 10, 112);
   add_line(wrapped, "code line here", 40, 132);
   EXPECT_EQ(read(wrapped), "a first line that wraps\non\ncode line here");
+}
+
+TEST(ReadingOrder, ColumnsCloserThanAFragmentGapStandApartTablesAndRiversDoNot) {
+  // Glyphs 6 wide and 10 high; words of six letters 3 apart, so that a line
+  // of seven words is 57 glyphs wide, 342 units.
+  const std::string words = "aaaaaa bbbbbb cccccc dddddd eeeeee ffffff gggggg";
+  auto column_line = [&](int row) { return words.substr(0, 34) + std::to_string(row); };
+  {
+    SCOPED_TRACE("two columns 15 apart, drawn a line of each in turn, the last left line short");
+    std::vector<ExtractedGlyph> page;
+    std::string left, right;
+    for (int row = 0; row < 6; ++row) {
+      const std::string l = row == 5 ? std::string("end") : column_line(row);
+      add_line(page, l, 10, 100 + 12.0f * float(row));
+      add_line(page, column_line(row + 6), 10 + 6 * 35 + 15, 100 + 12.0f * float(row));
+      left += (row ? "\n" : "") + l;
+      right += "\n" + column_line(row + 6);
+    }
+    EXPECT_EQ(read(page), left + right);
+  }
+  {
+    SCOPED_TRACE("a justified column whose loose lines have wide gaps in three rows, and a river");
+    std::vector<ExtractedGlyph> page;
+    std::string want;
+    for (int row = 0; row < 6; ++row) {
+      // Rows 1 to 3 hold a gap of 12 at the same place: too few for a
+      // gutter.
+      const std::string l = row >= 1 && row <= 3 ? "aaaaaaaaaaaa  bbbbbbbbbbbb" : words.substr(0, 26);
+      add_line(page, l, 10, 100 + 12.0f * float(row));
+      std::string read_as = l;
+      if (const auto at = read_as.find("  "); at != std::string::npos) read_as.erase(at, 1);
+      want += (row ? "\n" : "") + read_as;
+    }
+    EXPECT_EQ(read(page), want);
+  }
+  {
+    SCOPED_TRACE("a table: a label and two figures a row, the figures' column 2 to 4 glyphs after the labels");
+    std::vector<ExtractedGlyph> page;
+    std::string want;
+    const std::string labels[] = {"Revenue", "Net debt", "Dividend", "Backlog", "Orders"};
+    for (int row = 0; row < 5; ++row) {
+      const std::string& label = labels[row];
+      add_line(page, label + std::string(10 - label.size(), ' ') + "14.2   9.8", 10, 100 + 12.0f * float(row));
+      want += (row ? "\n" : "") + label + " 14.2 9.8";
+    }
+    EXPECT_EQ(read(page), want);
+  }
+  {
+    SCOPED_TRACE("a table set in a fixed-pitch face, its cells two spaces apart, the spaces drawn or not");
+    const std::string rows[] = {"Replace matching value  Replace all values", "Insert before matching  Insert at head",
+                                "Append after matching   Append at end", "Delete matching value   Delete all values",
+                                "Prepend a new values    Insert at head"};
+    for (const bool drawn : {false, true}) {
+      std::vector<ExtractedGlyph> page;
+      std::string want;
+      for (int row = 0; row < 5; ++row) {
+        const float y = 100 + 12.0f * float(row);
+        if (drawn) {
+          const std::vector<ExtractedGlyph> line = glyphs_of(rows[row], 10, y);
+          page.insert(page.end(), line.begin(), line.end());
+        } else {
+          add_line(page, rows[row], 10, y);
+        }
+        std::string read_as = rows[row];
+        if (!drawn) read_as = std::regex_replace(read_as, std::regex(" +"), " ");
+        want += (row ? "\n" : "") + read_as;
+      }
+      EXPECT_EQ(read(page), want) << (drawn ? "spaces drawn" : "spaces not drawn");
+    }
+  }
 }
 
 TEST(ReadingOrder, RightToLeftRunsTurnRound) {

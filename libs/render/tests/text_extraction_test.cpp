@@ -17,6 +17,7 @@
 #include "corpus.h"
 #include "cos/document.h"
 #include "edit/text/lines.h"
+#include "news_page.h"
 #include "pdf_fixture.h"
 #include "platform/text.h"
 #include "render/raster.h"
@@ -584,6 +585,23 @@ TEST(TextExtraction, InterleavedColumnsReadLeftColumnFirst) {
       lines_of(extract_content(content)),
       (std::vector<std::string>{"Left line 1", "Left line 2", "Left line 3", "Left line 4", "Right column begins here",
                                 "Right line 1", "Right line 2", "Right line 3", "Right line 4"}));
+}
+
+TEST(TextExtraction, NarrowlySetInterleavedColumnsReadOneAfterTheOther) {
+  // Gutters narrower than the space that parts fragments of a line, the
+  // lines in marked content, with a structure tree and without, some with
+  // a space drawn at their end.
+  using fonts::StandardFace;
+  const testing::NewsLayout cases[] = {
+      {12, StandardFace::TimesRoman, false, false}, {18, StandardFace::TimesRoman, true, false},
+      {24, StandardFace::TimesRoman, false, true},  {18, StandardFace::Helvetica, false, true},
+      {14, StandardFace::Helvetica, true, false},   {12, StandardFace::TimesRoman, true, true}};
+  for (const testing::NewsLayout& c : cases) {
+    SCOPED_TRACE(fmt::format("gutter {}, {}{}{}", c.gutter, fonts::standard_face_name(c.face),
+                             c.tagged ? ", tagged" : "", c.trailing_space ? ", spaces at the lines' ends" : ""));
+    const testing::NewsPage page = testing::news_page(c);
+    EXPECT_EQ(extract(page.pdf).plain_text(), page.reading);
+  }
 }
 
 TEST(TextExtraction, HebrewRowsReadRightToLeft) {

@@ -2,17 +2,21 @@
 // program on a virtual X display, driven through the control channel: the
 // find's counter against pdftotext's count, a page link, a link that asks
 // to launch a program, a line dragged over and copied to the system's
-// clipboard, and the notice of a copy that may not be changed.
+// clipboard, a page's columns copied whole, and the notice of a copy that
+// may not be changed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "controlled_window.h"
 #include "engine_fixture.h"
 #include "json/write.h"
+#include "news_page.h"
 #include "peer_tools.h"
 #include "running_program.h"
 #include "test_files.h"
@@ -190,6 +194,22 @@ void write_two_columns(const fs::path& path) {
       .write(reinterpret_cast<const char*>(pdf->data()), static_cast<std::streamsize>(pdf->size()));
 }
 
+// Opens `pdf` in the program, presses Ctrl+A, Ctrl+C and reads what the
+// system's clipboard then holds.
+std::string copy_all(const TempDir& dir, const fs::path& pdf) {
+  Window w(dir, {"--left", "closed", pdf.string()});
+  if (!w.client) return "no window: " + read_all(dir.path / "out.err");
+  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
+  const json::Value copied = w.wait_for(
+      [&] {
+        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
+        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
+        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
+      },
+      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
+  return copied.as_string() ? *copied.as_string() : std::string();
+}
+
 // Ctrl+A, Ctrl+C on a page of two columns copies one column after the
 // other, as pdftotext reads the page, not their lines interleaved.
 TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
@@ -206,17 +226,38 @@ TEST(DesktopCanvasText, SelectAllAndCopyKeepTheColumnsInReadingOrder) {
   while (want.find("\n\n") != std::string::npos) want.replace(want.find("\n\n"), 2, "\n");
   while (!want.empty() && want.back() == '\n') want.pop_back();
   ASSERT_NE(want.find("line 6 reads on\nright column line 1"), std::string::npos) << want;
-  Window w(dir, {"--left", "closed", pdf.string()});
-  ASSERT_TRUE(w.client) << read_all(dir.path / "out.err");
-  w.until([](const json::Value& v) { return on_page_one(v, 72, 700).has_value(); });
-  const json::Value copied = w.wait_for(
-      [&] {
-        w.call("ui.key", R"({"key":"a","modifiers":["ctrl"]})");
-        w.call("ui.key", R"({"key":"c","modifiers":["ctrl"]})");
-        return json::Value(testing::peer_output({"/usr/bin/xclip", "-o", "-selection", "clipboard"}));
-      },
-      [&](const json::Value& v) { return v.as_string() != nullptr && !v.as_string()->empty(); });
-  EXPECT_EQ(json::write(copied), json::write(json::Value(want)));
+  EXPECT_EQ(json::write(json::Value(copy_all(dir, pdf))), json::write(json::Value(want)));
+}
+
+// The words of a text, a word broken at a line's end by a hyphen read
+// whole, as pdftotext reads it.
+std::vector<std::string> words_of(std::string text) {
+  for (std::size_t at; (at = text.find("-\n")) != std::string::npos;) text.erase(at, 2);
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Ctrl+A, Ctrl+C on a news page whose columns are set 18 points apart and
+// drawn interleaved, a line in marked content at a time, under a structure
+// tree that reads them in that order: the clipboard holds the columns one
+// after the other, as the console's text and pdftotext read them.
+TEST(DesktopCanvasText, CopyAllOfInterleavedColumnsKeepsTheColumnsApart) {
+  if (!fs::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip reads the clipboard";
+  VirtualDisplay x;
+  ASSERT_TRUE(x.error().empty()) << x.error();
+  TempDir dir;
+  testing::use_folders_of(dir, x);
+  const fs::path pdf = dir.path / "news.pdf";
+  const render::testing::NewsPage page = render::testing::news_page({.gutter = 18, .tagged = true});
+  std::ofstream(pdf, std::ios::binary) << page.pdf;
+  const std::vector<std::string> read = words_of(page.reading);
+  ASSERT_EQ(words_of(testing::peer_output({"/usr/bin/pdftotext", pdf.string(), "-"})), read);
+  std::string console = testing::peer_output({TAVREL_CLI, "text", pdf.string()});
+  while (!console.empty() && (console.back() == '\n' || console.back() == '\f')) console.pop_back();
+  EXPECT_EQ(console, page.reading);
+  EXPECT_EQ(copy_all(dir, pdf), page.reading);
 }
 
 }  // namespace

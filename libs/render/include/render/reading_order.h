@@ -2,9 +2,9 @@
 // one common direction; each glyph comes with its box in the flow's reading
 // frame, in which text runs along +x and successive lines go along +y. The
 // arrangement drops overprinted duplicates, joins glyphs into line
-// fragments and fragments into blocks, orders blocks as columns read, and
-// sets word-gap flags; lines holding right-to-left text are put into
-// logical order.
+// fragments, cuts them where narrowly set columns part, joins fragments into
+// blocks, orders blocks as columns read, and sets word-gap flags; lines
+// holding right-to-left text are put into logical order.
 #pragma once
 
 #include <cstddef>
