@@ -620,14 +620,6 @@ XfaOutcome run_with(std::string_view source, const XfaEvent& event, const XfaDoc
 // one waits at a time; the others end when their run has.
 constexpr auto kStandingIdle = std::chrono::milliseconds(250);
 constexpr std::uint64_t kRunsPerCollection = 200;
-// A fuzzing build also collects after each run, before its outcome goes
-// back: the run then frees about what it allocated, where otherwise the
-// fuzzer takes every run for a possible leak and scans the whole heap.
-#ifdef TAVREL_FUZZING
-constexpr bool kCollectEachRun = true;
-#else
-constexpr bool kCollectEachRun = false;
-#endif
 
 struct Desk;
 // One run on a worker's context (null when the worker has none): false when
@@ -862,7 +854,7 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
     } else {
       channel->send(Step{Step::Started{}});
       outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.spare, edits.get());
-      if (kCollectEachRun && reusable) JS_GC(cx);
+      if (detail::kCollectEachRun && reusable) JS_GC(cx);
     }
     // The caller may change its tree and edits once it has the outcome.
     root.reset();
