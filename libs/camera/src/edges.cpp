@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tavrel::camera::edges {
 namespace {
@@ -306,14 +308,24 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
       }
     }
 
+  // Each pick takes the strongest vote left (the last of equal ones) and
+  // clears the votes around it; one below a share of the strongest ends the
+  // picking. Clearing never raises a vote, so the picks come from a heap of
+  // the votes that may be picked, strongest and then last on top, skipping
+  // those cleared since: a few thousand steps where a scan of every vote for
+  // each pick took a million.
   const float strongest = *std::max_element(votes.begin(), votes.end());
+  const float least = 0.08f * strongest;
+  std::vector<std::pair<float, std::size_t>> heap;
+  for (std::size_t k = 0; k < votes.size(); ++k)
+    if (votes[k] > 0 && votes[k] >= least) heap.emplace_back(votes[k], k);
+  std::make_heap(heap.begin(), heap.end());
   std::vector<Line> lines;
-  for (int pick = 0; pick < kMaxLines; ++pick) {
-    std::size_t best = 0;
-    for (std::size_t k = 0; k < votes.size(); ++k)
-      if (votes[k] >= votes[best]) best = k;
-    const float value = votes[best];
-    if (value <= 0 || value < 0.08f * strongest) break;
+  while (static_cast<int>(lines.size()) < kMaxLines && !heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end());
+    const std::size_t best = heap.back().second;
+    heap.pop_back();
+    if (votes[best] == 0) continue;
     const auto theta = static_cast<int>(static_cast<std::int64_t>(best) / columns);
     const std::int64_t i = static_cast<std::int64_t>(best) % columns;
     lines.push_back({theta * kToRadians, static_cast<double>(i - span_d), theta});
