@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "js/xfa_run.h"
+#include "kept_context.h"
 
 namespace {
 
@@ -56,14 +57,6 @@ XfaNode small_form() {
 }
 
 }  // namespace
-
-// The run's worker keeps its engine context from one input to the next, and
-// what the engine allocates for it is reached only through the engine's own
-// collected heap, which the leak check does not read: a check between two
-// inputs takes it for lost. It stays bounded (the worker collects its globals
-// every 200 runs) and is freed when the context ends. Allocations of our own
-// code still count.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libmozjs\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,12 @@
 #include "camera/edges.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tavrel::camera::edges {
 namespace {
@@ -306,14 +310,24 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
       }
     }
 
+  // Each pick takes the strongest vote left (the last of equal ones) and
+  // clears the votes around it; one below a share of the strongest ends the
+  // picking. Clearing never raises a vote, so the picks come from a heap of
+  // the votes that may be picked, strongest and then last on top, skipping
+  // those cleared since: a few thousand steps where a scan of every vote for
+  // each pick took a million.
   const float strongest = *std::max_element(votes.begin(), votes.end());
+  const float least = 0.08f * strongest;
+  std::vector<std::pair<float, std::size_t>> heap;
+  for (std::size_t k = 0; k < votes.size(); ++k)
+    if (votes[k] > 0 && votes[k] >= least) heap.emplace_back(votes[k], k);
+  std::make_heap(heap.begin(), heap.end());
   std::vector<Line> lines;
-  for (int pick = 0; pick < kMaxLines; ++pick) {
-    std::size_t best = 0;
-    for (std::size_t k = 0; k < votes.size(); ++k)
-      if (votes[k] >= votes[best]) best = k;
-    const float value = votes[best];
-    if (value <= 0 || value < 0.08f * strongest) break;
+  while (static_cast<int>(lines.size()) < kMaxLines && !heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end());
+    const std::size_t best = heap.back().second;
+    heap.pop_back();
+    if (votes[best] == 0) continue;
     const auto theta = static_cast<int>(static_cast<std::int64_t>(best) / columns);
     const std::int64_t i = static_cast<std::int64_t>(best) % columns;
     lines.push_back({theta * kToRadians, static_cast<double>(i - span_d), theta});
@@ -336,27 +350,50 @@ std::optional<Quad> detect_document(std::span<const std::uint8_t> pixels, std::u
 
   const double min_x = -0.02 * w2, max_x = 1.02 * w2, min_y = -0.02 * h2, max_y = 1.02 * h2;
   const double min_area = 0.12 * w2 * h2;
+  // Every quadrilateral of two lines each way. Where two lines cross is
+  // found once, a crossing beyond the picture's margin dropped, and each
+  // side's support once for each ordered pair of crossings: the same side
+  // serves every quadrilateral that takes it.
+  const std::size_t across_down = across.size() * down.size();
+  std::vector<std::optional<Point>> crossings(across_down);
+  for (std::size_t i = 0; i < across.size(); ++i)
+    for (std::size_t k = 0; k < down.size(); ++k)
+      if (const auto p = intersect(across[i], down[k]);
+          p && p->x >= min_x && p->x <= max_x && p->y >= min_y && p->y <= max_y)
+        crossings[i * down.size() + k] = p;
+  std::vector<double> side_supports(across_down * across_down, -1);
+  const auto same = [](const Point& a, const Point& b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+  };
   Winner winner;
   for (std::size_t i = 0; i < across.size(); ++i)
     for (std::size_t j = i + 1; j < across.size(); ++j)
       for (std::size_t k = 0; k < down.size(); ++k)
         for (std::size_t l = k + 1; l < down.size(); ++l) {
-          const auto p1 = intersect(across[i], down[k]);
-          const auto p2 = intersect(across[i], down[l]);
-          const auto p3 = intersect(across[j], down[l]);
-          const auto p4 = intersect(across[j], down[k]);
-          if (!p1 || !p2 || !p3 || !p4) continue;
-          const auto quad = order_quad({*p1, *p2, *p3, *p4});
+          const std::size_t n = down.size();
+          const std::array<std::size_t, 4> at = {i * n + k, i * n + l, j * n + l, j * n + k};
+          if (std::ranges::any_of(at, [&](std::size_t c) { return !crossings[c]; })) continue;
+          const auto quad = order_quad({*crossings[at[0]], *crossings[at[1]], *crossings[at[2]], *crossings[at[3]]});
           if (!quad) continue;
-          if (std::ranges::any_of(
-                  *quad, [&](const Point& p) { return p.x < min_x || p.x > max_x || p.y < min_y || p.y > max_y; }))
-            continue;
           const double a = area(*quad);
           if (a < min_area) continue;
+          // The crossing each corner of the ordered quadrilateral is (the
+          // ordering only moves them).
+          std::array<std::size_t, 4> corner{};
+          bool moved = true;
+          for (std::size_t s = 0; s < 4; ++s) {
+            const auto* c = std::ranges::find_if(at, [&](std::size_t c) { return same(*crossings[c], (*quad)[s]); });
+            moved = moved && c != at.end();
+            if (c != at.end()) corner[s] = *c;
+          }
+          if (!moved) continue;
           std::array<double, 4> supports{};
           bool weak = false;
           for (std::size_t s = 0; s < 4; ++s) {
-            supports[s] = support(edges, (*quad)[s], (*quad)[(s + 1) % 4]);
+            double& known = side_supports[corner[s] * across_down + corner[(s + 1) % 4]];
+            if (known < 0) known = support(edges, (*quad)[s], (*quad)[(s + 1) % 4]);
+            supports[s] = known;
             weak = weak || supports[s] < 0.55;
           }
           if (weak) continue;

@@ -58,10 +58,10 @@ bool renderer_decodes(const cos::Document& graph, cos::ObjRef ref) {
   return last == "JBIG2Decode" || last == "JPXDecode" || last == "CCITTFaxDecode" || last == "CCF";
 }
 
-// A fuzzing build draws a picture of at most a megapixel: a large one takes
-// its instrumented code a second, and the fuzzer a few runs a second.
+// A fuzzing build draws a picture of at most a quarter megapixel: a large one
+// takes its instrumented code a second, and the fuzzer a few runs a second.
 #ifdef TAVREL_FUZZING
-constexpr double kMaxDrawnPixels = 1 << 20;
+constexpr double kMaxDrawnPixels = 1 << 18;
 #else
 constexpr double kMaxDrawnPixels = render::raster::kMaxPixels;
 #endif

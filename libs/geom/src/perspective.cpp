@@ -1,6 +1,7 @@
 #include "geom/perspective.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,10 +92,15 @@ std::optional<Quad> order_quad(const Quad& points) {
   centre.x *= 0.25;
   centre.y *= 0.25;
 
-  Quad sorted = points;
-  std::stable_sort(sorted.begin(), sorted.end(), [centre](const Point& a, const Point& b) {
-    return total_less(std::atan2(a.y - centre.y, a.x - centre.x), std::atan2(b.y - centre.y, b.x - centre.x));
-  });
+  // By angle around the centre, each angle found once (an edge search orders
+  // thousands of candidates).
+  std::array<double, 4> angles{};
+  for (std::size_t i = 0; i < 4; ++i) angles[i] = std::atan2(points[i].y - centre.y, points[i].x - centre.x);
+  std::array<std::size_t, 4> order = {0, 1, 2, 3};
+  std::stable_sort(order.begin(), order.end(),
+                   [&angles](std::size_t a, std::size_t b) { return total_less(angles[a], angles[b]); });
+  Quad sorted;
+  for (std::size_t i = 0; i < 4; ++i) sorted[i] = points[order[i]];
   std::size_t first = 0;
   for (std::size_t i = 1; i < 4; ++i) {
     if (sorted[i].x + sorted[i].y < sorted[first].x + sorted[first].y) first = i;

@@ -25,6 +25,16 @@ std::expected<void, std::string> start_engine();
 std::expected<JSContext*, std::string> new_context(std::uint64_t heap_bytes);
 void destroy_context(JSContext* cx);
 
+// Whether a context kept for later runs is collected after each run, before
+// its outcome goes back: so in a fuzzing build, where a run then frees about
+// what it allocated (otherwise the fuzzer takes every run for a possible
+// leak and scans the whole heap).
+#ifdef TAVREL_FUZZING
+inline constexpr bool kCollectEachRun = true;
+#else
+inline constexpr bool kCollectEachRun = false;
+#endif
+
 // A new global object of a run's own, or none (an error pending).
 // A class of its own (JSCLASS_GLOBAL_FLAGS, its operations those of
 // JS::DefaultGlobalClassOps but for its resolve hooks) when given.

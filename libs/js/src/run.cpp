@@ -281,6 +281,7 @@ Outcome Session::run(std::string_view script, const Event& event, const DocInfo&
         cx = nullptr;
       } else {
         JS::ClearKeptObjects(cx);
+        if (detail::kCollectEachRun) JS_GC(cx);
       }
     } catch (const std::exception&) {
       outcome.reset();

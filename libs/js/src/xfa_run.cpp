@@ -667,6 +667,7 @@ XfaOutcome run_xfa_within(std::string_view source, const XfaEvent& event, const 
         } else {
           started();
           outcome = run_in_context(cx, source, event, facts, *root, limits, reusable, &desk.kept, edits.get());
+          if (detail::kCollectEachRun && reusable) JS_GC(cx);
         }
         // The caller may change its tree and edits once it has the outcome.
         root.reset();

@@ -103,7 +103,18 @@ void Thread::join() {
 
 std::string_view thread_name() { return current_name; }
 
+// A fuzzing build runs the tasks one after another on the calling thread: a
+// thread costs the sanitizers more than the tasks of a small input (its
+// stacks' shadow mapped, cleared and unmapped on every core), and the tasks
+// share work only through counters, never waiting on each other.
+#ifdef TAVREL_FUZZING
+constexpr bool kCallerOnly = true;
+#else
+constexpr bool kCallerOnly = false;
+#endif
+
 void run_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task, Caller caller) {
+  if (kCallerOnly) threads = 1, caller = Caller::Works;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::exception_ptr first;
