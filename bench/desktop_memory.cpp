@@ -486,7 +486,8 @@ std::optional<std::array<double, 4>> page_rect(Channel& c) {
   std::optional<std::array<double, 4>> last;
   for (int i = 0; i < 150; ++i) {
     std::optional<std::array<double, 4>> now;
-    if (const json::Array* shown = c.active()["pages_on_screen"].as_array(); shown && !shown->empty()) {
+    const json::Value view = c.active();
+    if (const json::Array* shown = view["pages_on_screen"].as_array(); shown && !shown->empty()) {
       if (const json::Array* r = (*shown)[0]["rect"].as_array(); r && r->size() == 4) {
         now = {(*r)[0].as_f64().value_or(0), (*r)[1].as_f64().value_or(0), (*r)[2].as_f64().value_or(0),
                (*r)[3].as_f64().value_or(0)};
