@@ -18,6 +18,16 @@
 // grew between minute 2 and minute 5: a cache that fills stops at its bound
 // early, a leak goes on growing. TAVREL_SOAK_SECONDS shortens the run.
 //
+// BM_DesktopMarqueeOver5000Widgets drives the window through the control
+// channel over a page of 5,000 text fields of 9 x 5 points (50 across, 100
+// down) in form preparation at 60 %: the marquee dragged over all of them in
+// 20 steps (one pass each) until the window has taken it, then their Delete
+// until the document is changed; both within 2 s together. A pass is timed
+// as half a pointer move answered after two passes (the median of 40): with
+// nothing selected, with the 5,000 held (under 50 ms), and on the same page
+// once they are gone, the window's own pass for comparison. One undo must
+// bring back all 5,000.
+//
 // TAVREL_BENCH_SMAPS=FOLDER keeps each settled program's /proc smaps there
 // (PROGRAM-CASE-RUN.smaps), to see which mappings hold the figure.
 #include <benchmark/benchmark.h>
@@ -25,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -399,6 +410,161 @@ void BM_DesktopOpenToFirstPage(benchmark::State& state) {
   state.counters["open_to_first_page_ms"] = median(times);
 }
 BENCHMARK(BM_DesktopOpenToFirstPage)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One page of `across` x `down` text fields of 9 x 5 points, 11 and 7 points
+// apart, from (20, 30); each named t and its number.
+Buffer make_widget_grid(int across, int down) {
+  Document d = Document::new_empty();
+  const std::uint32_t page = d.add(Dict{});
+  Array widgets;
+  for (int f = 0; f < across * down; ++f) {
+    const int x = 20 + 11 * (f % across), y = 30 + 7 * (f / across);
+    widgets.emplace_back(
+        ObjRef{d.add(Dict{{"Type", Object::name("Annot")},
+                          {"Subtype", Object::name("Widget")},
+                          {"FT", Object::name("Tx")},
+                          {"T", Object::string("t" + std::to_string(f))},
+                          {"P", Object(ObjRef{page, 0})},
+                          {"Rect", Object(Array{Object(x), Object(y), Object(x + 9), Object(y + 5)})}}),
+               0});
+  }
+  d.set(page, 0,
+        Object(Dict{{"Type", Object::name("Page")},
+                    {"Parent", Object(ObjRef{1, 0})},
+                    {"MediaBox", Object(Array{Object(0), Object(0), Object(612), Object(792)})},
+                    {"Annots", Object(widgets)}}));
+  d.set(1, 0,
+        Object(Dict{
+            {"Type", Object::name("Pages")}, {"Kids", Object(Array{Object(ObjRef{page, 0})})}, {"Count", Object(1)}}));
+  d.set(2, 0,
+        Object(Dict{{"Type", Object::name("Catalog")},
+                    {"Pages", Object(ObjRef{1, 0})},
+                    {"AcroForm",
+                     Object(Dict{{"Fields", Object(std::move(widgets))}, {"DA", Object::string("/Helv 0 Tf 0 g")}})}}));
+  return cos::writer::write_full(d, {}).value();
+}
+
+// The window's control channel with numbered calls.
+struct Channel {
+  control::testing::LineClient& client;
+  int id = 1;
+  json::Value call(const std::string& method, const std::string& params = "{}") {
+    const auto reply = json::parse(client.call(R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":")" +
+                                               method + R"(","params":)" + params + "}"));
+    return reply ? (*reply)["result"] : json::Value();
+  }
+  json::Value active() { return call("ui.state")["active"]; }
+  bool dirty() {
+    const json::Value documents = call("ui.state")["documents"];
+    const json::Array* list = documents.as_array();
+    return list != nullptr && !list->empty() && (*list)[0]["dirty"] == json::Value(true);
+  }
+  // Whether the widget named `name` is listed, and selected.
+  std::pair<bool, bool> widget(const std::string& name) {
+    const json::Value found = call("ui.inspect", R"({"query":")" + name + R"("})")["widgets"];
+    if (const json::Array* list = found.as_array()) {
+      for (const json::Value& w : *list) {
+        if (w["label"] == json::Value(name)) return {true, w["selected"] == json::Value(true)};
+      }
+    }
+    return {false, false};
+  }
+  // The median pass: half of a pointer move answered after two passes.
+  double pass_ms(double x, double y) {
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) {
+      const auto start = Clock::now();
+      call("ui.move", R"({"x":)" + std::to_string(x + i % 2) + R"(,"y":)" + std::to_string(y) + "}");
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 2);
+    }
+    return median(times);
+  }
+};
+
+// The first page's screen rectangle once it stands still.
+std::optional<std::array<double, 4>> page_rect(Channel& c) {
+  std::optional<std::array<double, 4>> last;
+  for (int i = 0; i < 150; ++i) {
+    std::optional<std::array<double, 4>> now;
+    const json::Value view = c.active();
+    if (const json::Array* shown = view["pages_on_screen"].as_array(); shown && !shown->empty()) {
+      if (const json::Array* r = (*shown)[0]["rect"].as_array(); r && r->size() == 4) {
+        now = {(*r)[0].as_f64().value_or(0), (*r)[1].as_f64().value_or(0), (*r)[2].as_f64().value_or(0),
+               (*r)[3].as_f64().value_or(0)};
+      }
+    }
+    if (now && last && *now == *last) return now;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return std::nullopt;
+}
+
+// Polls `done` every 2 ms for at most a minute; the milliseconds since `start`.
+template <class F>
+double until(Clock::time_point start, F&& done) {
+  while (!done() && Clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_DesktopMarqueeOver5000Widgets(benchmark::State& state) {
+  desktop::VirtualDisplay x(kScreen);
+  if (!x.error().empty()) {
+    state.SkipWithError(x.error().c_str());
+    return;
+  }
+  Folder home("tavrel-bench-marquee");
+  const fs::path grid = home.path / "grid.pdf";
+  write_file(grid, make_widget_grid(50, 100));
+  double marquee = 0, deletion = 0, idle = 0, held = 0, emptied = 0;
+  for (auto _ : state) {
+    const fs::path control = home.path / "control.json";
+    fs::remove_all(home.path / "home");
+    fs::remove(control);
+    Running program({TAVREL_DESKTOP, "--control", control.string(), "--left", "closed", grid.string()}, x.display(),
+                    home.path / "home");
+    const auto connected = connect(control);
+    if (!connected) return state.SkipWithError("the window wrote no control file");
+    Channel c{*connected};
+    c.call("ui.resize", R"({"width":1200,"height":900})");
+    c.call("ui.set", R"({"key":"zoom","value":"60"})");
+    c.call("ui.command", R"({"id":"form.prepare"})");
+    c.call("ui.set", R"({"key":"panel","value":"none"})");
+    const auto page = page_rect(c);
+    if (!page) return state.SkipWithError("the page is not shown");
+    const auto [x0, y0, x1, y1] = *page;
+    const double scale = (x1 - x0) / 612;
+    // In the pointer's way of nothing: the middle of the grid.
+    const double mid_x = x0 + 300 * scale, mid_y = y0 + 400 * scale;
+    idle = c.pass_ms(mid_x, mid_y);
+    // From the page's empty corner below the grid to above its top-left field.
+    const std::string drag = "{\"from\":[" + std::to_string(x1 - 2) + "," + std::to_string(y1 - 2) + "],\"to\":[" +
+                             std::to_string(x0 + 2) + "," + std::to_string(y0 + 52 * scale) + "],\"steps\":20}";
+    const auto start = Clock::now();
+    c.call("ui.drag", drag);
+    marquee = until(start, [&] { return c.widget("t4999").second; });
+    if (!c.widget("t0").second) return state.SkipWithError("the marquee did not select every widget");
+    held = c.pass_ms(mid_x, mid_y);
+    const auto pressed = Clock::now();
+    c.call("ui.key", R"({"key":"Delete"})");
+    deletion = until(pressed, [&] { return c.dirty(); });
+    if (c.widget("t0").first || c.widget("t4999").first) return state.SkipWithError("the widgets were not deleted");
+    emptied = c.pass_ms(mid_x, mid_y);
+    c.call("ui.command", R"({"id":"edit.undo"})");
+    until(Clock::now(), [&] { return c.widget("t4999").first; });
+    if (!c.widget("t0").first || !c.widget("t4999").first)
+      return state.SkipWithError("one undo did not bring all back");
+  }
+  state.counters["marquee_ms"] = marquee;
+  state.counters["delete_ms"] = deletion;
+  state.counters["marquee_and_delete_ms"] = marquee + deletion;
+  state.counters["idle_pass_ms"] = idle;
+  state.counters["held_pass_ms"] = held;
+  state.counters["emptied_pass_ms"] = emptied;
+}
+BENCHMARK(BM_DesktopMarqueeOver5000Widgets)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavrel::bench

@@ -30,14 +30,17 @@ void ControlPlugin::output_hook(ui::Context&, const ui::FrameOutput& output) {
   if (lock->clock && lock->in_pass) lock->pass_seconds += std::max(0.0, lock->clock() - lock->pass_began);
   lock->in_pass = false;
   if (!output.access) return;
+  const ui::AccessTree& tree = *output.access;
+  if (tree.nodes == lock->listed && lock->root == tree.root && lock->focus == tree.focus) return;
   std::map<std::uint64_t, ui::AccessNode> nodes;
-  for (const ui::AccessNode& node : output.access->nodes) nodes.insert_or_assign(node.id, node);
-  if (nodes != lock->nodes || lock->root != output.access->root || lock->focus != output.access->focus) {
+  for (const ui::AccessNode& node : tree.nodes) nodes.insert_or_assign(node.id, node);
+  if (nodes != lock->nodes || lock->root != tree.root || lock->focus != tree.focus) {
     lock->tree_changed_at = lock->passes;
   }
   lock->nodes = std::move(nodes);
-  lock->root = output.access->root;
-  lock->focus = output.access->focus;
+  lock->listed = tree.nodes;
+  lock->root = tree.root;
+  lock->focus = tree.focus;
 }
 
 namespace {

@@ -1221,6 +1221,13 @@ void Painter::rect_filled(Rect rect, CornerRadius radius, Color32 fill) {
   dl->PathFillConvex(col(fill));
 }
 
+void Painter::rect_filled_sharp(Rect rect, Color32 fill) {
+  if (fill.is_transparent() || !rect.is_finite()) return;
+  Context::Impl& d = ctx_->impl();
+  if (d.record_shapes) d.shapes.push_back({PaintedShape::Kind::FilledRect, rect, fill, 0, {}});
+  ImGui::GetWindowDrawList()->AddRectFilled(im(rect.min), im(rect.max), col(fill));
+}
+
 void Painter::rect_stroke_inside(Rect rect, CornerRadius radius, float width, Color32 color) {
   if (color.is_transparent() || !(width > 0) || !rect.is_finite()) return;
   Context::Impl& d = ctx_->impl();
@@ -1292,17 +1299,29 @@ void Painter::mesh(const TextureHandle& texture, std::span<const MeshVertex> ver
   draw->PopTextureID();
 }
 
-void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {
+namespace {
+
+void painted_text(Context::Impl& d, Vec2 pos, const FontId& font, std::string_view text, Color32 color,
+                  const Rect* clip) {
   if (color.is_transparent() || text.empty()) return;
-  Context::Impl& d = ctx_->impl();
   const std::size_t index = d.shapes.size();
   if (d.record_shapes) {
     PaintedShape s{PaintedShape::Kind::Text, {pos, pos}, color};
     s.text = std::string(text);
     d.shapes.push_back(std::move(s));
   }
-  const Vec2 size = d.lay_out_text(ImGui::GetWindowDrawList(), pos, font, text, col(color));
+  const Vec2 size = d.lay_out_text(ImGui::GetWindowDrawList(), pos, font, text, col(color), clip);
   if (d.record_shapes) d.shapes[index].rect = Rect::from_min_size(pos, size);
+}
+
+}  // namespace
+
+void Painter::text(Vec2 pos, const FontId& font, std::string_view text, Color32 color) {
+  painted_text(ctx_->impl(), pos, font, text, color, nullptr);
+}
+
+void Painter::text_clipped(Vec2 pos, const FontId& font, std::string_view text, Color32 color, Rect clip) {
+  painted_text(ctx_->impl(), pos, font, text, color, &clip);
 }
 
 float Painter::pixels_per_point() const { return ctx_->input().pixels_per_point; }

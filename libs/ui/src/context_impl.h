@@ -268,9 +268,11 @@ struct Context::Impl {
   // Lays `text` out in `font` with its top-left corner at `pos` and draws it
   // into `draw` in `color`; with no list it only measures. Returns the size
   // in points. Only the first kMaxLaidOutBytes are laid out, so that no text
-  // of any size can stall a frame.
+  // of any size can stall a frame. With `fine_clip` the glyphs are cut to
+  // that rectangle as they are drawn, in the list's current draw command.
   static constexpr std::size_t kMaxLaidOutBytes = 64 * 1024;
-  Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color);
+  Vec2 lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color,
+                    const Rect* fine_clip = nullptr);
   // `text` with line feeds put in where it must break to stay within `width`;
   // text beyond kMaxWrappedBytes is cut and ends in "…".
   static constexpr std::size_t kMaxWrappedBytes = 16 * 1024;

@@ -349,7 +349,8 @@ ImFont* Context::Impl::font_for(const FontId& font, float* draw_size) {
   return best;
 }
 
-Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color) {
+Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font, std::string_view text, ImU32 color,
+                                 const Rect* fine_clip) {
   text = platform::cut_utf8(text, kMaxLaidOutBytes);
   float size = font.size;
   ImFont* f = font_for(font, &size);
@@ -358,10 +359,12 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
     want_glyphs(part);
     return f->CalcTextSizeA(size, FLT_MAX, 0, part.data(), part.data() + part.size());
   };
+  const ImVec4 fine =
+      fine_clip ? ImVec4(fine_clip->min.x, fine_clip->min.y, fine_clip->max.x, fine_clip->max.y) : ImVec4();
   auto toolkit_draw = [&](float x, float y, std::string_view part) {
     if (!draw) return;
     want_glyphs(part);
-    draw->AddText(f, size, {x, y}, color, part.data(), part.data() + part.size());
+    draw->AddText(f, size, {x, y}, color, part.data(), part.data() + part.size(), 0.0f, fine_clip ? &fine : nullptr);
   };
   if (!needs_shaping(text)) {
     toolkit_draw(pos.x, pos.y, text);
@@ -376,7 +379,10 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
   const std::string& family = family_of(font);
   const float ascent = f->FontSize > 0 ? IM_ROUND(f->Ascent) * size / f->FontSize : size;
   const auto toolkit_pixels = [&](std::string_view part) { return toolkit_size(part).x * ppp; };
-  const ImVec4 clip = draw ? draw->_ClipRectStack.back() : ImVec4();
+  ImVec4 clip = draw ? draw->_ClipRectStack.back() : ImVec4();
+  if (fine_clip) {
+    clip = {std::max(clip.x, fine.x), std::max(clip.y, fine.y), std::min(clip.z, fine.z), std::min(clip.w, fine.w)};
+  }
   Vec2 extent;
   float y = pos.y;
   std::size_t line_start = 0;
@@ -423,7 +429,17 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
         if (!piece.texture) continue;
         const Vec2 size_pts = piece.texture.size() * (1 / ppp);
         const Vec2 min{(std::round(left * ppp) + piece.left) / ppp, (baseline_px - piece.top) / ppp};
-        const Rect r = Rect::from_min_size(min, size_pts);
+        Rect r = Rect::from_min_size(min, size_pts);
+        // A cut picture keeps the part of its texture that stays.
+        ImVec2 uv0{0, 0}, uv1{1, 1};
+        if (fine_clip) {
+          const Rect cut{{std::max(r.min.x, clip.x), std::max(r.min.y, clip.y)},
+                         {std::min(r.max.x, clip.z), std::min(r.max.y, clip.w)}};
+          if (!(cut.width() > 0 && cut.height() > 0)) continue;
+          uv0 = {(cut.min.x - r.min.x) / r.width(), (cut.min.y - r.min.y) / r.height()};
+          uv1 = {(cut.max.x - r.min.x) / r.width(), (cut.max.y - r.min.y) / r.height()};
+          r = cut;
+        }
         if (record_shapes) {
           PaintedShape s;
           s.kind = PaintedShape::Kind::Image;
@@ -434,7 +450,7 @@ Vec2 Context::Impl::lay_out_text(ImDrawList* draw, Vec2 pos, const FontId& font,
           shapes.push_back(std::move(s));
         }
         draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(piece.texture.id())),
-                       {r.min.x, r.min.y}, {r.max.x, r.max.y}, {0, 0}, {1, 1}, color);
+                       {r.min.x, r.min.y}, {r.max.x, r.max.y}, uv0, uv1, color);
       }
       x += run.advance / ppp;
     }

@@ -135,6 +135,16 @@ FrameOutput Harness::frames(int n, const std::function<void(Ui&)>& add) {
 
 const AccessNode* Harness::node(std::string_view label) const { return tree_.find_by_label(label); }
 
+std::size_t Harness::draw_commands() const {
+  ctx_->impl().make_current();
+  const ImDrawData* data = ImGui::GetDrawData();
+  std::size_t count = 0;
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    count += static_cast<std::size_t>(data->CmdLists[l]->CmdBuffer.Size);
+  }
+  return count;
+}
+
 std::vector<const AccessNode*> Harness::unpainted() const {
   Context::Impl& d = ctx_->impl();
   d.make_current();

@@ -404,6 +404,26 @@ TEST(FieldOverlays, BoxesChipsAndHandles) {
   EXPECT_EQ(c.count(Shape::Kind::RectStroke, kRed, 2), 1u);
 }
 
+TEST(FieldOverlays, ThousandsOfSmallBoxesTakeAFewDrawCallsSelectedOrNot) {
+  // A draw call a box made a real window's frame take a fifth of a second.
+  PrepCanvas c;
+  c.view().zoom = 0.6f;
+  c.frame();
+  const std::size_t bare = c.h.draw_commands();
+  std::vector<FormField> grid;
+  for (int f = 0; f < 2000; ++f) {
+    const double x = 20 + 11 * (f % 50), y = 30 + 7 * (f / 50);
+    grid.push_back(field("t" + std::to_string(f), {x, y, x + 9, y + 5}));
+  }
+  c.set_fields(grid);
+  c.frame();
+  EXPECT_LT(c.h.draw_commands(), bare + 20) << "nothing selected";
+  c.prep().primary = FieldPick{"t0", 0};
+  for (int f = 1; f < 2000; ++f) c.prep().others.push_back({"t" + std::to_string(f), 0});
+  c.frame();
+  EXPECT_LT(c.h.draw_commands(), bare + 20) << "all selected";
+}
+
 TEST(PrepareMenu, TheFieldPropertiesCommandOpensThePrimarySelection) {
   // The command as the dispatcher runs it (the recording app only records),
   // then the frame's end, where its request is handled.

@@ -32,6 +32,9 @@ struct Shared {
   std::optional<std::uint64_t> root;
   std::optional<std::uint64_t> focus;
   std::map<std::uint64_t, ui::AccessNode> nodes;
+  // Those nodes as the pass listed them: a pass that lists the same is
+  // not taken apart again (a form being prepared lists thousands).
+  std::vector<ui::AccessNode> listed;
   // Batches waiting for their pass.
   std::deque<Batch> queue;
   // Passes whose output the plug-in has seen.

@@ -220,6 +220,9 @@ struct ScrollViewFrame {
 class Painter {
  public:
   void rect_filled(Rect rect, CornerRadius radius, Color32 fill);
+  // A filled rectangle with square corners and hard edges (no soft rim): a
+  // quarter of the geometry, for rectangles painted by the thousand.
+  void rect_filled_sharp(Rect rect, Color32 fill);
   // An outline of `width` drawn inside `rect`.
   void rect_stroke_inside(Rect rect, CornerRadius radius, float width, Color32 color);
   // An outline of `width` drawn just outside `rect` (recorded as the stroke
@@ -238,6 +241,9 @@ class Painter {
   // draw nothing.
   void mesh(const TextureHandle& texture, std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices);
   void text(Vec2 pos, const FontId& font, std::string_view text, Color32 color);
+  // `text` cut to `clip` glyph by glyph as it is drawn, without a clip of
+  // its own: a label on each of thousands of boxes costs no draw call each.
+  void text_clipped(Vec2 pos, const FontId& font, std::string_view text, Color32 color, Rect clip);
   float pixels_per_point() const;
   Rect clip_rect() const;
 

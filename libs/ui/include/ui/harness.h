@@ -55,6 +55,9 @@ class Harness {
   // rectangle, and a clip rectangle no renderer can scissor (without bounds)
   // draws nothing.
   std::vector<const AccessNode*> unpainted() const;
+  // The draw commands of the last frame: a renderer's draw calls, each of
+  // which costs the same however little it draws.
+  std::size_t draw_commands() const;
   // Textures alive and textures ever created by the fake renderer.
   std::size_t live_textures() const;
   std::size_t created_textures() const;

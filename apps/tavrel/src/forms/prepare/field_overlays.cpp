@@ -30,16 +30,44 @@ std::string_view partial_name(std::string_view name) {
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
-void chip(ui::Ui& ui, const ui::Rect& box, std::string_view name, float scale, bool primary) {
+// A box's name chip: the name's font and the chip centred on the box.
+struct Chip {
+  ui::FontId font;
+  ui::Rect rect;
+};
+
+Chip chip_of(ui::Ui& ui, const ui::Rect& box, std::string_view name, float scale) {
   const float size = std::clamp(9 * std::clamp(scale, 0.5f, 3.0f), 7.0f, 13.0f);
   const ui::FontId font{"proportional", size};
   const ui::Vec2 text = ui.ctx().text_size(font, name);
-  const ui::Rect r = ui::Rect::from_center_size(box.center(), text + ui::Vec2{6, 2});
-  ui::Painter p = ui.painter();
-  p.clipped(box, [&] {
-    p.rect_filled(r, ui::CornerRadius::same(1), primary ? kAccent : kChip);
-    p.text(r.min + ui::Vec2{3, 1}, font, name, ui::Color32::white());
-  });
+  return {font, ui::Rect::from_center_size(box.center(), text + ui::Vec2{6, 2})};
+}
+
+// Whether the chip hides the whole box (a small box): its fill is opaque.
+bool covers(const Chip& c, const ui::Rect& box) {
+  return c.rect.min.x <= box.min.x && c.rect.min.y <= box.min.y && c.rect.max.x >= box.max.x &&
+         c.rect.max.y >= box.max.y;
+}
+
+// The chip cut to its box: its fill is the part within the box (rounded only
+// at the corners the box leaves whole) and its text is cut glyph by glyph,
+// so that a page of thousands of boxes needs no clip (and no draw call) for
+// each.
+void paint_chip(ui::Painter& p, const Chip& c, const ui::Rect& box, std::string_view name, bool primary) {
+  const ui::Rect& r = c.rect;
+  const ui::Rect shown{{std::max(r.min.x, box.min.x), std::max(r.min.y, box.min.y)},
+                       {std::min(r.max.x, box.max.x), std::min(r.max.y, box.max.y)}};
+  if (!(shown.width() > 0 && shown.height() > 0)) return;
+  const bool left = r.min.x >= box.min.x, right = r.max.x <= box.max.x;
+  const bool top = r.min.y >= box.min.y, bottom = r.max.y <= box.max.y;
+  const auto round = [](bool whole) { return static_cast<std::uint8_t>(whole ? 1 : 0); };
+  const ui::CornerRadius radius{round(left && top), round(right && top), round(left && bottom), round(right && bottom)};
+  if (radius == ui::CornerRadius{}) {
+    p.rect_filled_sharp(shown, primary ? kAccent : kChip);
+  } else {
+    p.rect_filled(shown, radius, primary ? kAccent : kChip);
+  }
+  p.text_clipped(r.min + ui::Vec2{3, 1}, c.font, name, ui::Color32::white(), box);
 }
 
 void handles(ui::Painter& p, const ui::Rect& r) {
@@ -94,6 +122,8 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
   if (pass.form_prep_active) {
     const float scale = cx.xform.rect.width() / std::max(cx.xform.view_size.x, 1.0f);
     const prepare::SelectedLookup selected(prep);
+    // Boxes out of sight are not painted (a large form seen in part).
+    const ui::Rect seen = p.clip_rect();
     for (const engine::FormField& field : pass.fields) {
       for (std::size_t i = 0; i < field.widgets.size(); ++i) {
         const engine::FormWidget& w = field.widgets[i];
@@ -102,16 +132,26 @@ bool field_overlay_step(ui::Ui& ui, PageStepCx& cx) {
         const bool further = !primary && selected.contains(field.name, i);
         ui::Rect box = screen_of(w);
         if (primary && drag_here) box = prepare::dragged(box, *prep.drag, *pointer - prep.drag_origin);
-        p.rect_filled(box, {}, kBoxFill);
-        p.rect_stroke_inside(box, {}, further ? 2.0f : 1.0f, primary || further ? kAccent : kBoxOutline);
-        chip(ui, box, partial_name(field.name), scale, primary);
+        const bool shown = !(box.max.x < seen.min.x - 8 || box.min.x > seen.max.x + 8 || box.max.y < seen.min.y - 8 ||
+                             box.min.y > seen.max.y + 8);
+        if (shown) {
+          const std::string_view name = partial_name(field.name);
+          const Chip c = chip_of(ui, box, name, scale);
+          // What the chip hides is not painted: on small boxes, half the
+          // shapes of the page.
+          if (!covers(c, box)) {
+            p.rect_filled(box, {}, kBoxFill);
+            p.rect_stroke_inside(box, {}, further ? 2.0f : 1.0f, primary || further ? kAccent : kBoxOutline);
+          }
+          paint_chip(p, c, box, name, primary);
+        }
         // Each box is a button named by its field for assistive tools.
         ui::AccessNode& node =
             ui.ctx().access_node(ui::Id::from("field-box").with(field.name).with(std::uint64_t{i}), ui::Role::Button);
         node.label = field.name;
         node.bounds = box;
         node.selected = primary || further;
-        if (primary) {
+        if (primary && shown) {
           p.rect_stroke_outside(box.expand2({1, 1}), {}, 2, kAccent);
           handles(p, box);
         }

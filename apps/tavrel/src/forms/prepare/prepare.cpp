@@ -115,13 +115,14 @@ std::vector<std::string> PrepareView::names() const {
 }
 
 SelectedLookup::SelectedLookup(const PrepareView& view) {
-  if (view.primary) widgets_[view.primary->name].push_back(view.primary->widget);
-  for (const FieldPick& key : view.others) widgets_[key.name].push_back(key.widget);
+  widgets_.reserve(view.others.size() + 1);
+  if (view.primary) widgets_.emplace_back(view.primary->name, view.primary->widget);
+  for (const FieldPick& key : view.others) widgets_.emplace_back(key.name, key.widget);
+  std::ranges::sort(widgets_);
 }
 
 bool SelectedLookup::contains(std::string_view name, std::size_t widget) const {
-  const auto it = widgets_.find(name);
-  return it != widgets_.end() && std::ranges::find(it->second, widget) != it->second.end();
+  return std::ranges::binary_search(widgets_, std::pair{name, widget});
 }
 
 bool PrepareView::selected(const FieldPick& key) const {

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,14 +82,15 @@ struct PrepareView {
 };
 
 // The selection looked up by field name, for passes over every widget of a
-// page: it reads the view's own names, which must not change meanwhile.
+// page: it reads the view's own names, which must not change meanwhile. One
+// sorted list, made once a pass, however many thousands are selected.
 class SelectedLookup {
  public:
   explicit SelectedLookup(const PrepareView& view);
   bool contains(std::string_view name, std::size_t widget) const;
 
  private:
-  std::unordered_map<std::string_view, std::vector<std::size_t>> widgets_;
+  std::vector<std::pair<std::string_view, std::size_t>> widgets_;
 };
 
 // A field tool and the field it adds.
