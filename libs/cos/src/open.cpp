@@ -220,10 +220,10 @@ CosResult<Document> Document::open(SharedBuffer bytes) {
 }
 
 CosResult<Document> Document::open_with_password(SharedBuffer bytes, std::string password) {
-  return open_with_stream_limit(std::move(bytes), std::move(password), kDefaultStreamLimit);
+  return open_with_stream_limit(std::move(bytes), password, kDefaultStreamLimit);
 }
 
-CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
+CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, const Credential& credential,
                                                      std::uint64_t stream_limit) {
   if (!bytes) bytes = std::make_shared<const Buffer>();
   const ByteStore& b = *bytes;
@@ -277,7 +277,7 @@ CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::op
         fmt::format("cross-reference data unreadable ({}); rebuilding from object headers", chain_error->display()));
   } else {
     if (const Object* encrypt = doc.trailer_.get("Encrypt")) {
-      if (auto r = doc.authenticate(Object(*encrypt), password); !r) return std::unexpected(r.error());
+      if (auto r = doc.authenticate(Object(*encrypt), credential); !r) return std::unexpected(r.error());
     }
     if (!doc.has_catalog()) {
       if (!doc.xref_->empty())
@@ -291,7 +291,7 @@ CosResult<Document> Document::open_with_stream_limit(SharedBuffer bytes, std::op
   }
   if (rebuilt) {
     if (const Object* encrypt = doc.trailer_.get("Encrypt")) {
-      if (auto r = doc.authenticate(Object(*encrypt), password); !r) return std::unexpected(r.error());
+      if (auto r = doc.authenticate(Object(*encrypt), credential); !r) return std::unexpected(r.error());
     }
   }
 
@@ -440,7 +440,7 @@ CosResult<void> Document::rebuild() {
   return {};
 }
 
-CosResult<void> Document::authenticate(const Object& encrypt, const std::optional<std::string>& password) {
+CosResult<void> Document::authenticate(const Object& encrypt, const Credential& credential) {
   identity_ = std::make_shared<const Identity>();
   // The /Encrypt dictionary and what it refers to are read as stored: drop
   // any earlier handler and what was loaded through it.
@@ -461,6 +461,19 @@ CosResult<void> Document::authenticate(const Object& encrypt, const std::optiona
     return {};
   }
   crypt::EncryptDict fields = security::encrypt_dict(*this, *dict);
+  if (const SharedHandler* known = credential.shared_handler()) {
+    // The file was written with this encryption: its dictionary says so, and
+    // its key reads the file. Anything else is not that file.
+    const crypt::EncryptDict& made = (*known)->dict();
+    if (fields.r != made.r || fields.v != made.v || fields.o != made.o || fields.u != made.u)
+      return std::unexpected(CosError::wrong_password());
+    handlers_[0] = *known;
+    encrypt_numbers_[0] = number;
+    DocumentInternals::fresh_caches(*this);
+    return {};
+  }
+  const std::optional<std::string> password =
+      credential.password() ? std::optional<std::string>(*credential.password()) : std::nullopt;
   const std::string id = security::file_identifier(trailer_);
   // Without a usable /Length an RC4 key is 40 bits; some writers leave it
   // out for 128-bit keys, so that length is tried when no password matched.

@@ -65,8 +65,8 @@ Edit edit_of(const Session& session, DocId id, const Step& step) {
   }
 }
 
-// Replaces the document by its reduced copy: the copy is opened first, with
-// the document's password, so a copy that will not open leaves the
+// Replaces the document by its reduced copy: the copy is opened first, read
+// as the document is, so a copy that will not open leaves the
 // document as it was.
 EditResult<std::optional<DocId>> reduce(Session& session, DocId id, std::vector<std::string>& log) {
   const Document* doc = session.get(id);
@@ -78,7 +78,7 @@ EditResult<std::optional<DocId>> reduce(Session& session, DocId id, std::vector<
   const std::size_t after = reduced->first ? reduced->first->size() : 0;
   const std::string name = doc->name;
   const std::optional<std::filesystem::path> path = doc->path;
-  auto opened = session.open(name, path, reduced->first, doc->password);
+  auto opened = session.open_like(name, path, reduced->first, *doc);
   if (!opened) return std::unexpected(EditError::reopen_failed(opened.error().display()));
   session.close(id);
   log.push_back(fmt::format("Reduce file size: {} → {} bytes", before, after));

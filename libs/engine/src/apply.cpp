@@ -202,7 +202,7 @@ EditResult<EditJob> Session::edit_job(DocId id, Edit edit) {
   job.revision_ = doc->revision;
   prepare_context(job.ctx_, *doc, clock);
   job.name_ = doc->name;
-  job.read_overview_ = !doc->password;
+  job.read_overview_ = !doc->password && !doc->render_config.encryption;
   job.listed_ = doc->fields;
   job.work_.emplace(doc->editor->graph.clone());
   job.page_tree_ = doc->editor->page_tree;
@@ -369,7 +369,10 @@ Session::Commit Session::push_undo_step(Editor& editor, const Edit& edit, cos::D
   Commit commit;
   cos::Document previous = std::exchange(editor.graph, std::move(work));
   Keys previous_keys = editor.keys;
-  if (auto keys = keys_after(edit)) editor.keys = std::move(*keys);
+  if (auto keys = keys_after(edit)) {
+    editor.keys = std::move(*keys);
+    if (editor.keys.set_password) editor.keys.encryption = editor.graph.handlers()[1];
+  }
   editor.undo.push_back(UndoEntry{edit.label(), std::move(previous), previous_keys, scope});
   if (editor.undo.size() > kUndoLimit) {
     commit.dropped.emplace(std::move(editor.undo.front()));
@@ -461,6 +464,7 @@ void Session::adopt_keys(Document& doc) {
   doc.password = doc.editor->keys.password;
   doc.render_config.password =
       doc.password ? std::make_shared<const std::string>(*doc.password) : std::shared_ptr<const std::string>();
+  doc.render_config.encryption = doc.editor->keys.encryption;
 }
 
 }  // namespace tavrel::engine

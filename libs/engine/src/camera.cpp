@@ -23,6 +23,7 @@ using Corners = std::array<std::array<double, 2>, 4>;
 render::RenderedPage render_page(const Document& doc, std::size_t page, float scale) {
   render::RenderConfig config;
   config.password = doc.render_config.password;
+  config.encryption = doc.render_config.encryption;
   render::PageRenderer renderer(doc.display_bytes.get() ? doc.display_bytes.get() : doc.bytes, config);
   render::raster::work_queue::Key request;
   request.page = page;

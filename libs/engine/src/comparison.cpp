@@ -21,6 +21,7 @@ constexpr std::uint8_t kTolerance = 24;
 render::PageRenderer renderer_of(const Document& doc) {
   render::RenderConfig config;
   config.password = doc.render_config.password;
+  config.encryption = doc.render_config.encryption;
   return render::PageRenderer(doc.bytes, std::move(config));
 }
 

@@ -274,7 +274,13 @@ std::optional<Keys> keys_after(const Edit& edit) {
   if (auto* protect = edit.as<Edit::Protect>()) {
     const Protection& p = protect->protection;
     if (!p.open_password && !p.permissions_password) return Keys{};
-    return Keys{p.open_password, p.permissions_password ? p.permissions_password : p.open_password};
+    // No password text reads the protected state: the encryption's key does
+    // (filled in when it is made). The password is kept once, out of the
+    // text types that copy it.
+    Keys keys;
+    keys.set_password =
+        std::make_shared<platform::Secret>(p.permissions_password ? *p.permissions_password : *p.open_password);
+    return keys;
   }
   if (edit.as<Edit::RemoveSecurity>()) return Keys{};
   if (auto* batch = edit.as<Edit::Batch>()) {

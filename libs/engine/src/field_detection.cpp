@@ -104,6 +104,7 @@ std::vector<std::pair<std::size_t, forms::detect::Candidate>> Session::detect_fi
 
   RenderConfig config;
   config.password = doc->render_config.password;
+  config.encryption = doc->render_config.encryption;
   config.layers = doc->render_config.layers;
   render::PageRenderer renderer(doc->display_bytes.get() ? doc->display_bytes.get() : doc->bytes, std::move(config));
 

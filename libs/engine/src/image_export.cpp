@@ -296,8 +296,10 @@ std::expected<create::extract::ImageExport, std::string> extract_images(const Ex
                                                                         std::uint32_t min_side) {
   std::optional<std::string> password;
   if (source.render_config.password) password = *source.render_config.password;
-  auto doc = cos::Document::open_with_stream_limit(source.display_bytes, std::move(password),
-                                                   cos::Document::kDefaultStreamLimit);
+  const render::Encryption& encryption = source.render_config.encryption;
+  auto doc = cos::Document::open_with_stream_limit(
+      source.display_bytes, encryption ? cos::Credential::of_encryption(encryption) : cos::Credential(password),
+      cos::Document::kDefaultStreamLimit);
   if (!doc) return std::unexpected(doc.error().display());
   return create::extract::extract_images(*doc, pages, min_side);
 }

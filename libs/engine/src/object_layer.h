@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cos/bytes.h"
+#include "cos/document.h"
 #include "engine/edit.h"
 
 namespace tavrel::cos {
@@ -49,6 +50,12 @@ bool date_pdfa_metadata(cos::Document& doc, std::optional<std::string>& mod_date
 
 // The password bytes the opening security handler accepted, if any.
 std::optional<std::string> accepted_password(const cos::Document& doc);
+
+// What the saved bytes of a state with these keys are parsed with: the
+// encryption set in this session, else the owner's password.
+inline cos::Credential reader_of(const Keys& keys) {
+  return keys.encryption ? cos::Credential::of_encryption(keys.encryption) : cos::Credential(keys.permissions_password);
+}
 
 // Whether the next save writes the document encrypted.
 bool encrypted_for_saving(const cos::Document& doc);

@@ -102,6 +102,7 @@ std::vector<OcrPage> OcrJob::run(const Recognizer& recognizer, const OcrProgress
 std::vector<OcrPage> OcrJob::run_with(const RecognizeImage& recognize, const OcrProgress& progress) const {
   render::RenderConfig config;
   if (password) config.password = std::make_shared<const std::string>(*password);
+  config.encryption = encryption;
   render::PageRenderer renderer(bytes, config);
   std::vector<OcrPage> out;
   const std::size_t total = pages.size();
@@ -182,6 +183,7 @@ std::optional<OcrJob> Session::ocr_job(DocId id, const std::vector<std::size_t>&
       if (!job.density[p]) job.density[p] = image_density(doc->editor->graph, p);
   job.settings = settings;
   job.password = doc->password;
+  job.encryption = doc->render_config.encryption;
   job.bytes = doc->bytes;
   if (doc->editor)
     if (auto current = current_bytes(*doc)) job.bytes = *current;

@@ -146,7 +146,7 @@ EditResult<> Session::refresh(Document& doc, std::optional<DocInfo> inspected, c
   const bool listed = fields != nullptr;
   std::vector<SignatureInfo> signatures;
   platform::run_parallel(renew ? 2 : 3, 3, [&](std::size_t task) {
-    if (task == 0 && !inspected) read = features_.inspect(*bytes, doc.password);
+    if (task == 0 && !inspected) read = features_.inspect(*bytes, doc.credential());
     if (task == 1 && !listed) fields = list_fields(graph, nullptr);
     if (task == 2) signatures = validate(doc, *bytes);
     // What this read let go goes back to the system rather than staying

@@ -115,9 +115,9 @@ EditResult<Session::Reopened> Session::reopen_saved(DocId id, const cos::SharedB
   if (!doc) return std::unexpected(EditError::no_such_document());
   // A document read only as bytes is saved as those bytes: nothing to read back.
   if (!doc->editor) return Reopened{std::nullopt, {}};
-  auto parsed = cos::Document::open_with_stream_limit(written, doc->editor->keys.permissions_password, kDecodeBound);
+  auto parsed = cos::Document::open_with_stream_limit(written, reader_of(doc->editor->keys), kDecodeBound);
   if (!parsed) return std::unexpected(EditError::reopen_failed(parsed.error().display()));
-  auto inspected = features_.inspect(written, doc->password);
+  auto inspected = features_.inspect(written, doc->credential());
   if (!inspected) return std::unexpected(EditError::reopen_failed(inspected.error().display()));
   return Reopened{std::move(*parsed), std::move(*inspected)};
 }
@@ -143,6 +143,13 @@ EditResult<> Session::mark_saved(DocId id, cos::SharedBuffer written, std::optio
     doc->editor->graph.forget_loaded();
     before.emplace(std::exchange(doc->editor->graph, std::move(*reopened.graph)));
     doc->editor->page_tree.reset();
+    // Every state is read by its encryption's key: the passwords set in
+    // this session go with the save, from each step that shares them.
+    Editor& editor = *doc->editor;
+    if (editor.keys.set_password) editor.keys.set_password->reset();
+    for (const std::vector<UndoEntry>* steps : {&editor.undo, &editor.redo})
+      for (const UndoEntry& step : *steps)
+        if (step.keys.set_password) step.keys.set_password->reset();
     inspected = std::move(reopened.info);
   }
   if (path) {
@@ -209,7 +216,7 @@ EditResult<> Session::revert(DocId id) {
 
   const cos::SharedBuffer saved = editor.graph.source();
   for (const Keys* keys : candidates) {
-    auto parsed = cos::Document::open_with_stream_limit(saved, keys->permissions_password, kDecodeBound);
+    auto parsed = cos::Document::open_with_stream_limit(saved, reader_of(*keys), kDecodeBound);
     if (!parsed) continue;
     Keys winner = *keys;
     editor.graph = std::move(*parsed);
@@ -237,8 +244,7 @@ std::expected<DocId, std::string> Session::open_revision(DocId id, std::size_t r
   std::string_view stem = doc->name;
   while (stem.ends_with(".pdf")) stem.remove_suffix(4);
   std::string name = fmt::format("{} (revision {}).pdf", stem, revision);
-  std::optional<std::string> password = doc->password;
-  auto opened = open(std::move(name), std::nullopt, std::move(bytes), std::move(password));
+  auto opened = open_like(std::move(name), std::nullopt, std::move(bytes), *doc);
   if (!opened) return std::unexpected(opened.error().display());
   return *opened;
 }

@@ -90,8 +90,8 @@ std::function<cos::SharedBuffer()> DisplayBytes::source() const {
 
 Features Features::defaults() {
   Features f;
-  f.inspect = [](const cos::SharedBuffer& bytes, const std::optional<std::string>& password) {
-    return inspect::inspect(bytes, password);
+  f.inspect = [](const cos::SharedBuffer& bytes, const cos::Credential& credential) {
+    return inspect::inspect(bytes, credential);
   };
   f.make_pool = [](const PoolRequest& request) {
     render::raster::PoolOptions options;
@@ -231,6 +231,17 @@ std::expected<DocId, OpenError> Session::open(std::string name, std::optional<st
   return std::move(*result);
 }
 
+std::expected<DocId, OpenError> Session::open_like(std::string name, std::optional<std::filesystem::path> path,
+                                                   cos::SharedBuffer bytes, const Document& source) {
+  render::Encryption encryption = source.render_config.encryption;
+  if (!encryption) return open(std::move(name), std::move(path), std::move(bytes), source.password);
+  auto result = guard(
+      [&] { return open_unguarded(std::move(name), std::move(path), bytes, std::nullopt, std::move(encryption)); });
+  if (!result)
+    return std::unexpected(OpenError::not_pdf(fmt::format("reading it failed unexpectedly ({})", result.error())));
+  return std::move(*result);
+}
+
 namespace {
 
 // What a reopening after a change replaces: the overview, the bytes and the
@@ -261,7 +272,13 @@ struct Session::Opening {
   // The password text that opened the file (the object layer's accepted
   // bytes when the given text was not taken as it is).
   std::optional<std::string> password_used;
+  // The encryption set in this session that reads the bytes instead.
+  render::Encryption encryption;
   Current current;
+
+  cos::Credential credential() const {
+    return encryption ? cos::Credential::of_encryption(encryption) : cos::Credential(password);
+  }
   // Why the file could not be read for editing.
   std::optional<std::string> unreadable;
   // The modification date of rewrites made while opening.
@@ -282,9 +299,11 @@ struct Session::GraphReads {
 };
 
 std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::optional<std::filesystem::path> path,
-                                                        cos::SharedBuffer bytes, std::optional<std::string> password) {
+                                                        cos::SharedBuffer bytes, std::optional<std::string> password,
+                                                        render::Encryption encryption) {
   Opening opening;
   opening.password = std::move(password);
+  opening.encryption = std::move(encryption);
   opening.current.bytes = std::move(bytes);
   parse_for_editing(opening);
   // The overview (read from the bytes), the page data and the signatures
@@ -337,7 +356,7 @@ std::expected<DocId, OpenError> Session::open_unguarded(std::string name, std::o
 // opens for viewing, with the reason kept.
 void Session::parse_for_editing(Opening& opening) const {
   const cos::SharedBuffer& bytes = opening.current.bytes;
-  auto parsed = guard([&] { return cos::Document::open_with_stream_limit(bytes, opening.password, kDecodeBound); });
+  auto parsed = guard([&] { return cos::Document::open_with_stream_limit(bytes, opening.credential(), kDecodeBound); });
   if (!parsed)
     opening.unreadable = "the document structure could not be read for editing";
   else if (!*parsed)
@@ -351,9 +370,10 @@ void Session::parse_for_editing(Opening& opening) const {
 std::expected<void, OpenError> Session::inspect_source(Opening& opening) const {
   const cos::SharedBuffer& bytes = opening.current.bytes;
   opening.password_used = opening.password;
-  auto inspected = features_.inspect(bytes, opening.password);
+  auto inspected = features_.inspect(bytes, opening.credential());
   if (!inspected) {
-    if (inspected.error().kind() != OpenError::Kind::WrongPassword) return std::unexpected(inspected.error());
+    if (inspected.error().kind() != OpenError::Kind::WrongPassword || opening.encryption)
+      return std::unexpected(inspected.error());
     const std::optional<cos::Document>& graph = opening.current.graph;
     std::optional<std::string> accepted = graph ? accepted_password(*graph) : std::nullopt;
     if (!accepted) return std::unexpected(OpenError::wrong_password());
@@ -371,9 +391,10 @@ std::expected<void, OpenError> Session::inspect_source(Opening& opening) const {
 std::expected<void, std::string> Session::reopen(Opening& opening, const cos::Document& copy) const {
   auto written = write_update(copy, opening.mod_date);
   if (!written) return std::unexpected(written.error());
-  auto info = features_.inspect(*written, opening.password_used);
+  auto info =
+      features_.inspect(*written, opening.encryption ? opening.credential() : cos::Credential(opening.password_used));
   if (!info) return std::unexpected(info.error().display());
-  auto parsed = cos::Document::open_with_stream_limit(*written, opening.password, kDecodeBound);
+  auto parsed = cos::Document::open_with_stream_limit(*written, opening.credential(), kDecodeBound);
   if (!parsed) return std::unexpected(parsed.error().display());
   opening.current = Current{std::move(*info), *written, std::move(*parsed)};
   return {};
@@ -517,6 +538,7 @@ std::unique_ptr<Document> Session::new_document(std::string name, std::optional<
                                                 Opening& opening) const {
   RenderConfig config;
   if (opening.password_used) config.password = std::make_shared<const std::string>(*opening.password_used);
+  config.encryption = opening.encryption;
   config.layers = std::make_shared<const std::vector<LayerChoice>>();
 
   auto doc = std::unique_ptr<Document>(new Document());
@@ -541,8 +563,9 @@ void Session::attach_graph(Document& doc, Opening& opening) const {
     opening.current.graph->note_repair(std::string(render::kRebuiltPageTreeNote));
   }
   if (opening.current.graph) {
-    doc.editor.emplace(
-        Editor{std::move(*opening.current.graph), {}, {}, Keys{opening.password_used, opening.password}});
+    Keys keys{opening.password_used, opening.password};
+    keys.encryption = opening.encryption;
+    doc.editor.emplace(Editor{std::move(*opening.current.graph), {}, {}, std::move(keys)});
   } else {
     doc.unreadable = opening.unreadable;
   }

@@ -205,15 +205,29 @@ TEST(ProtectionTest, PermissionBits) {
   EXPECT_EQ(protection("open", std::nullopt).permission_bits(), -1);
 }
 
+// A protection installs no password text: one secret copy of the password
+// it sets (the permissions password when there is one), the key of its
+// encryption being filled in when the encryption is made.
 TEST(KeysTest, KeysAfterEdits) {
-  EXPECT_EQ(keys_after(E::Protect{protection("open", std::nullopt)}), (Keys{"open", "open"}));
-  EXPECT_EQ(keys_after(E::Protect{protection("open", "owner")}), (Keys{"open", "owner"}));
-  EXPECT_EQ(keys_after(E::Protect{protection(std::nullopt, "owner")}), (Keys{std::nullopt, "owner"}));
+  const struct {
+    Edit edit;
+    std::string_view kept;
+  } protections[] = {
+      {E::Protect{protection("open", std::nullopt)}, "open"},
+      {E::Protect{protection("open", "owner")}, "owner"},
+      {E::Protect{protection(std::nullopt, "owner")}, "owner"},
+      {E::Batch{"b", {E::SetInfo{}, E::Batch{"in", {E::Protect{protection("a", "b")}}}}}, "b"},
+  };
+  for (const auto& c : protections) {
+    SCOPED_TRACE(c.kept);
+    const std::optional<Keys> keys = keys_after(c.edit);
+    ASSERT_TRUE(keys && keys->set_password);
+    EXPECT_EQ(keys->set_password->view(), c.kept);
+    EXPECT_FALSE(keys->password || keys->permissions_password || keys->encryption);
+  }
   EXPECT_EQ(keys_after(E::RemoveSecurity{}), Keys{});
   EXPECT_EQ(keys_after(E::SetInfo{}), std::nullopt);
   EXPECT_EQ(keys_after(E::Batch{"b", {E::Protect{protection("a", "b")}, E::RemoveSecurity{}, E::SetInfo{}}}), Keys{});
-  EXPECT_EQ(keys_after(E::Batch{"b", {E::SetInfo{}, E::Batch{"in", {E::Protect{protection("a", "b")}}}}}),
-            (Keys{"a", "b"}));
   EXPECT_EQ(keys_after(E::Batch{"b", {E::SetInfo{}}}), std::nullopt);
 }
 

@@ -242,7 +242,7 @@ inline Features probed_features(const std::shared_ptr<Probe>& probe) {
   f.processors = probe->processors;
   auto inspect = f.inspect;
   f.inspect = [probe, inspect](const cos::SharedBuffer& bytes,
-                               const std::optional<std::string>& password) -> std::expected<DocInfo, OpenError> {
+                               const cos::Credential& password) -> std::expected<DocInfo, OpenError> {
     ++probe->inspections;
     if (probe->fail_inspection) return std::unexpected(OpenError::not_pdf("inspection refused"));
     auto info = inspect(bytes, password);

@@ -141,9 +141,17 @@ TEST(ProtectTest, Aes256ProtectionAndItsUndoAsQpdfReadsThem) {
   const Document& doc = *session.get(id);
   EXPECT_TRUE(doc.info.encrypted);
   EXPECT_EQ(doc.info.title, "Plain");
-  EXPECT_EQ(doc.editor->keys, (Keys{"U", "O"}));
-  EXPECT_EQ(doc.password, "U");
-  EXPECT_EQ(*doc.render_config.password, "U");
+  // Read by the key of the encryption it made, with no password text; the
+  // permissions password is kept once, in a secret buffer.
+  const Keys& keys = doc.editor->keys;
+  ASSERT_TRUE(keys.encryption);
+  EXPECT_EQ(keys.encryption, doc.editor->graph.handlers()[1]);
+  EXPECT_FALSE(keys.password || keys.permissions_password);
+  ASSERT_TRUE(keys.set_password);
+  EXPECT_EQ(keys.set_password->view(), "O");
+  EXPECT_FALSE(doc.password);
+  EXPECT_FALSE(doc.render_config.password);
+  EXPECT_EQ(doc.render_config.encryption, keys.encryption);
 
   auto saved = session.save_bytes(id);
   ASSERT_TRUE(saved) << saved.error().display();

@@ -339,13 +339,37 @@ TEST_F(SavingTest, RevertGoesBackToTheSavedFile) {
   EXPECT_EQ(session.save_bytes(id).value(), doc().editor->graph.source());
 }
 
+TEST_F(SavingTest, SavingWipesEveryPasswordSetBeforeIt) {
+  ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-a", "owner-a")}));
+  const Keys a = doc().editor->keys;
+  ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-b", "owner-b")}));
+  const Keys b = doc().editor->keys;
+  ASSERT_TRUE(a.set_password && b.set_password);
+  save();
+  EXPECT_TRUE(a.set_password->empty());
+  EXPECT_TRUE(b.set_password->empty());
+  // Each state is still read by its own key: undone past the save, the
+  // first protection's state draws and saves.
+  EXPECT_EQ(*session.undo(id), "Protect with password");
+  EXPECT_EQ(doc().render_config.encryption, a.encryption);
+  EXPECT_TRUE(doc().info.encrypted);
+  EXPECT_TRUE(session.checked_bytes(id, true));
+}
+
 TEST_F(SavingTest, RevertFindsThePasswordOfTheSavedFile) {
   // Protected and saved: the file needs the new password.
   ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-a", "owner-a")}));
+  // Read by the key of the encryption it made; the password it set is kept
+  // once until the save, then wiped in every step that shares it.
+  const Keys set = doc().editor->keys;
+  ASSERT_TRUE(set.encryption && set.set_password);
+  EXPECT_EQ(set.set_password->view(), "owner-a");
   save();
+  EXPECT_TRUE(set.set_password->empty());
+  EXPECT_EQ(doc().editor->keys.encryption, set.encryption);
   edit("Changed");
   ASSERT_TRUE(session.revert(id));
-  EXPECT_EQ(doc().editor->keys, (Keys{"open-a", "owner-a"}));
+  EXPECT_EQ(doc().editor->keys, set);
   EXPECT_EQ(doc().info_value("Title"), "First");
 
   // Protected again and not saved: only the undo history still knows the
@@ -353,9 +377,10 @@ TEST_F(SavingTest, RevertFindsThePasswordOfTheSavedFile) {
   ASSERT_TRUE(session.apply(id, Edit::Protect{protection("open-b", "owner-b")}));
   edit("Changed again");
   ASSERT_TRUE(session.revert(id));
-  EXPECT_EQ(doc().editor->keys, (Keys{"open-a", "owner-a"}));
-  EXPECT_EQ(doc().password, "open-a");
-  EXPECT_EQ(*doc().render_config.password, "open-a");
+  EXPECT_EQ(doc().editor->keys, set);
+  EXPECT_FALSE(doc().password);
+  EXPECT_FALSE(doc().render_config.password);
+  EXPECT_EQ(doc().render_config.encryption, set.encryption);
   auto summary = doc().security_summary();
   ASSERT_TRUE(summary);
   EXPECT_TRUE(summary->owner);

@@ -183,7 +183,7 @@ TEST(SessionTest, NotPdfLeavesTheCounterAlone) {
 
 TEST(SessionTest, FailureInsideOpeningIsGuarded) {
   Features f = Features::defaults();
-  f.inspect = [](const cos::SharedBuffer&, const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
+  f.inspect = [](const cos::SharedBuffer&, const cos::Credential&) -> std::expected<DocInfo, OpenError> {
     throw std::out_of_range("index out of bounds");
   };
   Session session(std::move(f));
@@ -196,7 +196,7 @@ TEST(SessionTest, FailureInsideOpeningIsGuarded) {
   EXPECT_TRUE(session.documents().empty());
 
   session.features().inspect = [](const cos::SharedBuffer&,
-                                  const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> { throw 42; };
+                                  const cos::Credential&) -> std::expected<DocInfo, OpenError> { throw 42; };
   EXPECT_EQ(session.open("a.pdf", std::nullopt, make_pdf(), std::nullopt).error().message(),
             "reading it failed unexpectedly (unknown error)");
 }
@@ -205,8 +205,7 @@ TEST(SessionTest, UnreadableGraphOpensForViewingOnly) {
   // The interpreter reads what the object layer cannot.
   auto probe = std::make_shared<Probe>();
   Features f = probed_features(probe);
-  f.inspect = [](const cos::SharedBuffer& bytes,
-                 const std::optional<std::string>&) -> std::expected<DocInfo, OpenError> {
+  f.inspect = [](const cos::SharedBuffer& bytes, const cos::Credential&) -> std::expected<DocInfo, OpenError> {
     DocInfo info;
     info.pages.resize(3);
     info.file_size = bytes->size();
@@ -239,7 +238,8 @@ TEST(SessionTest, WrongPasswordThenRightOne) {
   Features f = Features::defaults();
   auto basic = f.inspect;
   f.inspect = [basic](const cos::SharedBuffer& bytes,
-                      const std::optional<std::string>& password) -> std::expected<DocInfo, OpenError> {
+                      const cos::Credential& credential) -> std::expected<DocInfo, OpenError> {
+    const std::optional<std::string_view>& password = credential.password();
     if (!password) return std::unexpected(OpenError::password_required());
     if (*password != "right") return std::unexpected(OpenError::wrong_password());
     return basic(bytes, std::nullopt);

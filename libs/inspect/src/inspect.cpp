@@ -46,9 +46,9 @@ struct Reading {
   std::shared_ptr<const Document> pdf;
 };
 
-std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes,
-                                              const std::optional<std::string>& password, Scope scope) {
-  auto doc = cos::Document::open_with_stream_limit(bytes, password, kInspectStreamLimit);
+std::unique_ptr<Reading> object_layer_reading(const cos::SharedBuffer& bytes, const cos::Credential& credential,
+                                              Scope scope) {
+  auto doc = cos::Document::open_with_stream_limit(bytes, credential, kInspectStreamLimit);
   if (!doc || !doc->repair_notes().empty()) return nullptr;
   auto view = structure::LazyStructure::create(std::move(*doc));
   if (!view) return nullptr;
@@ -357,18 +357,18 @@ std::vector<PageInfo> page_list(std::size_t count, bool walked, const Geometry& 
 
 }  // namespace
 
-std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
+std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const cos::Credential& credential,
                                           Scope scope, std::shared_ptr<const void>* keep) {
-  return inspect(bytes, password, *render::pdf_interpreter(), scope, keep);
+  return inspect(bytes, credential, *render::pdf_interpreter(), scope, keep);
 }
 
-std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const std::optional<std::string>& password,
+std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const cos::Credential& credential,
                                           const Interpreter& interpreter, Scope scope,
                                           std::shared_ptr<const void>* keep) {
   // The object layer reads first: a summary's interpreter then need not walk
   // a page tree that the reading found sound. A crash of this reading is
   // dropped: the fallback reads the file afresh.
-  auto first = guarded([&] { return object_layer_reading(bytes, password, scope); });
+  auto first = guarded([&] { return object_layer_reading(bytes, credential, scope); });
   std::shared_ptr<Reading> reading = first ? std::move(*first) : nullptr;
   std::optional<std::size_t> walked;
   if (reading && scope == Scope::Summary) {
@@ -432,15 +432,18 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   }
 
   auto parsed = guarded([&] {
-    return walked ? interpreter.open_walked(bytes, password.value_or(""), *walked)
-                  : interpreter.open(bytes, password.value_or(""));
+    if (const cos::SharedHandler* encryption = credential.shared_handler())
+      return interpreter.open_encrypted(bytes, *encryption, walked);
+    const std::string_view password = credential.password().value_or(std::string_view());
+    return walked ? interpreter.open_walked(bytes, password, *walked) : interpreter.open(bytes, password);
   });
   if (!parsed) return std::unexpected(OpenError::not_pdf(fmt::format("the parser crashed: {}", parsed.error())));
   if (!*parsed) {
     const ParseFailure& failure = parsed->error();
     switch (failure.kind) {
       case ParseFailure::Kind::Password:
-        return std::unexpected(password ? OpenError::wrong_password() : OpenError::password_required());
+        return std::unexpected(credential.password() || credential.handler() ? OpenError::wrong_password()
+                                                                             : OpenError::password_required());
       case ParseFailure::Kind::Encryption:
         return std::unexpected(OpenError::other(fmt::format("encryption not supported: {}", failure.message)));
       case ParseFailure::Kind::Structure: break;
@@ -468,6 +471,9 @@ std::expected<DocInfo, OpenError> inspect(const cos::SharedBuffer& bytes, const 
   }
   if (!result) {
     auto fallback = guarded([&]() -> std::expected<DocInfo, std::string> {
+      // The fallback reader takes passwords only.
+      const std::optional<std::string> password =
+          credential.password() ? std::optional<std::string>(*credential.password()) : std::nullopt;
       auto view = structure::FallbackStructure::open(bytes, password, kInspectStreamLimit);
       if (!view) {
         return std::unexpected(

@@ -269,11 +269,13 @@ struct PageTree {
 
 class MupdfDocument final : public Document {
  public:
-  MupdfDocument(std::shared_ptr<DocumentContexts> contexts, cos::SharedBuffer bytes, std::string password, bool views,
-                pdf_document* doc, PageTree tree, PdfVersion version, std::vector<Layer> layers)
+  MupdfDocument(std::shared_ptr<DocumentContexts> contexts, cos::SharedBuffer bytes, std::string password,
+                Encryption encryption, bool views, pdf_document* doc, PageTree tree, PdfVersion version,
+                std::vector<Layer> layers)
       : contexts_(std::move(contexts)),
         bytes_(std::move(bytes)),
         password_(std::move(password)),
+        encryption_(std::move(encryption)),
         views_(views),
         tree_(std::move(tree)),
         version_(version),
@@ -335,6 +337,7 @@ class MupdfDocument final : public Document {
   cos::SharedBuffer bytes_;  // MuPDF reads the file from this memory
   // For opening private views the way this parse was opened.
   std::string password_;
+  Encryption encryption_;
   // Whether private views are opened at all.
   bool views_;
   std::shared_ptr<IdleViews> idle_ = std::make_shared<IdleViews>();
@@ -778,6 +781,15 @@ struct FileKey {
   std::size_t size = 0;
 };
 
+// The handler's file key; none (size 0) when it is longer than MuPDF's.
+FileKey key_of(const crypt::SecurityHandler& handler) noexcept {
+  FileKey key;
+  if (handler.file_key().size() > key.bytes.size()) return key;
+  key.size = handler.file_key().size();
+  std::copy_n(handler.file_key().begin(), key.size, key.bytes.begin());
+  return key;
+}
+
 // The file key with which the password opens the bytes in the object
 // layer; none (size 0) when it does not open them there either.
 FileKey object_layer_key(const cos::SharedBuffer& bytes, const char* password) noexcept {
@@ -811,7 +823,10 @@ bool adopt_key(fz_context* ctx, pdf_document* doc, const FileKey& key) {
 // go on to the caller's fz_catch. `authenticated` is set false when the
 // password does not open the file.
 pdf_document* parse_with_password(fz_context* ctx, const cos::SharedBuffer& bytes, const char* password,
-                                  int* authenticated) {
+                                  const crypt::SecurityHandler* encryption, int* authenticated) {
+  // The key of the encryption that wrote the file, taken before MuPDF's
+  // calls; MuPDF is then given no password.
+  const FileKey known = encryption ? key_of(*encryption) : FileKey{};
   fz_stream* stream = fz_open_memory(ctx, bytes->data(), bytes->size());
   pdf_document* doc = nullptr;
   fz_var(doc);
@@ -819,8 +834,12 @@ pdf_document* parse_with_password(fz_context* ctx, const cos::SharedBuffer& byte
     doc = pdf_open_document_with_stream(ctx, stream);
     *authenticated = 1;
     if (pdf_needs_password(ctx, doc)) {
-      *authenticated = pdf_authenticate_password(ctx, doc, password) || only_attachments_encrypted(ctx, doc);
-      if (!*authenticated) *authenticated = adopt_key(ctx, doc, object_layer_key(bytes, password));
+      if (encryption) {
+        *authenticated = adopt_key(ctx, doc, known);
+      } else {
+        *authenticated = pdf_authenticate_password(ctx, doc, password) || only_attachments_encrypted(ctx, doc);
+        if (!*authenticated) *authenticated = adopt_key(ctx, doc, object_layer_key(bytes, password));
+      }
     }
   }
   fz_always(ctx) { fz_drop_stream(ctx, stream); }
@@ -853,7 +872,7 @@ std::unique_ptr<PrivateView> MupdfDocument::open_view() const {
   bool failed = false;
   const int wanted = static_cast<int>(tree_.pages);
   fz_try(ctx) {
-    doc = parse_with_password(ctx, view->bytes, password_.c_str(), &authenticated);
+    doc = parse_with_password(ctx, view->bytes, password_.c_str(), encryption_.get(), &authenticated);
     if (authenticated && !pdf_was_repaired(ctx, doc)) pages = pdf_count_pages(ctx, doc);
   }
   fz_catch(ctx) { failed = true; }
@@ -987,14 +1006,21 @@ class MupdfInterpreter final : public Interpreter {
                                                                            std::size_t walked) const override {
     return parse(std::move(bytes), password, walked);
   }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_encrypted(
+      cos::SharedBuffer bytes, const Encryption& encryption, std::optional<std::size_t> walked) const override {
+    return parse(std::move(bytes), "", walked, encryption);
+  }
 
  private:
   std::expected<std::shared_ptr<const Document>, ParseFailure> parse(cos::SharedBuffer bytes, std::string_view password,
-                                                                     std::optional<std::size_t> walked) const;
+                                                                     std::optional<std::size_t> walked,
+                                                                     Encryption encryption = nullptr) const;
 };
 
-std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::parse(
-    cos::SharedBuffer bytes, std::string_view password, std::optional<std::size_t> walked) const {
+std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::parse(cos::SharedBuffer bytes,
+                                                                                     std::string_view password,
+                                                                                     std::optional<std::size_t> walked,
+                                                                                     Encryption encryption) const {
   if (!bytes) return std::unexpected(ParseFailure{ParseFailure::Kind::Structure, "no file data"});
   // Repair and other warnings while parsing have no listener.
   const InterpreterSettings quiet;
@@ -1022,7 +1048,7 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   fz_var(repaired);
   bool failed = false;
   fz_try(ctx) {
-    doc = parse_with_password(ctx, bytes, pw.c_str(), &authenticated);
+    doc = parse_with_password(ctx, bytes, pw.c_str(), encryption.get(), &authenticated);
     if (authenticated) {
       repaired = pdf_was_repaired(ctx, doc);
       // A file that needed repair would be repaired again by every view.
@@ -1041,9 +1067,9 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   if (failed) {
     std::string error = caught(ctx);
     pdf_drop_document(ctx, doc);
-    const bool encryption = error.find("crypt") != std::string::npos;
+    const bool encrypted = error.find("crypt") != std::string::npos;
     return std::unexpected(
-        ParseFailure{encryption ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure, std::move(error)});
+        ParseFailure{encrypted ? ParseFailure::Kind::Encryption : ParseFailure::Kind::Structure, std::move(error)});
   }
   DocumentRef drop(ctx, doc);
   if (!authenticated) return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the password is incorrect"});
@@ -1077,8 +1103,8 @@ std::expected<std::shared_ptr<const Document>, ParseFailure> MupdfInterpreter::p
   fz_catch(ctx) { layers.clear(); }
 
   PdfVersion v{version / 10, version % 10};
-  auto document = std::make_shared<const MupdfDocument>(contexts, std::move(bytes), pw, views != 0, doc, tree, v,
-                                                        std::move(layers));
+  auto document = std::make_shared<const MupdfDocument>(contexts, std::move(bytes), pw, std::move(encryption),
+                                                        views != 0, doc, tree, v, std::move(layers));
   drop.object = nullptr;
   return document;
 }

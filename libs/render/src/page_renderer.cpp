@@ -9,7 +9,7 @@ PageRenderer::PageRenderer(cos::SharedBuffer bytes, RenderConfig config, std::sh
       config_(std::move(config)),
       settings_(RenderConfig::settings(config_.layers, config_.hide_comments)),
       bytes_(std::move(bytes)) {
-  document_ = raster::parse(bytes_, config_.password.get(), *interpreter_);
+  document_ = raster::parse(bytes_, config_.password.get(), config_.encryption, *interpreter_);
 }
 
 RenderedPage PageRenderer::render(const raster::work_queue::Key& request) {
@@ -24,7 +24,7 @@ RenderedPage PageRenderer::render(const raster::work_queue::Key& request) {
   cache.reset();
   std::vector<RenderWarning> taken = warnings->with([](std::vector<RenderWarning>& list) { return std::move(list); });
   if (!outcome && outcome.error().reparse) {
-    document_ = raster::parse(bytes_, config_.password.get(), *interpreter_);
+    document_ = raster::parse(bytes_, config_.password.get(), config_.encryption, *interpreter_);
   }
   return raster::finish(request, start, std::move(outcome), std::move(taken));
 }

@@ -67,6 +67,18 @@ std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std:
   }
 }
 
+std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std::string* password,
+                                      const Encryption& encryption, const Interpreter& interpreter) {
+  if (!encryption) return parse(bytes, password, interpreter);
+  try {
+    auto document = interpreter.open_encrypted(bytes, encryption, std::nullopt);
+    if (!document) return nullptr;
+    return *document;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 std::expected<RasterPlan, std::string> plan_raster(const PageGeometry& page, bool strict,
                                                    const work_queue::Key& request) {
   // Displayed size: the overlap of media and crop box, user unit, rotation.

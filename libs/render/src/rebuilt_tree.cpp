@@ -90,6 +90,11 @@ class RebuildingInterpreter final : public Interpreter {
                                                                            std::size_t walked) const override {
     return rebuilt_if_needed(bytes, password, inner_->open_walked(bytes, password, walked));
   }
+  // A file this program encrypted has the page tree it wrote.
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_encrypted(
+      cos::SharedBuffer bytes, const Encryption& encryption, std::optional<std::size_t> walked) const override {
+    return inner_->open_encrypted(std::move(bytes), encryption, walked);
+  }
 
  private:
   std::expected<std::shared_ptr<const Document>, ParseFailure> rebuilt_if_needed(
@@ -125,6 +130,11 @@ class WalkedInterpreter final : public Interpreter {
                                                                            std::string_view password,
                                                                            std::size_t walked) const override {
     return inner_->open_walked(std::move(bytes), password, walked);
+  }
+  std::expected<std::shared_ptr<const Document>, ParseFailure> open_encrypted(
+      cos::SharedBuffer bytes, const Encryption& encryption, std::optional<std::size_t> walked) const override {
+    const bool same = bytes && !bytes_.owner_before(bytes) && !bytes.owner_before(bytes_);
+    return inner_->open_encrypted(std::move(bytes), encryption, same ? std::optional<std::size_t>(pages_) : walked);
   }
 
  private:

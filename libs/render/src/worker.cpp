@@ -55,7 +55,8 @@ class Worker {
   // Waits while another worker parses; false when it gave up.
   bool wait_for_parse(platform::Guarded<ParserState>::Lock& lock, const std::shared_ptr<CancelFlag>& cancel);
   std::shared_ptr<const Document> parse() const {
-    return raster::parse(args_.source ? args_.source() : args_.bytes, args_.config.password.get(), *args_.interpreter);
+    return raster::parse(args_.source ? args_.source() : args_.bytes, args_.config.password.get(),
+                         args_.config.encryption, *args_.interpreter);
   }
   // Empties this worker's slot; false when it was empty already.
   bool leave_slot();

@@ -179,8 +179,7 @@ void view_signed_version(RoomContext cx, std::uint64_t covered_length) {
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(covered_length, all.size()));
   cos::SharedBuffer bytes(
       std::make_shared<cos::Buffer>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length)));
-  auto opened =
-      cx.session.open(signed_version_name(doc->display_name()), std::nullopt, std::move(bytes), doc->password);
+  auto opened = cx.session.open_like(signed_version_name(doc->display_name()), std::nullopt, std::move(bytes), *doc);
   if (!opened) {
     cx.notify_fmt("Couldn't open the signed version: {e}", {{"e", opened.error().display()}});
     return;

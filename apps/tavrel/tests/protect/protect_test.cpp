@@ -233,7 +233,7 @@ TEST(ProtectDialog, ApplyProtectsAndStartsAfresh) {
 // heap at each hand-over: the draft's two fields, the request the window
 // makes, the session's copy of it, and the encryption's own request and
 // prepared password. Each copy is overwritten once the encryption has it
-// (the keys kept to read the saved file back are the only ones left).
+// (the one kept until the save is in a secret buffer of its own).
 TEST(ProtectDialog, ApplyLeavesNoCopyOfALongPassword) {
   for (const bool viewing : {true, false}) {
     SCOPED_TRACE(viewing ? "Viewing" : "Editing");

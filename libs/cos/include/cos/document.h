@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -137,6 +138,36 @@ using ObjectCache = platform::Guarded<std::unordered_map<std::uint32_t, SharedOb
 using ObjStmCache = platform::Guarded<std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStm>>>;
 using SharedHandler = std::shared_ptr<const crypt::SecurityHandler>;
 
+// What an encrypted file is opened with: a password (none: the empty one),
+// or the encryption that wrote it, whose file key reads it with no password
+// checked (a file this program encrypted, read back without the password
+// text). A view: what it names outlives the call it is passed to.
+class Credential {
+ public:
+  Credential() = default;
+  Credential(std::nullopt_t) {}                           // NOLINT(google-explicit-constructor)
+  Credential(const std::optional<std::string>& password)  // NOLINT(google-explicit-constructor)
+      : password_(password ? std::optional<std::string_view>(*password) : std::nullopt) {}
+  Credential(const std::string& password) : password_(password) {}  // NOLINT(google-explicit-constructor)
+  Credential(std::string_view password) : password_(password) {}    // NOLINT(google-explicit-constructor)
+  Credential(const char* password) : password_(password) {}         // NOLINT(google-explicit-constructor)
+  // No handler: no password either.
+  static Credential of_encryption(const SharedHandler& handler) {
+    Credential c;
+    c.handler_ = &handler;
+    return c;
+  }
+
+  const std::optional<std::string_view>& password() const { return password_; }
+  // The encryption to read with, or null.
+  const crypt::SecurityHandler* handler() const { return handler_ ? handler_->get() : nullptr; }
+  const SharedHandler* shared_handler() const { return handler_ && *handler_ ? handler_ : nullptr; }
+
+ private:
+  std::optional<std::string_view> password_;
+  const SharedHandler* handler_ = nullptr;
+};
+
 namespace document {
 // The bytes an object holds outside `source` (strings, and stream data in
 // other buffers), to depth 5.
@@ -158,7 +189,7 @@ class Document {
   static CosResult<Document> open(SharedBuffer bytes);
   static CosResult<Document> open_with_password(SharedBuffer bytes, std::string password);
   // With a decode bound below 1 GiB the document cannot be saved.
-  static CosResult<Document> open_with_stream_limit(SharedBuffer bytes, std::optional<std::string> password,
+  static CosResult<Document> open_with_stream_limit(SharedBuffer bytes, const Credential& credential,
                                                     std::uint64_t stream_limit);
   // Reads the cross-reference table or stream at `offset`.
   static CosResult<XrefSection> read_section(std::span<const std::uint8_t> bytes, std::uint64_t stream_limit,
@@ -303,7 +334,7 @@ class Document {
   CosResult<void> read_chain(std::uint64_t startxref);
   bool has_catalog() const;
   CosResult<void> rebuild();
-  CosResult<void> authenticate(const Object& encrypt, const std::optional<std::string>& password);
+  CosResult<void> authenticate(const Object& encrypt, const Credential& credential);
 
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
   // What load_from_file loads, not cached.

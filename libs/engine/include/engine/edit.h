@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@
 
 #include "annot/kinds.h"
 #include "cos/bytes.h"
+#include "platform/secret.h"
+
+namespace tavrel::crypt {
+class SecurityHandler;
+}
 
 namespace tavrel::engine {
 
@@ -505,6 +511,12 @@ struct Keys {
   std::optional<std::string> password;
   // The owner's password, with which saved bytes are parsed again.
   std::optional<std::string> permissions_password;
+  // Of a protection set in this session: the encryption it made, whose file
+  // key reads the state and every file saved from it (no password text
+  // does), and the one copy of the password it set, kept until the save.
+  // The undo and redo steps share both.
+  std::shared_ptr<const crypt::SecurityHandler> encryption;
+  std::shared_ptr<platform::Secret> set_password;
   friend bool operator==(const Keys&, const Keys&) = default;
 };
 

@@ -494,8 +494,7 @@ struct ServicesFeature {
 
 // --- Inspector and render pool ---
 
-using Inspect =
-    std::function<std::expected<DocInfo, OpenError>(const cos::SharedBuffer&, const std::optional<std::string>&)>;
+using Inspect = std::function<std::expected<DocInfo, OpenError>(const cos::SharedBuffer&, const cos::Credential&)>;
 
 // The bytes a document's pages are drawn from: its file's own, or a copy in
 // which the comments without an appearance have one. That copy costs about

@@ -15,6 +15,7 @@
 #include "cos/bytes.h"
 #include "inspect/records.h"
 #include "ocr/ocr.h"
+#include "render/interpreter.h"
 
 namespace tavrel::engine {
 
@@ -57,6 +58,8 @@ struct OcrJob {
   std::vector<std::size_t> pages;
   OcrSettings settings;
   std::optional<std::string> password;
+  // The encryption set in this session that reads the bytes instead.
+  render::Encryption encryption;
   // The document's current file bytes.
   cos::SharedBuffer bytes;
 

@@ -178,6 +178,12 @@ class Document {
   // Its hidden-information scan.
   const RedactFeature* redact = nullptr;
 
+  // What the document's bytes are read with: the encryption set in this
+  // session, else the password it was opened with.
+  cos::Credential credential() const {
+    if (editor && editor->keys.encryption) return cos::Credential::of_encryption(editor->keys.encryption);
+    return cos::Credential(password);
+  }
   // The object graph's repair notes in the order recorded; empty when the
   // graph could not be read.
   std::vector<std::string> repair_log() const;
@@ -339,8 +345,14 @@ class Session {
   // unexpectedly (…)" and leaves the session as it was.
   std::expected<DocId, OpenError> open(std::string name, std::optional<std::filesystem::path> path,
                                        cos::SharedBuffer bytes, std::optional<std::string> password);
+  // Opens bytes made from `source` (a reduced copy, a signed version, an
+  // earlier revision), read as its own are: with the encryption set in this
+  // session, else with its password.
+  std::expected<DocId, OpenError> open_like(std::string name, std::optional<std::filesystem::path> path,
+                                            cos::SharedBuffer bytes, const Document& source);
   std::expected<DocId, OpenError> open_unguarded(std::string name, std::optional<std::filesystem::path> path,
-                                                 cos::SharedBuffer bytes, std::optional<std::string> password);
+                                                 cos::SharedBuffer bytes, std::optional<std::string> password,
+                                                 render::Encryption encryption = nullptr);
   Document* get(DocId id);
   const Document* get(DocId id) const;
   void close(DocId id);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cos/bytes.h"
+#include "cos/document.h"
 #include "inspect/records.h"
 #include "render/config.h"
 #include "render/interpreter.h"
@@ -22,11 +23,10 @@ namespace tavrel::inspect {
 // warning. With `keep`, what the inspection read (the parsed document and
 // the views over it) is handed to the caller instead of being taken apart:
 // a program that ends right after can leave it to the operating system.
-std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
-                                                  const std::optional<std::string>& password, Scope scope = Scope::Full,
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const cos::Credential& credential,
+                                                  Scope scope = Scope::Full,
                                                   std::shared_ptr<const void>* keep = nullptr);
-std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes,
-                                                  const std::optional<std::string>& password,
+std::expected<DocInfo, render::OpenError> inspect(const cos::SharedBuffer& bytes, const cos::Credential& credential,
                                                   const render::Interpreter& interpreter, Scope scope = Scope::Full,
                                                   std::shared_ptr<const void>* keep = nullptr);
 

@@ -12,6 +12,9 @@ namespace tavrel::render {
 struct RenderConfig {
   // The password the document was opened with; null: the empty password.
   std::shared_ptr<const std::string> password;
+  // The encryption this program made for the bytes: they are read with its
+  // file key, and no password text is kept. Null: read with `password`.
+  Encryption encryption;
   // The user's layer choices; null or empty: the document's defaults.
   LayerChoices layers;
   // Comment (annotation) appearances are not drawn; form fields and links are.

@@ -26,7 +26,15 @@
 #include "render/reading_order.h"
 #include "render/request.h"
 
+namespace tavrel::crypt {
+class SecurityHandler;
+}
+
 namespace tavrel::render {
+
+// The encryption this program made for a file, whose file key reads it in
+// place of a password.
+using Encryption = std::shared_ptr<const crypt::SecurityHandler>;
 
 // Asks a running render to stop early. Another thread sets it; the
 // interpreter polls it (directly, or through the watch it registers).
@@ -274,6 +282,16 @@ class Interpreter {
                                                                                    std::size_t walked) const {
     (void)walked;
     return open(std::move(bytes), password);
+  }
+  // Like open (or open_walked, with `walked`), for a file written with
+  // `encryption`: its file key reads the file and no password is given. An
+  // interpreter that cannot take a key answers as for a wrong password.
+  virtual std::expected<std::shared_ptr<const Document>, ParseFailure> open_encrypted(
+      cos::SharedBuffer bytes, const Encryption& encryption, std::optional<std::size_t> walked) const {
+    (void)bytes;
+    (void)encryption;
+    (void)walked;
+    return std::unexpected(ParseFailure{ParseFailure::Kind::Password, "the file key can't be used here"});
   }
 };
 

@@ -34,6 +34,10 @@ std::string page_number(std::uint64_t index);
 // failure, a crash of the interpreter included, gives no document.
 std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std::string* password,
                                       const Interpreter& interpreter = *pdf_interpreter());
+// With the encryption that wrote the bytes when there is one, else with the
+// password.
+std::shared_ptr<const Document> parse(const cos::SharedBuffer& bytes, const std::string* password,
+                                      const Encryption& encryption, const Interpreter& interpreter);
 
 struct Rendered {
   std::uint32_t width = 0;
