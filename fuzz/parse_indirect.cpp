@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the indirect-object parser, with and without a
 // shared buffer and with a /Length resolver that answers from the input; and
 // checks that a dictionary read with some entries left out is the whole
-// reading less them.
+// reading less them, and that the sizes of the arrays under a key, counted
+// unbuilt, are the whole reading's.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "cos/parser.h"
 #include "cos/value_reader.h"
@@ -36,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!some || !(*some == Object(std::move(expected)))) __builtin_trap();
     } else if (some) {
       __builtin_trap();
+    }
+    // Counted where the whole reading reads a dictionary, and then as it does.
+    if (const auto counted = parser::stored_item_counts(span, offset, header->num, kDepth, "K")) {
+      if (!whole || !whole->as_dict()) __builtin_trap();
+      const Object* list = whole->as_dict()->get("K");
+      std::vector<std::uint64_t> sizes;
+      if (list && list->as_array())
+        for (const Object& item : *list->as_array()) sizes.push_back(item.as_array() ? item.as_array()->size() : 0);
+      Dict others;
+      for (const auto& [key, value] : whole->as_dict()->entries())
+        if (key != "K") others.set(key, value.clone());
+      if (counted->sizes != sizes || !(counted->others == others)) __builtin_trap();
     }
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -322,6 +324,37 @@ std::uint64_t ink_points(const cos::Document& doc, const cos::Dict& dict) {
   return points;
 }
 
+// The refusal of erasing entry `index` of page `page` that its lock or its
+// size gives, or none. Told from the file's bytes, the numbers passed over
+// unbuilt, while the drawing is stored plainly and not read yet: reading
+// millions of numbers would take longer than the refusal may.
+std::optional<std::string_view> early_refusal(cos::Document& doc, std::uint64_t page, std::uint64_t index,
+                                              bool path_ok) {
+  const auto refusal = [&](const cos::Dict& d, auto points) -> std::optional<std::string_view> {
+    if (dict_flags(doc, d) & 128) return "the comment is locked";
+    if (path_ok && is_kind(d, "Ink") && points() > kMaxErasePoints) return "the drawing is too large to erase";
+    return std::nullopt;
+  };
+  // An entry that names a plainly stored dictionary names the comment that
+  // annot_ref finds.
+  if (const auto pages = page_refs(doc); pages && page < pages->size()) {
+    const cos::Array list = annots(doc, (*pages)[page]);
+    const auto ref = index < list.size() ? list[index].as_ref() : std::nullopt;
+    if (const auto stored = ref ? doc.stored_item_counts(ref->num, "InkList") : std::nullopt) {
+      return refusal(stored->others, [&] {
+        std::uint64_t points = 0;
+        for (const std::uint64_t items : stored->sizes) points += items / 2;
+        return points;
+      });
+    }
+  }
+  const auto refs = annot_ref(doc, page, index);
+  if (!refs) return std::nullopt;
+  const cos::SharedObject held = doc.get(refs->second);
+  const cos::Dict* d = held ? held->dict_of() : nullptr;
+  return d ? refusal(*d, [&] { return ink_points(doc, *d); }) : std::nullopt;
+}
+
 }  // namespace
 
 AnnotResult<> set_rect(cos::Document& doc, std::uint64_t page, std::uint64_t index, const Rect& rect,
@@ -367,20 +400,16 @@ AnnotResult<> move_annotation(cos::Document& doc, std::uint64_t page, std::uint6
 
 AnnotResult<bool> erase_ink(cos::Document& doc, std::uint64_t page, std::uint64_t index, std::span<const Point> path,
                             double radius, const Meta& meta) {
-  // Counted on the object as held, before the dictionary is copied: the
-  // work grows with the points, and the copy of a drawing of millions alone
-  // would take longer than erasing one within the limit.
+  // Counted before the dictionary is copied: the work grows with the
+  // points, and the copy of a drawing of millions alone would take longer
+  // than erasing one within the limit.
   // The refusals keep their order: a locked comment, another kind and a bad
   // path are named first.
   const bool path_ok =
       !path.empty() && std::isfinite(radius) && radius > 0 &&
       std::all_of(path.begin(), path.end(), [](const Point& p) { return in_range(p[0]) && in_range(p[1]); });
-  if (auto refs = annot_ref(doc, page, index); refs && path_ok && !(flags(doc, refs->second) & 128)) {
-    const cos::SharedObject held = doc.get(refs->second);
-    const cos::Dict* d = held ? held->dict_of() : nullptr;
-    if (d && is_kind(*d, "Ink") && ink_points(doc, *d) > kMaxErasePoints)
-      return std::unexpected(AnnotError::message("the drawing is too large to erase"));
-  }
+  if (const auto refused = early_refusal(doc, page, index, path_ok))
+    return std::unexpected(AnnotError::message(std::string(*refused)));
   auto found = unlocked(doc, page, index);
   if (!found) return std::unexpected(found.error());
   auto& [ref, dict] = *found;

@@ -44,7 +44,11 @@ AnnotResult<std::pair<cos::ObjRef, cos::ObjRef>> annot_ref(cos::Document& doc, s
 std::int64_t flags(const cos::Document& doc, cos::ObjRef annot_ref) {
   const cos::SharedObject object = doc.get(annot_ref);
   const cos::Dict* dict = object ? object->dict_of() : nullptr;
-  const cos::Object* entry = dict ? dict->get("F") : nullptr;
+  return dict ? dict_flags(doc, *dict) : 0;
+}
+
+std::int64_t dict_flags(const cos::Document& doc, const cos::Dict& dict) {
+  const cos::Object* entry = dict.get("F");
   if (!entry) return 0;
   const cos::SharedObject value = doc.resolve(*entry);
   return value ? value->as_int().value_or(0) : 0;

@@ -11,7 +11,9 @@
 #include "annot/appearance.h"
 #include "annot/dict.h"
 #include "annot/geometry.h"
+#include "annot/read.h"
 #include "annot_fixture.h"
+#include "cos/writer.h"
 
 namespace tavrel::annot {
 namespace {
@@ -233,6 +235,28 @@ TEST(Erase, Refusals) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(message(refused.error()), "the drawing is too large to erase");
   EXPECT_FALSE(large.doc.get(drawing)->dict_of()->contains("M"));
+
+  // Read from a file, the drawing is told too large, or locked, before its
+  // numbers are read.
+  for (const std::int64_t flags : {0, 128}) {
+    Pages stored(1);
+    const ObjRef big = drawing_of(stored, kMaxErasePoints + 1, 1);
+    Dict locked = *stored.doc.get(big)->dict_of();
+    locked.set("F", Object(flags));
+    stored.doc.set(big.num, 0, Object(std::move(locked)));
+    const auto bytes = cos::writer::write_full(stored.doc, {});
+    ASSERT_TRUE(bytes);
+    auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
+    ASSERT_TRUE(opened);
+    auto told = erase_ink(*opened, 0, 0, one, 1, kMeta);
+    ASSERT_FALSE(told);
+    EXPECT_EQ(message(told.error()), flags ? "the comment is locked" : "the drawing is too large to erase");
+    const auto pages = page_refs(*opened);
+    ASSERT_TRUE(pages);
+    const auto at = annots(*opened, pages->front()).at(0).as_ref();
+    ASSERT_TRUE(at);
+    EXPECT_FALSE(opened->held(at->num)) << "the drawing's numbers were read";
+  }
 }
 
 // The pieces left as the rule has them: every stroke resampled, each sample

@@ -220,11 +220,22 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
   return load_object(num);
 }
 
-std::optional<Object> Document::stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const {
-  if (handlers_[0] || !source_ || is_edited(num) || held(num)) return std::nullopt;
+const XrefEntry* Document::plain_stored(std::uint32_t num) const {
+  if (handlers_[0] || !source_ || is_edited(num) || held(num)) return nullptr;
   const XrefEntry* entry = xref_->find(num);
-  if (!entry || entry->kind != XrefEntry::Kind::InUse) return std::nullopt;
+  return entry && entry->kind == XrefEntry::Kind::InUse ? entry : nullptr;
+}
+
+std::optional<Object> Document::stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const {
+  const XrefEntry* entry = plain_stored(num);
+  if (!entry) return std::nullopt;
   return parser::plain_indirect_entries<parser::CosModel>(*source_, entry->offset, num, parser::kMaxDepth, keep);
+}
+
+std::optional<CountedEntries> Document::stored_item_counts(std::uint32_t num, std::string_view key) const {
+  const XrefEntry* entry = plain_stored(num);
+  if (!entry) return std::nullopt;
+  return parser::stored_item_counts(*source_, entry->offset, num, parser::kMaxDepth, key);
 }
 
 CosResult<Object> Document::load_object(std::uint32_t num) const {

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -612,6 +615,83 @@ TEST(Parser, PlainNumbersReadAsTheGeneralRules) {
       std::from_chars(text.data(), text.data() + text.size(), want);
       EXPECT_EQ(*got, Object(want)) << text;
     }
+  }
+}
+
+// Numbers longer than the quick reading's digits, at the edges of a double
+// and among delimiters, read as the general rules read them: beyond the
+// range the largest finite value of the sign, below it zero.
+TEST(Parser, LongPlainNumbersAtTheEdges) {
+  const std::string zeros(400, '0');
+  const std::pair<std::string, double> cases[] = {
+      {"0.1000000000000000055511151231257827", 0.1},
+      {"-12345678901234567890.5", -12345678901234567890.5},
+      {"123456789012345678.", 123456789012345678.0},
+      {".12345678901234567890", 0.12345678901234567890},
+      {"-.12345678901234567890", -0.12345678901234567890},
+      {"400.00000000000011368683772161602973937988", 400.00000000000011368683772161602973937988},
+      {"0." + zeros + "1", 0.0},
+      {"1" + zeros + ".5", std::numeric_limits<double>::max()},
+      {"-1" + zeros + ".", -std::numeric_limits<double>::max()},
+      {"-0.0000000000000000", -0.0},
+  };
+  for (const auto& [text, want] : cases) {
+    for (const std::string& around : {text, "[" + text + "/N]"}) {
+      auto got = parse(around);
+      ASSERT_TRUE(got) << around;
+      const Object* number = got->as_array() ? &got->as_array()->front() : &*got;
+      ASSERT_EQ(number->kind(), Object::Kind::Real) << around;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*number->as_f64()), std::bit_cast<std::uint64_t>(want)) << around;
+      if (got->as_array()) {
+        EXPECT_EQ(got->as_array()->back(), Object::name("N")) << around;
+      }
+    }
+  }
+}
+
+// The sizes of the arrays under a key, counted without reading the values,
+// and the other entries are those the whole reading gives, or nothing where
+// the count cannot vouch for them.
+TEST(Parser, StoredItemCountsAreTheWholeReadings) {
+  const std::string many = [] {
+    std::string s;
+    for (int i = 0; i < 70'000; ++i) s += "400.00000000000011368683 -0.5 ";
+    return s;
+  }();
+  const std::pair<std::string, std::optional<std::vector<std::uint64_t>>> cases[] = {
+      {"<< /Subtype /Ink /InkList [[1 2 3.5 4] [] [" + many + "]] >>", std::vector<std::uint64_t>{4, 0, 140'000}},
+      {"<< /InkList [[1 2] /N (s) [[3] 4]] /F 4 /InkList [[5 6 7]] /F 128 /C [0 0 1] /BS << /W 3 >> >>",
+       std::vector<std::uint64_t>{3}},
+      {"<< /A [1 2] >>", std::vector<std::uint64_t>{}},
+      {"<< /InkList /N /C [1] >>", std::vector<std::uint64_t>{}},
+      {"<< /InkList >>", std::vector<std::uint64_t>{}},
+      {"<< /In#6bList [[1 2]] >>", std::vector<std::uint64_t>{2}},
+      {"<< /InkList [[1 2 R 3]] >>", std::vector<std::uint64_t>{2}},
+      // A reference, under the key or among its items, or a value the count
+      // cannot read past.
+      {"<< /InkList 7 0 R >>", std::nullopt},
+      {"<< /InkList [7 0 R] >>", std::nullopt},
+      {"<< /InkList [[1 +2]] >>", std::nullopt},
+      {"<< /InkList [[1 2] >>", std::nullopt},
+      {"<< /Length 0 /InkList [[1 2]] >>\nstream\n\nendstream", std::nullopt},
+      {"[[1 2]]", std::nullopt},
+  };
+  for (const auto& [body, want] : cases) {
+    const std::string text = "7 0 obj\n" + body + "\nendobj\n";
+    const auto got = stored_item_counts(as_bytes(text), 0, 7, kMaxDepth, "InkList");
+    EXPECT_EQ(got ? std::optional(got->sizes) : std::nullopt, want) << body.substr(0, 60);
+    if (!got) continue;
+    const auto whole = plain_indirect<CosModel>(as_bytes(text), 0, 7, kMaxDepth);
+    ASSERT_TRUE(whole && whole->as_dict()) << body.substr(0, 60);
+    const Object* list = whole->as_dict()->get("InkList");
+    std::vector<std::uint64_t> sizes;
+    if (list && list->as_array())
+      for (const Object& item : *list->as_array()) sizes.push_back(item.as_array() ? item.as_array()->size() : 0);
+    EXPECT_EQ(got->sizes, sizes) << body.substr(0, 60);
+    Dict others;
+    for (const auto& [k, value] : whole->as_dict()->entries())
+      if (k != "InkList") others.set(k, value.clone());
+    EXPECT_EQ(got->others, others) << body.substr(0, 60);
   }
 }
 

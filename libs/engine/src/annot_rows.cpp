@@ -243,21 +243,29 @@ EditResult<> run_erase_group(cos::Document& doc, const Edit::Batch& batch, EditC
     const Edit::EraseInk* edit;
     cos::ObjRef ref;
   };
+  // A drawing the page names by reference is found again by that reference,
+  // its object not read here: erasing it tells what it is.
+  auto pages = annot::page_refs(doc);
+  if (!pages) return done(pages);
   std::vector<Target> targets;
   for (const Edit& member : batch.edits) {
     const auto& e = *member.as<Edit::EraseInk>();
+    const cos::Array list =
+        e.annotation.page < pages->size() ? annot::annots(doc, (*pages)[e.annotation.page]) : cos::Array();
+    if (e.annotation.index < list.size() && list[e.annotation.index].as_ref()) {
+      targets.push_back({&e, *list[e.annotation.index].as_ref()});
+      continue;
+    }
     auto found = annot::annot_ref(doc, e.annotation.page, e.annotation.index);
     if (!found) return done(found);
     targets.push_back({&e, found->second});
   }
-  auto pages = annot::page_refs(doc);
-  if (!pages) return done(pages);
   bool touched = false;
   for (const Target& t : targets) {
     const cos::Array list = annot::annots(doc, (*pages)[t.edit->annotation.page]);
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < list.size() && !at; ++i) {
-      if (list[i].as_ref() && annot::follow(doc, list[i]).ref == t.ref) at = i;
+      if (list[i].as_ref() == t.ref) at = i;
     }
     // Gone with a drawing erased before it.
     if (!at) continue;

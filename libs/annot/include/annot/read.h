@@ -27,6 +27,8 @@ AnnotResult<std::pair<cos::ObjRef, cos::ObjRef>> annot_ref(cos::Document& doc, s
 
 // The /F flags: an integer, or a whole finite real (saturated); else 0.
 std::int64_t flags(const cos::Document& doc, cos::ObjRef annot_ref);
+// The same of an annotation's dictionary.
+std::int64_t dict_flags(const cos::Document& doc, const cos::Dict& dict);
 
 // The text of the first `key` entry (a string, or a name read as UTF-8),
 // with NULs and then white space trimmed from both ends; none when empty

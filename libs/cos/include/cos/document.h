@@ -174,6 +174,13 @@ namespace document {
 std::uint64_t owned_bytes(const Object& object, const SharedBuffer& source, std::uint32_t depth = 0);
 }  // namespace document
 
+// Of a stored dictionary, its entries but one, and the sizes of the arrays
+// that the array under that one holds (Document::stored_item_counts).
+struct CountedEntries {
+  Dict others;
+  std::vector<std::uint64_t> sizes;
+};
+
 class Document {
  public:
   // The decode bound of a document that may be saved: 1 GiB.
@@ -221,6 +228,13 @@ class Document {
   // For scans that tell many objects apart by a few entries. Nothing when
   // the object must be read the general way (try_get).
   std::optional<Object> stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const;
+  // Of object `num` stored so, the entries but `key`, and the sizes of the
+  // arrays that the array under `key` holds directly (none for an item that
+  // is not an array; no sizes when `key` is missing or no array), counted
+  // without building them: for a check of a large value's size before it
+  // is read. Nothing when the object must be read to tell (try_get), for
+  // instance when an item is a reference.
+  std::optional<CountedEntries> stored_item_counts(std::uint32_t num, std::string_view key) const;
   // Loads and keeps those of `numbers` not in memory yet, on up to
   // `threads` threads, as try_get would one by one; one that cannot be read
   // is left for try_get to give its error. For a pass about to read many
@@ -339,6 +353,9 @@ class Document {
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
   // What load_from_file loads, not cached.
   CosResult<Object> load_object(std::uint32_t num) const;
+  // The index entry of object `num` when the file stores it in the clear,
+  // unedited and not in memory, at an offset of its own; else none.
+  const XrefEntry* plain_stored(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
   // The last object of number `num` that the file's headers hold and that
   // reads as that object; none when no header of it does.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,10 +108,14 @@ inline constexpr std::array<bool, 256> kNamePlain = [] {
 }();
 
 // The value of a plain decimal number, which is what almost every number of
-// a file is: an optional minus, then at most 15 digits with at most one point
-// (an integer when there is none). Both the digits and the power of ten are
-// exact doubles, so their quotient is the correctly rounded value, as
-// std::from_chars gives it. Anything else is left to the general rules.
+// a file is: an optional minus, then digits with at most one point (an
+// integer when there is none). At most 15 digits are read here: both the
+// digits and the power of ten are exact doubles, so their quotient is the
+// correctly rounded value, as std::from_chars gives it. A longer one with a
+// point (what a writer of shortest round-trip decimals gives for most
+// computed coordinates) is handed to std::from_chars over its bytes, as the
+// general rules would hand it after their checks, which it passes. Anything
+// else is left to the general rules.
 struct PlainNumber {
   bool is_real = false;
   std::int64_t integer = 0;
@@ -125,27 +130,36 @@ struct PlainNumber {
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const std::uint8_t* d = data.data();
   const std::size_t size = data.size();
+  const std::size_t start = p;
   const auto digit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
   const bool negative = p < size && d[p] == '-';
   if (negative) ++p;
-  std::uint64_t mantissa = 0;
   // The digits before the point, then those after it; the token must end
-  // there. Past 15 digits the general rules take over.
-  const std::size_t whole = p;
-  for (const std::size_t stop = std::min(size, p + 16); p < stop && digit(d[p]); ++p)
-    mantissa = mantissa * 10 + (d[p] - '0');
-  std::size_t digits = p - whole, fraction = 0;
+  // there. The mantissa takes the first 16 digits, which cannot overflow it.
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  for (; p < size && digit(d[p]); ++p, ++digits)
+    if (digits < 16) mantissa = mantissa * 10 + (d[p] - '0');
+  std::size_t fraction = 0;
   const bool point = p < size && d[p] == '.';
   if (point) {
     const std::size_t after = ++p;
-    for (const std::size_t stop = std::min(size, after + (16 - std::min<std::size_t>(digits, 16)));
-         p < stop && digit(d[p]); ++p)
-      mantissa = mantissa * 10 + (d[p] - '0');
+    for (; p < size && digit(d[p]); ++p, ++digits)
+      if (digits < 16) mantissa = mantissa * 10 + (d[p] - '0');
     fraction = p - after;
-    digits += fraction;
   }
-  if (digits == 0 || digits > 15 || (p < size && is_regular(d[p]))) return std::nullopt;
+  if (digits == 0 || (p < size && is_regular(d[p]))) return std::nullopt;
   PlainNumber n;
+  if (digits > 15) {
+    if (!point) return std::nullopt;
+    // Beyond the range of a double, or below it, the general rules decide.
+    const char* first = reinterpret_cast<const char*>(d) + start;
+    const char* last = reinterpret_cast<const char*>(d) + p;
+    auto [end, ec] = std::from_chars(first, last, n.real, std::chars_format::general);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    n.is_real = true;
+    return n;
+  }
   if (!point) {
     n.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
     return n;

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "cos/document.h"
 #include "cos/parser.h"
 
 namespace tavrel::cos::parser {
@@ -197,8 +198,10 @@ struct KnownDigits {
       while (p < n && digit(d[p])) ++p;
       digits += p - after;
     }
-    if (digits == 0 || digits > 15 || (p < n && is_regular(d[p]))) return kNotSkipped;
+    // A number with a point never fails, however many its digits.
+    if (digits == 0 || (p < n && is_regular(d[p]))) return kNotSkipped;
     if (point) return p;
+    if (digits > 15) return kNotSkipped;
     // Minus zero is zero, and may begin a reference as zero does.
     if (negative && std::any_of(d + first, d + p, [](std::uint8_t c) { return c != '0'; })) return p;
     q = skip_white(data, p);
@@ -305,14 +308,18 @@ inline std::size_t skip_value(ByteSpan data, std::size_t p, std::uint32_t depth,
 }
 
 // The items an array holds from `p` (after its "[") to its "]", when each
-// is one skip_value passes over; none otherwise.
+// is one skip_value passes over; none otherwise. `end`, when given, takes
+// the place past the "]".
 inline std::optional<std::size_t> count_items(ByteSpan data, std::size_t p, std::uint32_t depth,
-                                              std::uint32_t max_depth) {
+                                              std::uint32_t max_depth, std::size_t* end = nullptr) {
   std::size_t count = 0;
   for (;;) {
     p = skip_white(data, p);
     if (p >= data.size()) return std::nullopt;
-    if (data[p] == ']') return count;
+    if (data[p] == ']') {
+      if (end) *end = p + 1;
+      return count;
+    }
     p = skip_value(data, p, depth, max_depth);
     if (p == kNotSkipped) return std::nullopt;
     ++count;
@@ -564,6 +571,89 @@ std::optional<typename Model::Object> plain_indirect_entries(ByteSpan data, std:
   auto parsed = values.dict_body(0, keep);
   if (!parsed || values.too_deep() || lx.eat_keyword("stream")) return std::nullopt;
   return typename Model::Object(std::in_place_type<typename Model::Dict>, std::move(*parsed));
+}
+
+// Of the dictionary of the indirect object whose header starts at `offset`,
+// when plain_indirect would read that object as a dictionary (no stream's):
+// its entries but `key`, read as it reads them, and the sizes of the arrays
+// that the array under `key` holds directly, told by passing over those
+// values unbuilt (the last value of a repeated key; an item that is not an
+// array counts as none; no sizes when `key` is missing or not an array).
+// Nothing when that cannot be told so: a value the skip cannot vouch for,
+// or a number (which may be a reference) under `key` or among its items.
+inline std::optional<CountedEntries> stored_item_counts(ByteSpan data, std::uint64_t offset, std::uint32_t num,
+                                                        std::uint32_t max_depth, std::string_view key) {
+  Lexer lx(data, offset);
+  const auto header = indirect_header(lx);
+  if (!header || header->num != num || max_depth < 3) return std::nullopt;
+  const std::uint8_t* d = data.data();
+  const std::size_t n = data.size();
+  const auto number_start = [&](std::size_t at) {
+    return d[at] == '-' || d[at] == '+' || d[at] == '.' || (d[at] >= '0' && d[at] <= '9');
+  };
+  std::size_t p = skip_white(data, lx.pos());
+  if (p + 1 >= n || d[p] != '<' || d[p + 1] != '<') return std::nullopt;
+  CountedEntries out;
+  for (p += 2;;) {
+    p = skip_white(data, p);
+    if (p >= n || d[p] != '/') return std::nullopt;
+    lx.set_pos(p + 1);
+    std::string name = lx.name_body();
+    const bool wanted = name == key;
+    p = skip_white(data, lx.pos());
+    if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
+      // A key without a value holds null; the dictionary ends here.
+      if (wanted) out.sizes.clear();
+      if (!wanted) out.others.set(name, Object());
+      p += 2;
+      break;
+    }
+    if (p >= n) return std::nullopt;
+    if (!wanted) {
+      lx.set_pos(p);
+      ValueReader<CosModel> values(lx, max_depth);
+      auto value = values.object(1);
+      if (!value || values.too_deep()) return std::nullopt;
+      out.others.set(name, std::move(*value));
+      p = lx.pos();
+    } else if (d[p] != '[') {
+      if (number_start(p)) return std::nullopt;
+      p = detail::skip_value(data, p, 1, max_depth);
+      if (p == detail::kNotSkipped) return std::nullopt;
+      out.sizes.clear();
+    } else {
+      std::vector<std::uint64_t> items;
+      for (++p;;) {
+        p = skip_white(data, p);
+        if (p >= n) return std::nullopt;
+        if (d[p] == ']') {
+          ++p;
+          break;
+        }
+        if (d[p] == '[') {
+          std::size_t end = 0;
+          const auto count = detail::count_items(data, p + 1, 3, max_depth, &end);
+          if (!count) return std::nullopt;
+          items.push_back(*count);
+          p = end;
+          continue;
+        }
+        if (number_start(p)) return std::nullopt;
+        p = detail::skip_value(data, p, 2, max_depth);
+        if (p == detail::kNotSkipped) return std::nullopt;
+        items.push_back(0);
+      }
+      out.sizes = std::move(items);
+    }
+    p = skip_white(data, p);
+    if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
+      p += 2;
+      break;
+    }
+  }
+  lx.set_pos(p);
+  if (lx.eat_keyword("stream")) return std::nullopt;
+  return out;
 }
 
 }  // namespace tavrel::cos::parser
