@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/mapping.h"
@@ -56,21 +57,41 @@ Buffer ByteStore::gather(std::span<const std::uint64_t> offsets) const {
 int ByteStore::move_file_to(int fd) const { return mapping_ ? mapping_->move_to(fd) : 0; }
 
 SharedBuffer ByteStore::joined(const SharedBuffer& head, std::span<const std::uint8_t> tail) {
+  return joined_with(head, tail.size(), [tail](std::uint8_t* at) {
+    if (!tail.empty()) std::memcpy(at, tail.data(), tail.size());
+  });
+}
+
+SharedBuffer ByteStore::joined_pieces(const SharedBuffer& head, std::vector<Buffer> pieces) {
+  std::uint64_t size = 0;
+  for (const Buffer& piece : pieces) size += piece.size();
+  return joined_with(head, size, [&pieces](std::uint8_t* at) {
+    for (Buffer& piece : pieces) {
+      if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+      Buffer().swap(piece);
+    }
+  });
+}
+
+SharedBuffer ByteStore::joined_with(const SharedBuffer& head, std::uint64_t size,
+                                    const std::function<void(std::uint8_t*)>& fill) {
   if (head && head->mapping_) {
     const platform::FileMapping& m = *head->mapping_;
     // The head's own tail, if any, comes along; the file part stays mapped.
-    Buffer rest(head->data_ + m.file_length(), head->data_ + head->size_);
-    rest.insert(rest.end(), tail.begin(), tail.end());
-    if (auto mapping = m.followed_by(rest)) return std::make_shared<const ByteStore>(std::move(*mapping));
+    const std::span<const std::uint8_t> own(head->data_ + m.file_length(), head->data_ + head->size_);
+    auto mapping = m.followed_by(own.size() + size, [&](std::uint8_t* at) {
+      if (!own.empty()) std::memcpy(at, own.data(), own.size());
+      fill(at + own.size());
+    });
+    if (mapping) return std::make_shared<const ByteStore>(std::move(*mapping));
   }
   // A store in memory, or a mapping that can no longer be extended (its
   // file shrank): one vector, as the bytes read now.
-  Buffer out;
-  if (head) {
-    out.reserve(head->size() + tail.size());
-    out.insert(out.end(), head->begin(), head->end());
-  }
-  out.insert(out.end(), tail.begin(), tail.end());
+  const std::size_t before = head ? head->size() : 0;
+  Buffer out(before + static_cast<std::size_t>(size));
+  if (before > 0) std::memcpy(out.data(), head->data(), before);
+  fill(out.data() + before);
   return std::make_shared<const ByteStore>(std::move(out));
 }
 

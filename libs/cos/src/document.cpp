@@ -220,22 +220,32 @@ CosResult<Object> Document::read_uncached(std::uint32_t num) const {
   return load_object(num);
 }
 
-const XrefEntry* Document::plain_stored(std::uint32_t num) const {
-  if (handlers_[0] || !source_ || is_edited(num) || held(num)) return nullptr;
+std::optional<Document::StoredAt> Document::stored_at(std::uint32_t num) const {
+  if (handlers_[0] || !source_ || is_edited(num)) return std::nullopt;
   const XrefEntry* entry = xref_->find(num);
-  return entry && entry->kind == XrefEntry::Kind::InUse ? entry : nullptr;
+  if (!entry) return std::nullopt;
+  if (entry->kind == XrefEntry::Kind::InUse) return StoredAt{source_, entry->offset, false};
+  if (entry->kind != XrefEntry::Kind::Compressed) return std::nullopt;
+  auto at = compressed_at(num, *entry);
+  if (!at || !at->first->data) return std::nullopt;
+  return StoredAt{at->first->data, at->second, true};
 }
 
 std::optional<Object> Document::stored_entries(std::uint32_t num, bool (*keep)(std::string_view)) const {
-  const XrefEntry* entry = plain_stored(num);
-  if (!entry) return std::nullopt;
-  return parser::plain_indirect_entries<parser::CosModel>(*source_, entry->offset, num, parser::kMaxDepth, keep);
+  if (held(num)) return std::nullopt;
+  const auto at = stored_at(num);
+  if (!at) return std::nullopt;
+  // The files this program saves keep their dictionaries in object streams.
+  if (at->in_stream)
+    return parser::plain_dict_entries<parser::CosModel>(*at->bytes, at->offset, parser::kMaxDepth, keep);
+  return parser::plain_indirect_entries<parser::CosModel>(*at->bytes, at->offset, num, parser::kMaxDepth, keep);
 }
 
 std::optional<CountedEntries> Document::stored_item_counts(std::uint32_t num, std::string_view key) const {
-  const XrefEntry* entry = plain_stored(num);
-  if (!entry) return std::nullopt;
-  return parser::stored_item_counts(*source_, entry->offset, num, parser::kMaxDepth, key);
+  if (num == 0 || held(num)) return std::nullopt;
+  const auto at = stored_at(num);
+  if (!at) return std::nullopt;
+  return parser::stored_item_counts(*at->bytes, at->offset, at->in_stream ? 0 : num, parser::kMaxDepth, key);
 }
 
 CosResult<Object> Document::load_object(std::uint32_t num) const {
@@ -342,16 +352,21 @@ CosResult<Object> Document::read_in_use(std::uint32_t num, std::uint64_t offset)
     return parser::parse_indirect_in(data, &source_, at, lengths);
   };
   auto is_it = [num](const CosResult<parser::Indirect>& r) { return r && r->num == num; };
-  auto found = attempt(offset, resolver);
+  std::uint64_t at = offset;
+  auto found = attempt(at, resolver);
   // Files with bytes before "%PDF-" whose offsets count from the header.
-  if (!is_it(found) && header_offset_ != 0) found = attempt(sat_add(offset, header_offset_), resolver);
+  if (!is_it(found) && header_offset_ != 0) found = attempt(at = sat_add(offset, header_offset_), resolver);
   if (!is_it(found)) {
     // The object is elsewhere.
     auto elsewhere = read_by_header(num);
     if (!elsewhere) return std::unexpected(CosError::missing(num));
     found = std::move(*elsewhere);
+    at = found->end;
   }
   decrypt_loaded(found->object, found->num, found->gen);
+  // What the file's pages held is in memory now: a long list (a drawing's
+  // thousands of vertices) need not keep them resident as well.
+  if (found->end > at) source_->release(at, found->end);
   return std::move(found->object);
 }
 
@@ -398,23 +413,22 @@ void Document::decrypt_loaded(Object& object, std::uint32_t num, std::uint16_t g
   object = security::walk(object, *handlers_[0], num, gen, true);
 }
 
-CosResult<Object> Document::read_compressed(std::uint32_t num, const XrefEntry& entry) const {
+CosResult<std::pair<std::shared_ptr<const ObjStm>, std::uint64_t>> Document::compressed_at(
+    std::uint32_t num, const XrefEntry& entry) const {
   auto stm = objstm(entry.stream);
   if (!stm) return std::unexpected(std::move(stm.error()));
   const auto& entries = (*stm)->entries;
-  std::optional<std::uint64_t> offset;
-  if (entry.index < entries.size() && entries[entry.index].first == num) {
-    offset = entries[entry.index].second;
-  } else {
-    for (const auto& [n, off] : entries) {
-      if (n == num) {
-        offset = off;
-        break;
-      }
-    }
-  }
-  if (!offset) return std::unexpected(CosError::missing(num));
-  parser::Lexer lx(*(*stm)->data, *offset);
+  if (entry.index < entries.size() && entries[entry.index].first == num)
+    return std::pair{std::move(*stm), entries[entry.index].second};
+  for (const auto& [n, off] : entries)
+    if (n == num) return std::pair{std::move(*stm), off};
+  return std::unexpected(CosError::missing(num));
+}
+
+CosResult<Object> Document::read_compressed(std::uint32_t num, const XrefEntry& entry) const {
+  auto at = compressed_at(num, entry);
+  if (!at) return std::unexpected(std::move(at.error()));
+  parser::Lexer lx(*at->first->data, at->second);
   return lx.object_depth(0);
 }
 

@@ -167,6 +167,12 @@ CosResult<XrefSection> read_stream(std::span<const std::uint8_t> bytes, std::uin
   const std::uint64_t rows = data->size() / row;
 
   XrefSection section;
+  // Room for every row the data hold at once: grown a step at a time, the
+  // entries of a few hundred thousand objects would hold up to twice that.
+  std::uint64_t listed = 0;
+  for (std::size_t k = 1; k < ranges.size(); k += 2)
+    listed += static_cast<std::uint64_t>(std::max<std::int64_t>(ranges[k], 0));
+  section.entries.reserve(static_cast<std::size_t>(std::min(rows, listed)));
   std::uint64_t at = 0;  // rows consumed
   for (std::size_t k = 0; k + 1 < ranges.size(); k += 2) {
     const std::int64_t first = ranges[k];

@@ -402,6 +402,7 @@ CosResult<Indirect> parse_indirect_in(ByteSpan data, const SharedBuffer* buffer,
   lx.skip_ws();
   if (parsed->kind() != Object::Kind::Dictionary || !lx.eat_keyword("stream")) {
     result.object = std::move(*parsed);
+    result.end = lx.pos();
     return result;
   }
 

@@ -3,6 +3,8 @@
 // incremental update, which appends the edited objects to the source bytes.
 #include <deque>
 #include <limits>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -414,9 +416,34 @@ bool rewrites_in_full(const Document& doc) {
 
 namespace {
 
+// An update written in pieces of a few mebibytes: a large one is never
+// copied into a buffer twice its size as it grows, and can be copied where
+// it goes one piece at a time.
+struct Pieces {
+  static constexpr std::size_t kPiece = std::size_t{4} << 20;
+  std::vector<Buffer> full;
+  Buffer out;                // the piece being filled
+  std::uint64_t before = 0;  // the bytes of the full pieces
+
+  std::uint64_t position() const { return before + out.size(); }
+  void put(std::span<const std::uint8_t> bytes) {
+    if (!out.empty() && out.size() + bytes.size() > out.capacity()) {
+      before += out.size();
+      full.push_back(std::move(out));
+      out = Buffer();
+    }
+    if (out.capacity() == 0) out.reserve(std::max(kPiece, bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  std::vector<Buffer> take() && {
+    if (!out.empty()) full.push_back(std::move(out));
+    return std::move(full);
+  }
+};
+
 // The bytes an incremental update appends to the source, beginning with the
 // line break that separates them when the source ends without one.
-CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& options) {
+CosResult<std::vector<Buffer>> appended_update(const Document& doc, const WriteOptions& options) {
   Document clone = doc.clone();
   stamp_mod_date(clone, options);
   make_indirect(clone, "Root");
@@ -427,22 +454,30 @@ CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& optio
   const OutputCrypt crypt(clone);
   const ByteStore& source = *doc.source();
   const bool separate = !source.empty() && source.back() != '\n' && source.back() != '\r';
-  // The file position at which the update starts, as its offsets count it.
-  const std::uint64_t base = source.size() + (separate ? 1 : 0) - offset_origin(doc);
+  // The file position at which the update's bytes start, as its offsets
+  // count it.
+  const std::uint64_t start = source.size() - offset_origin(doc);
 
-  Buffer out;
+  Pieces pieces;
+  if (separate) {
+    constexpr std::uint8_t kLineBreak[] = {'\n'};
+    pieces.put(kLineBreak);
+  }
+  Buffer text;
   TableRows table;
   for (const auto& [num, slot] : clone.overlay()) {
     if (!slot.is_live()) {
       table.insert_or_assign(num, TableRow{0, slot.gen, false});
       continue;
     }
-    table.insert_or_assign(num, TableRow{base + out.size(), slot.gen, true});
+    table.insert_or_assign(num, TableRow{start + pieces.position(), slot.gen, true});
+    text.clear();
     // The /Encrypt dictionary itself, when edited, is written in the clear.
     if (crypt.encrypts(num))
-      write_indirect(num, slot.gen, crypt.seal(*slot.object, num, slot.gen), out);
+      write_indirect(num, slot.gen, crypt.seal(*slot.object, num, slot.gen), text);
     else
-      write_indirect(num, slot.gen, *slot.object, out);
+      write_indirect(num, slot.gen, *slot.object, text);
+    pieces.put(text);
   }
 
   Dict trailer = clone.trailer();
@@ -456,56 +491,87 @@ CosResult<Buffer> appended_update(const Document& doc, const WriteOptions& optio
   if (auto declared = trailer.integer("Size"))
     size = std::max(size, static_cast<std::uint32_t>(static_cast<std::uint64_t>(*declared)));
 
+  text.clear();
+  const std::uint64_t at = start + pieces.position();
   if (newest.is_stream) {
     Rows rows;
     for (const auto& [num, row] : table)
       rows.emplace(num, row.in_use ? Row::in_use(row.gen, row.offset) : Row::free(row.gen));
-    write_xref_stream(out, base, trailer, rows, size);
+    write_xref_stream(text, at, trailer, rows, size);
   } else {
     trailer.set("Size", Object(static_cast<std::int64_t>(size)));
-    const std::uint64_t position = base + out.size();
-    write_xref_table(out, table, false);
-    append(out, "trailer\n");
-    write_dict(trailer, out);
-    append(out, "\nstartxref\n");
-    put_unsigned(out, position);
-    append(out, "\n%%EOF\n");
+    write_xref_table(text, table, false);
+    append(text, "trailer\n");
+    write_dict(trailer, text);
+    append(text, "\nstartxref\n");
+    put_unsigned(text, at);
+    append(text, "\n%%EOF\n");
   }
+  pieces.put(text);
+  return std::move(pieces).take();
+}
 
-  if (separate) out.insert(out.begin(), '\n');
-  return out;
+// Appends the pieces to `out`, which is given room for them first; each is
+// let go once copied.
+void append_pieces(Buffer& out, std::vector<Buffer> pieces) {
+  std::size_t size = out.size();
+  for (const Buffer& piece : pieces) size += piece.size();
+  out.reserve(size);
+  for (Buffer& piece : pieces) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    Buffer().swap(piece);
+  }
+}
+
+// What an incremental save writes: the whole file of a document that is
+// rewritten in full, else the update that follows its source.
+struct Update {
+  std::optional<Buffer> full;
+  std::vector<Buffer> pieces;
+};
+
+CosResult<Update> update_of(const Document& doc, const WriteOptions& options) {
+  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
+  if (rewrites_in_full(doc)) {
+    auto full = write_full(doc, options);
+    if (!full) return std::unexpected(std::move(full.error()));
+    return Update{std::move(*full), {}};
+  }
+  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
+  auto pieces = appended_update(doc, options);
+  if (!pieces) return std::unexpected(std::move(pieces.error()));
+  return Update{std::nullopt, std::move(*pieces)};
 }
 
 }  // namespace
 
 CosResult<Increment> write_increment(const Document& doc, const WriteOptions& options) {
-  if (doc.stream_limit() < Document::kDefaultStreamLimit) return std::unexpected(CosError::read_only());
-  if (rewrites_in_full(doc)) {
-    auto full = write_full(doc, options);
-    if (!full) return std::unexpected(std::move(full.error()));
-    return Increment{nullptr, std::move(*full)};
-  }
-  if (!doc.source()->intact()) return std::unexpected(CosError::truncated());
-  auto update = appended_update(doc, options);
+  auto update = update_of(doc, options);
   if (!update) return std::unexpected(std::move(update.error()));
-  return Increment{doc.source(), std::move(*update)};
+  if (update->full) return Increment{nullptr, std::move(*update->full)};
+  Increment parts{doc.source(), {}};
+  append_pieces(parts.tail, std::move(update->pieces));
+  return parts;
 }
 
 CosResult<Buffer> write_incremental(const Document& doc, const WriteOptions& options) {
-  auto parts = write_increment(doc, options);
-  if (!parts) return std::unexpected(std::move(parts.error()));
-  if (!parts->head) return std::move(parts->tail);
+  auto update = update_of(doc, options);
+  if (!update) return std::unexpected(std::move(update.error()));
+  if (update->full) return std::move(*update->full);
+  const ByteStore& head = *doc.source();
   Buffer result;
-  result.reserve(parts->head->size() + parts->tail.size());
-  result.insert(result.end(), parts->head->begin(), parts->head->end());
-  result.insert(result.end(), parts->tail.begin(), parts->tail.end());
+  result.reserve(head.size());
+  result.insert(result.end(), head.begin(), head.end());
+  append_pieces(result, std::move(update->pieces));
   return result;
 }
 
 CosResult<SharedBuffer> write_incremental_shared(const Document& doc, const WriteOptions& options) {
-  auto parts = write_increment(doc, options);
-  if (!parts) return std::unexpected(std::move(parts.error()));
-  return std::move(*parts).joined();
+  auto update = update_of(doc, options);
+  if (!update) return std::unexpected(std::move(update.error()));
+  if (update->full) return SharedBuffer(std::make_shared<const ByteStore>(std::move(*update->full)));
+  // The update goes where it is kept a piece at a time, never whole twice.
+  return ByteStore::joined_pieces(doc.source(), std::move(update->pieces));
 }
 
 SharedBuffer Increment::joined() && {

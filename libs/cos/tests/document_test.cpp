@@ -369,25 +369,28 @@ TEST(Caches, HeldSharesWhatIsInMemoryAndUnkeptReadsKeepNothing) {
   EXPECT_EQ(DocumentInternals::object_cache(d)->lock()->size(), 1u);
 }
 
-// Stored entries: a plain dictionary in the file gives only the entries
-// asked for and keeps nothing; what must be read the general way (a stream,
-// an array, an object in an object stream, an edited or a loaded one, an
-// absent one) gives nothing.
+// Stored entries: a plain dictionary in the file or in an object stream
+// (where every file this program saves keeps its dictionaries) gives only
+// the entries asked for and keeps nothing; what must be read the general
+// way (a stream, an array, an edited or a loaded one, an absent one) gives
+// nothing.
 TEST(Caches, StoredEntriesGiveTheKeptEntriesOfPlainDictionariesOnly) {
   TestFile f;
   f.object(1, "<< /Type /Sig /K [1 2 3 [4 5] << /X 6 >>] /SubFilter /ETSI.RFC3161 /C (text) >>");
   f.stream(2, "data", "/Type /Sig");
   f.object(3, "[/Type /Sig]");
-  f.object_stream(4, {{5, "<< /Type /Sig >>"}});
+  f.object_stream(4, {{5, "<< /Type /Sig /K [1 [2]] /SubFilter /ETSI.RFC3161 >>"}, {8, "[/Type /Sig]"}});
   f.object(6, "<< /Type /Sig >>");
   f.object(7, "<< /Type /Sig >>");
   Document d = f.document();
   const auto keep = [](std::string_view key) { return key == "Type" || key == "SubFilter"; };
-  const std::optional<Object> stored = d.stored_entries(1, keep);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(*stored, Object(Dict{{"Type", Object::name("Sig")}, {"SubFilter", Object::name("ETSI.RFC3161")}}));
-  EXPECT_FALSE(d.held(1));
-  for (const std::uint32_t general : {2u, 3u, 5u, 99u}) EXPECT_FALSE(d.stored_entries(general, keep)) << general;
+  for (const std::uint32_t plain : {1u, 5u}) {
+    const std::optional<Object> stored = d.stored_entries(plain, keep);
+    ASSERT_TRUE(stored) << plain;
+    EXPECT_EQ(*stored, Object(Dict{{"Type", Object::name("Sig")}, {"SubFilter", Object::name("ETSI.RFC3161")}}));
+    EXPECT_FALSE(d.held(plain)) << plain;
+  }
+  for (const std::uint32_t general : {2u, 3u, 8u, 99u}) EXPECT_FALSE(d.stored_entries(general, keep)) << general;
   d.set(6, 0, Object(Dict{}));
   (void)d.get(7);
   EXPECT_FALSE(d.stored_entries(6, keep));

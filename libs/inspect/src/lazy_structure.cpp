@@ -106,6 +106,25 @@ bool reads_as_annotation(const Object& object) {
   if (const Name* name = type ? type->as_name() : nullptr) return name->bytes == "Annot";
   return dict->contains("Subtype") && dict->contains("Rect");
 }
+
+// Items past which a list read ahead is let go: long lists, such as the
+// vertices of thousands of drawings, are what a walk does not ask for.
+constexpr std::size_t kLongestHeld = 1024;
+
+bool long_list(const Object& object) {
+  const Array* items = object.as_array();
+  return items && items->size() > kLongestHeld;
+}
+
+// A form XObject: mostly the appearances of annotations, which a walk that
+// reads annotations in brief never asks for (a file of a few hundred
+// thousand comments holds as many); a page's own forms are read when asked.
+bool reads_as_form(const Object& object) {
+  const Stream* stream = object.as_stream();
+  const Object* subtype = stream ? stream->dict().get("Subtype") : nullptr;
+  const Name* name = subtype ? subtype->as_name() : nullptr;
+  return name && name->bytes == "Form";
+}
 }  // namespace
 
 LazyStructure::LazyStructure(cos::Document doc, Dictionary trailer)
@@ -183,7 +202,12 @@ std::optional<Object> read_plain(const cos::Document& doc, std::uint32_t num) {
   if (doc.handlers()[0] || doc.is_edited(num) || !doc.source()) return std::nullopt;
   const auto entry = doc.xref_entry(num);
   if (!entry || entry->kind != cos::XrefEntry::Kind::InUse) return std::nullopt;
-  return cos::parser::plain_indirect<Model>(*doc.source(), entry->offset, num, kPlainDepth);
+  std::uint64_t end = 0;
+  auto read = cos::parser::plain_indirect<Model>(*doc.source(), entry->offset, num, kPlainDepth, &end);
+  // Its value is in memory now: the file's pages of a long one need not
+  // stay resident too.
+  if (read && end > entry->offset) doc.source()->release(entry->offset, end);
+  return read;
 }
 
 // Whether `key` is one of `keys`, told by its length and first byte before
@@ -239,13 +263,15 @@ constexpr std::size_t kBriefChunk = 32;
 
 void LazyStructure::read_brief(Slot& s, std::uint8_t kind, bool (*keep)(std::string_view)) const {
   s.brief_as = kind;
-  // As read_plain reads objects, with the entries `keep` takes.
-  const auto entry = doc_.xref_entry(s.num);
-  if (!doc_.handlers()[0] && !doc_.is_edited(s.num) && doc_.source() && entry &&
-      entry->kind == cos::XrefEntry::Kind::InUse) {
-    auto read = cos::parser::plain_indirect_entries<Model>(*doc_.source(), entry->offset, s.num, kPlainDepth, keep);
-    if (read) s.brief = std::make_unique<const Object>(std::move(*read));
-  }
+  // As read_plain reads objects, with the entries `keep` takes; an object
+  // in an object stream (as every file this program saves keeps its
+  // annotations) from the stream's decoded data.
+  const auto at = doc_.stored_at(s.num);
+  if (!at) return;
+  auto read = at->in_stream
+                  ? cos::parser::plain_dict_entries<Model>(*at->bytes, at->offset, kPlainDepth, keep)
+                  : cos::parser::plain_indirect_entries<Model>(*at->bytes, at->offset, s.num, kPlainDepth, keep);
+  if (read) s.brief = std::make_unique<const Object>(std::move(*read));
 }
 
 const Dictionary* LazyStructure::brief(ObjRef id, std::uint8_t kind, bool (*keep)(std::string_view)) const {
@@ -414,8 +440,10 @@ void LazyStructure::prefetch(std::optional<std::size_t> readers) {
             // An annotation no page names is left to be read when asked
             // for, as the named ones are: after an incremental save that
             // took a few hundred thousand marks off their pages, the file
-            // still holds every one of them, and the walk asks for none.
-            if (brief_annotations_ && s.object && reads_as_annotation(*s.object)) {
+            // still holds every one of them, and the walk asks for none;
+            // nor, mostly, for their appearances or long lists.
+            if (brief_annotations_ && s.object &&
+                (reads_as_annotation(*s.object) || reads_as_form(*s.object) || long_list(*s.object))) {
               s.object.reset();
               s.read = false;
             }

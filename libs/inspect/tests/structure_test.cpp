@@ -249,6 +249,8 @@ TEST(LazyStructure, PrefetchingChangesNothingAWalkSees) {
     if (plain_link) {
       EXPECT_FALSE(plain_link->contains("Border"));
     }
+    // So is one in an object stream, as every file this program saves keeps them.
+    EXPECT_EQ(ahead.brief_annotation({100, 0}) != nullptr, brief);
 
     const DocInfo expected = testing::walk(*plain);
     EXPECT_EQ(testing::walk(ahead), expected);

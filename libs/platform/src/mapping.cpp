@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -155,9 +156,17 @@ std::expected<std::shared_ptr<const FileMapping>, Error> FileMapping::open(const
 
 std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
     std::span<const std::uint8_t> tail) const {
+  return followed_by(tail.size(), [tail](std::uint8_t* at) {
+    if (!tail.empty()) std::memcpy(at, tail.data(), tail.size());
+  });
+}
+
+std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
+    std::uint64_t tail_size, const std::function<void(std::uint8_t*)>& fill) const {
   install_guard();
   const std::uint64_t page = g_page;
-  const std::uint64_t total = file_length_ + tail.size();
+  if (tail_size > std::numeric_limits<std::uint64_t>::max() - file_length_ - page) return std::unexpected(ENOMEM);
+  const std::uint64_t total = file_length_ + tail_size;
   std::shared_ptr<FileMapping> mapping(new FileMapping());
   mapping->file_ = file_;
   mapping->file_length_ = file_length_;
@@ -182,12 +191,14 @@ std::expected<std::shared_ptr<const FileMapping>, int> FileMapping::followed_by(
         ::mmap(base, round_up(file_length_, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file_->fd.get(), 0);
     if (over == MAP_FAILED) return std::unexpected(errno);
     // The page the tail shares is a private copy once the tail is written.
-    const bool shared = !tail.empty() && file_length_ % page != 0;
+    const bool shared = tail_size > 0 && file_length_ % page != 0;
     file_->regions.push_back(
         {mapping->base_, shared ? file_length_ / page * page : round_up(file_length_, page), shared});
   }
-  if (!tail.empty()) std::memcpy(mapping->base_ + file_length_, tail.data(), tail.size());
-  if (::mprotect(base, reserved, PROT_READ) != 0) return std::unexpected(errno);
+  if (tail_size > 0) fill(mapping->base_ + file_length_);
+  // Nothing fails once the tail is in: `fill` may have let go of its
+  // source. Left writable, the mapping still holds the right bytes.
+  (void)::mprotect(base, reserved, PROT_READ);
   return mapping;
 }
 

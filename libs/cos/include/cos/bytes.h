@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,8 +87,15 @@ class ByteStore {
   // `head` followed by `tail`: for a mapped head, a new mapping of the same
   // file with the tail after it, so the file is not copied.
   static SharedBuffer joined(const SharedBuffer& head, std::span<const std::uint8_t> tail);
+  // The same for a tail given in pieces, in their order, each let go once
+  // copied: the tail is never held twice over.
+  static SharedBuffer joined_pieces(const SharedBuffer& head, std::vector<Buffer> pieces);
 
  private:
+  // `head` followed by `size` bytes that `fill` writes where they go.
+  static SharedBuffer joined_with(const SharedBuffer& head, std::uint64_t size,
+                                  const std::function<void(std::uint8_t*)>& fill);
+
   std::shared_ptr<const Buffer> vector_;
   std::shared_ptr<const platform::FileMapping> mapping_;
   const std::uint8_t* data_ = nullptr;

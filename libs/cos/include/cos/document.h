@@ -223,7 +223,8 @@ class Document {
   // loaded and cached): shared, nothing loaded. None when it is not.
   std::optional<CosResult<SharedObject>> held(std::uint32_t num) const;
   // Object `num` as the file stores it in the clear, unedited and not in
-  // memory, when it is a plain dictionary: with only the entries whose keys
+  // memory, when it is a plain dictionary (in the file's body or in an
+  // object stream): with only the entries whose keys
   // `keep` takes, the other values passed over unbuilt, and nothing kept.
   // For scans that tell many objects apart by a few entries. Nothing when
   // the object must be read the general way (try_get).
@@ -235,6 +236,18 @@ class Document {
   // is read. Nothing when the object must be read to tell (try_get), for
   // instance when an item is a reference.
   std::optional<CountedEntries> stored_item_counts(std::uint32_t num, std::string_view key) const;
+  // Where object `num` is stored in the clear and unedited: the bytes that
+  // hold it and the offset of its "N G obj" header in the file, or, for an
+  // object in an object stream, of its value in the stream's decoded data
+  // (the stream decoded and kept as a read of the object would). None for
+  // an edited, encrypted or absent object, and when the stream is unusable.
+  // For readers that build values of their own straight from the bytes.
+  struct StoredAt {
+    SharedBuffer bytes;
+    std::uint64_t offset = 0;
+    bool in_stream = false;
+  };
+  std::optional<StoredAt> stored_at(std::uint32_t num) const;
   // Loads and keeps those of `numbers` not in memory yet, on up to
   // `threads` threads, as try_get would one by one; one that cannot be read
   // is left for try_get to give its error. For a pass about to read many
@@ -353,14 +366,14 @@ class Document {
   CosResult<SharedObject> load_from_file(std::uint32_t num) const;
   // What load_from_file loads, not cached.
   CosResult<Object> load_object(std::uint32_t num) const;
-  // The index entry of object `num` when the file stores it in the clear,
-  // unedited and not in memory, at an offset of its own; else none.
-  const XrefEntry* plain_stored(std::uint32_t num) const;
   CosResult<Object> read_in_use(std::uint32_t num, std::uint64_t offset) const;
   // The last object of number `num` that the file's headers hold and that
   // reads as that object; none when no header of it does.
   std::optional<parser::Indirect> read_by_header(std::uint32_t num) const;
   CosResult<Object> read_compressed(std::uint32_t num, const XrefEntry& entry) const;
+  // The object stream holding `num` and the offset of its value there.
+  CosResult<std::pair<std::shared_ptr<const ObjStm>, std::uint64_t>> compressed_at(std::uint32_t num,
+                                                                                   const XrefEntry& entry) const;
   std::optional<std::uint64_t> resolve_length(std::uint32_t num) const;
   // Decryption of what is loaded from an encrypted file.
   void decrypt_loaded(Object& object, std::uint32_t num, std::uint16_t gen) const;

@@ -340,6 +340,8 @@ struct Indirect {
   std::uint32_t num = 0;
   std::uint16_t gen = 0;
   Object object;
+  // Where the value ends, for an object that is no stream; else 0.
+  std::uint64_t end = 0;
 };
 
 // Parses the indirect object whose header starts at `offset` (after skipping).

@@ -542,15 +542,17 @@ class ValueReader {
 // reads without a fault, no part of it deeper than `max_depth` containers,
 // and is no stream's dictionary; nothing otherwise, and the object is then
 // to be read the general way, which also finds objects whose offset is wrong.
+// With `end`, where the value ends is stored there.
 template <class Model>
 std::optional<typename Model::Object> plain_indirect(ByteSpan data, std::uint64_t offset, std::uint32_t num,
-                                                     std::uint32_t max_depth) {
+                                                     std::uint32_t max_depth, std::uint64_t* end = nullptr) {
   Lexer lx(data, offset);
   const auto header = indirect_header(lx);
   if (!header || header->num != num) return std::nullopt;
   ValueReader<Model> values(lx, max_depth);
   auto parsed = values.object(0);
   if (!parsed || values.too_deep() || (Model::is_dict(*parsed) && lx.eat_keyword("stream"))) return std::nullopt;
+  if (end) *end = lx.pos();
   return std::move(*parsed);
 }
 
@@ -558,19 +560,44 @@ std::optional<typename Model::Object> plain_indirect(ByteSpan data, std::uint64_
 // with only the entries whose keys `keep` takes, when plain_indirect would
 // read that object as a dictionary: the same dictionary less the other
 // entries, whose values are passed over unbuilt. Nothing otherwise.
+namespace detail {
+
+// The dictionary at the lexer's position (after white space) with the
+// entries `keep` takes; nothing when it is none, does not read without a
+// fault within `max_depth`, or, with `stream_refused`, is followed by the
+// keyword stream (a stream's dictionary).
+template <class Model>
+std::optional<typename Model::Object> dict_entries_at(Lexer& lx, std::uint32_t max_depth,
+                                                      bool (*keep)(std::string_view), bool stream_refused) {
+  const ByteSpan data = lx.data();
+  lx.skip_ws();
+  if (lx.pos() + 1 >= data.size() || data[lx.pos()] != '<' || data[lx.pos() + 1] != '<') return std::nullopt;
+  lx.set_pos(lx.pos() + 2);
+  ValueReader<Model> values(lx, max_depth);
+  auto parsed = values.dict_body(0, keep);
+  if (!parsed || values.too_deep() || (stream_refused && lx.eat_keyword("stream"))) return std::nullopt;
+  return typename Model::Object(std::in_place_type<typename Model::Dict>, std::move(*parsed));
+}
+
+}  // namespace detail
+
 template <class Model>
 std::optional<typename Model::Object> plain_indirect_entries(ByteSpan data, std::uint64_t offset, std::uint32_t num,
                                                              std::uint32_t max_depth, bool (*keep)(std::string_view)) {
   Lexer lx(data, offset);
   const auto header = indirect_header(lx);
   if (!header || header->num != num) return std::nullopt;
-  lx.skip_ws();
-  if (lx.pos() + 1 >= data.size() || data[lx.pos()] != '<' || data[lx.pos() + 1] != '<') return std::nullopt;
-  lx.set_pos(lx.pos() + 2);
-  ValueReader<Model> values(lx, max_depth);
-  auto parsed = values.dict_body(0, keep);
-  if (!parsed || values.too_deep() || lx.eat_keyword("stream")) return std::nullopt;
-  return typename Model::Object(std::in_place_type<typename Model::Dict>, std::move(*parsed));
+  return detail::dict_entries_at<Model>(lx, max_depth, keep, true);
+}
+
+// The same for a value that starts at `offset` without a header, as the
+// objects of an object stream do (none of which is a stream): the
+// dictionary reading it as a value gives, less the entries `keep` leaves.
+template <class Model>
+std::optional<typename Model::Object> plain_dict_entries(ByteSpan data, std::uint64_t offset, std::uint32_t max_depth,
+                                                         bool (*keep)(std::string_view)) {
+  Lexer lx(data, offset);
+  return detail::dict_entries_at<Model>(lx, max_depth, keep, false);
 }
 
 // Of the dictionary of the indirect object whose header starts at `offset`,
@@ -581,11 +608,16 @@ std::optional<typename Model::Object> plain_indirect_entries(ByteSpan data, std:
 // array counts as none; no sizes when `key` is missing or not an array).
 // Nothing when that cannot be told so: a value the skip cannot vouch for,
 // or a number (which may be a reference) under `key` or among its items.
+// `num` 0 reads a value that starts at `offset` without a header, as the
+// objects of an object stream do (none of which is a stream).
 inline std::optional<CountedEntries> stored_item_counts(ByteSpan data, std::uint64_t offset, std::uint32_t num,
                                                         std::uint32_t max_depth, std::string_view key) {
   Lexer lx(data, offset);
-  const auto header = indirect_header(lx);
-  if (!header || header->num != num || max_depth < 3) return std::nullopt;
+  if (num != 0) {
+    const auto header = indirect_header(lx);
+    if (!header || header->num != num) return std::nullopt;
+  }
+  if (max_depth < 3) return std::nullopt;
   const std::uint8_t* d = data.data();
   const std::size_t n = data.size();
   const auto number_start = [&](std::size_t at) {
@@ -652,7 +684,7 @@ inline std::optional<CountedEntries> stored_item_counts(ByteSpan data, std::uint
     }
   }
   lx.set_pos(p);
-  if (lx.eat_keyword("stream")) return std::nullopt;
+  if (num != 0 && lx.eat_keyword("stream")) return std::nullopt;
   return out;
 }
 

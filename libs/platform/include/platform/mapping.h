@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -31,6 +32,12 @@ class FileMapping {
   // A new mapping of the same file's mapped bytes followed by `tail`, which
   // is copied: one contiguous sequence that costs the tail and one page.
   std::expected<std::shared_ptr<const FileMapping>, int> followed_by(std::span<const std::uint8_t> tail) const;
+  // The same for a tail of `tail_size` bytes that `fill` writes where they
+  // go, all of them: a tail made in pieces is then copied once, each piece
+  // let go as it is copied. `fill` is called only once the mapping is in
+  // place, and nothing fails after it.
+  std::expected<std::shared_ptr<const FileMapping>, int> followed_by(
+      std::uint64_t tail_size, const std::function<void(std::uint8_t*)>& fill) const;
 
   ~FileMapping();
   FileMapping(const FileMapping&) = delete;
