@@ -237,14 +237,18 @@ TEST(Erase, Refusals) {
   EXPECT_FALSE(large.doc.get(drawing)->dict_of()->contains("M"));
 
   // Read from a file, the drawing is told too large, or locked, before its
-  // numbers are read.
-  for (const std::int64_t flags : {0, 128}) {
+  // numbers are read, whether it stands in the file's body or, as this
+  // program's saves keep dictionaries, in an object stream.
+  for (const auto& [flags, compact] : {std::pair{0, false}, {128, false}, {0, true}, {128, true}}) {
+    SCOPED_TRACE(compact ? "in an object stream" : "in the body");
     Pages stored(1);
     const ObjRef big = drawing_of(stored, kMaxErasePoints + 1, 1);
     Dict locked = *stored.doc.get(big)->dict_of();
-    locked.set("F", Object(flags));
+    locked.set("F", Object(std::int64_t{flags}));
     stored.doc.set(big.num, 0, Object(std::move(locked)));
-    const auto bytes = cos::writer::write_full(stored.doc, {});
+    cos::writer::WriteOptions options;
+    options.compact = compact;
+    const auto bytes = cos::writer::write_full(stored.doc, options);
     ASSERT_TRUE(bytes);
     auto opened = cos::Document::open(std::make_shared<const cos::Buffer>(*bytes));
     ASSERT_TRUE(opened);
