@@ -796,11 +796,8 @@ FileKey object_layer_key(const cos::SharedBuffer& bytes, const char* password) n
   try {
     auto doc = cos::Document::open_with_password(bytes, password);
     const cos::SharedHandler* handler = doc ? &doc->handlers()[0] : nullptr;
-    if (!handler || !*handler || (*handler)->file_key().size() > FileKey{}.bytes.size()) return {};
-    FileKey key;
-    key.size = (*handler)->file_key().size();
-    std::copy_n((*handler)->file_key().begin(), key.size, key.bytes.begin());
-    return key;
+    if (!handler || !*handler) return {};
+    return key_of(**handler);
   } catch (...) {
     return {};
   }

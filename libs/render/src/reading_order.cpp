@@ -554,20 +554,31 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
   auto empties = [](const Gutter& strip, float width) { return width >= kCover * (strip.x1 - strip.x0); };
   // Whether a gap, `width` of it in the strip, parts two columns' worth of
   // text in its line whose word space is `space`.
-  auto parts_columns = [&](const Seg& seg, const Gap& g, float width, float space) {
+  // For each gap of the line, where the text beside it ends: at the
+  // nearest gap on either side wide enough to part columns, else at the
+  // line's ends. Found once a line, so that a line of many gaps costs in
+  // proportion to them.
+  std::vector<float> left_end, right_end;
+  auto text_ends = [&](const Seg& seg) {
+    const float wide = kWide * seg.max_height;
+    left_end.resize(gaps.size());
+    right_end.resize(gaps.size());
+    float edge = seg.box.x0;
+    for (std::size_t k = 0; k < gaps.size(); ++k) {
+      left_end[k] = edge;
+      if (gaps[k].x1 - gaps[k].x0 >= wide) edge = gaps[k].x1;
+    }
+    edge = seg.box.x1;
+    for (std::size_t k = gaps.size(); k-- > 0;) {
+      right_end[k] = edge;
+      if (gaps[k].x1 - gaps[k].x0 >= wide) edge = gaps[k].x0;
+    }
+  };
+  auto parts_columns = [&](const Seg& seg, std::size_t k, float width, float space) {
     const float h = seg.max_height;
     if (!(width >= kWide * h && width >= kSpaces * space)) return false;
-    // The text on each side reaches to the next such gap.
-    float left = seg.box.x0, right = seg.box.x1;
-    for (const Gap& other : gaps) {
-      if (!(other.x1 - other.x0 >= kWide * h)) continue;
-      if (other.k < g.k) left = other.x1;
-      if (other.k > g.k) {
-        right = other.x0;
-        break;
-      }
-    }
-    return g.x0 - left >= kColumn * h && right - g.x1 >= kColumn * h;
+    const Gap& g = gaps[k];
+    return g.x0 - left_end[k] >= kColumn * h && right_end[k] - g.x1 >= kColumn * h;
   };
 
   std::vector<Gutter> open, found;
@@ -579,6 +590,7 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
   for (const std::size_t s : down) {
     const Seg& seg = segs[s];
     gaps_of(seg, box, gaps);
+    text_ends(seg);
     const float space = word_space(seg);
     taken.assign(gaps.size(), false);
     for (std::size_t i = open.size(); i-- > 0;) {
@@ -590,7 +602,7 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
       if (beside(seg, g)) continue;
       std::size_t best = 0;
       const float left = widest(g, best);
-      if (left >= kStrip * g.height && parts_columns(seg, gaps[best], left, space)) {
+      if (left >= kStrip * g.height && parts_columns(seg, best, left, space)) {
         // A column's edge may stand a little into the strip.
         g.x0 = std::max(g.x0, gaps[best].x0);
         g.x1 = std::min(g.x1, gaps[best].x1);
@@ -603,7 +615,7 @@ void split_at_gutters(std::vector<Seg>& segs, const std::vector<Rect>& box, cons
       g.bottom = max_ignoring_nan(g.bottom, seg.box.y1);
     }
     for (std::size_t k = 0; k < gaps.size() && open.size() < kOpen; ++k) {
-      if (!taken[k] && parts_columns(seg, gaps[k], gaps[k].x1 - gaps[k].x0, space)) {
+      if (!taken[k] && parts_columns(seg, k, gaps[k].x1 - gaps[k].x0, space)) {
         open.push_back(Gutter{gaps[k].x0, gaps[k].x1, seg.box.y0, seg.box.y1, seg.max_height, 1});
       }
     }

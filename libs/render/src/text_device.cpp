@@ -423,21 +423,6 @@ FontSources font_sources(fz_context* ctx, pdf_obj* dict) {
   return sources;
 }
 
-// The name of the map that CMap bytes include with `usecmap` (the name
-// before the operator), without its slash; empty when there is none.
-std::string used_map_name(std::string_view data) {
-  fonts::pdf::Lexer lexer(data);
-  std::optional<fonts::pdf::Tok> last;
-  while (std::optional<fonts::pdf::Tok> tok = lexer.next()) {
-    if (tok->is_word("usecmap") && last && last->kind == fonts::pdf::Tok::Word && last->bytes.size() > 1 &&
-        last->bytes[0] == '/') {
-      return last->bytes.substr(1);
-    }
-    last = std::move(tok);
-  }
-  return {};
-}
-
 struct BufferRef {
   fz_context* ctx;
   fz_buffer* buffer;
@@ -458,7 +443,7 @@ std::shared_ptr<const FontReading> read_font(fz_context* ctx, pdf_obj* dict) {
     fonts::pdf::read_to_unicode(bytes, reading->to_unicode);
     // Only a map from CIDs to Unicode: an encoding named here would give
     // CIDs for text.
-    reading->named = used_map_name(bytes);
+    reading->named = fonts::pdf::parse_cmap(bytes).use_cmap;
     if (!reading->named.ends_with("-UCS2")) reading->named.clear();
   }
   const std::string_view ordering(sources.ordering);

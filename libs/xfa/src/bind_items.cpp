@@ -97,23 +97,39 @@ std::string own_text(xml::Node node, std::uint64_t& budget) {
   return text;
 }
 
-// The text a label or value reference gives for the data element `node`.
-std::string text_at(xml::Node node, std::string_view ref, std::uint64_t& budget) {
+// A label or value reference read once for all the elements of a list:
+// the element's own text, or the steps to the element (or attribute) whose
+// text it names; no last step when it cannot be followed.
+struct ItemRef {
+  bool own = false;
+  std::vector<RefStep> leading;
+  std::optional<RefStep> last;
+};
+
+ItemRef item_ref(std::string_view ref) {
   ref = trim_white_space(ref);
   if (ref.starts_with("$.")) ref.remove_prefix(2);
-  if (ref.empty() || ref == "$") return own_text(node, budget);
+  if (ref.empty() || ref == "$") return ItemRef{true, {}, {}};
   const auto steps = steps_of(ref);
-  if (!steps) return {};
-  std::vector<RefStep> leading(steps->begin(), steps->end() - 1);
-  for (RefStep& step : leading) step.all = false;
-  const auto holder = walk({node}, leading, 1, budget);
+  if (!steps || steps->empty()) return {};
+  ItemRef out;
+  out.leading.assign(steps->begin(), steps->end() - 1);
+  for (RefStep& step : out.leading) step.all = false;
+  out.last = steps->back();
+  out.last->all = false;
+  return out;
+}
+
+// The text that reference gives for the data element `node`.
+std::string text_at(xml::Node node, const ItemRef& ref, std::uint64_t& budget) {
+  if (ref.own) return own_text(node, budget);
+  if (!ref.last) return {};
+  const auto holder = walk({node}, ref.leading, 1, budget);
   if (!holder || holder->empty()) return {};
-  RefStep last = steps->back();
-  last.all = false;
-  if (const auto found = walk(*holder, {last}, 1, budget); found && !found->empty())
+  if (const auto found = walk(*holder, {*ref.last}, 1, budget); found && !found->empty())
     return own_text(found->front(), budget);
-  if (last.index == 0)
-    if (const auto attribute = holder->front().attribute(last.name)) return std::string(*attribute);
+  if (ref.last->index == 0)
+    if (const auto attribute = holder->front().attribute(ref.last->name)) return std::string(*attribute);
   return {};
 }
 
@@ -164,10 +180,12 @@ std::optional<BoundItems> bound_items(xml::Node bind_items, xml::Node datasets, 
   }
   const std::string_view label_ref = bind_items.attribute("labelRef").value_or("$");
   const std::string_view value_ref = bind_items.attribute("valueRef").value_or(label_ref);
+  const ItemRef label = item_ref(label_ref);
+  const ItemRef value = item_ref(value_ref);
   BoundItems items;
   for (const xml::Node node : found) {
-    items.labels.push_back(text_at(node, label_ref, budget));
-    items.values.push_back(text_at(node, value_ref, budget));
+    items.labels.push_back(text_at(node, label, budget));
+    items.values.push_back(text_at(node, value, budget));
     if (budget == 0) return std::nullopt;
   }
   return items;
